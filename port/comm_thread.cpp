@@ -1,0 +1,70 @@
+#include "port/comm_thread.h"
+
+TCommThread::TCommThread(void* owner, HANDLE device, const OVERLAPPED& overlapped)
+    : Owner(owner), Device(device), Overlapped(overlapped) {
+    Start();
+}
+
+TCommThread::TCommThread(void* owner, SOCKET socket) : Owner(owner), Socket(socket) { Start(); }
+
+void TCommThread::Start() {
+    wake_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    ThreadHandle = CreateThread(nullptr, 0, StartRoutine, this, CREATE_SUSPENDED, &ThreadId);
+}
+
+TCommThread::~TCommThread() {
+    if (ThreadHandle)
+        CloseHandle(ThreadHandle);
+    if (wake_)
+        CloseHandle(wake_);
+}
+
+DWORD WINAPI TCommThread::StartRoutine(LPVOID self) {
+    auto* worker = static_cast<TCommThread*>(self);
+    worker->Execute();
+    worker->Finished = 1;
+    worker->StopRequested = 1;
+    return 0;
+}
+
+DWORD TCommThread::Resume() {
+    DWORD previous;
+    if (!started_.exchange(true))
+        previous = ResumeThread(ThreadHandle);
+    else
+        previous = Suspended ? 1 : 0;
+    held_ = false;
+    if (previous != 0)
+        Suspended = 0;
+    SetEvent(wake_);
+    return previous;
+}
+
+DWORD TCommThread::Suspend() {
+    DWORD previous = Suspended ? 1 : 0;
+    Suspended = 1;
+    if (GetCurrentThreadId() == ThreadId)
+        Park();
+    else
+        held_ = true;
+    return previous;
+}
+
+void TCommThread::Park() {
+    WaitForSingleObject(wake_, INFINITE);
+    Suspended = 0;
+}
+
+void TCommThread::ParkIfHeld() {
+    while (held_ && !StopRequested)
+        Park();
+}
+
+void TCommThread::WaitFor() {
+    if (!ThreadHandle)
+        return;
+    // A worker never started still has to run its start routine to end.
+    if (!started_.exchange(true))
+        ResumeThread(ThreadHandle);
+    WaitForSingleObject(ThreadHandle, INFINITE);
+}

@@ -1,0 +1,57 @@
+// The base of every worker thread: created suspended, started with Resume,
+// ended by a stop request and WaitFor.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <atomic>
+
+class TCommThread {
+  public:
+    // Device workers: the device handle and the five OVERLAPPED values (the
+    // event handle in it belongs to the transport).
+    TCommThread(void* owner, HANDLE device, const OVERLAPPED& overlapped);
+    // Socket workers.
+    TCommThread(void* owner, SOCKET socket);
+    virtual ~TCommThread();
+    TCommThread(const TCommThread&) = delete;
+    TCommThread& operator=(const TCommThread&) = delete;
+
+    virtual void Execute() = 0;
+
+    // Starts the thread, or releases it from parking. Returns the previous
+    // suspend count (nonzero when it was not running).
+    DWORD Resume();
+    // From the worker itself: park until the next Resume; a Resume given
+    // before the park makes it return at once. From another thread: ask the
+    // worker to park at its next check, which never stops it while it holds
+    // a lock.
+    DWORD Suspend();
+    void WaitFor();
+    void RequestStop() { StopRequested = 1; }
+    void RequestAbort() { AbortBlock = 1; }
+    // Parks the worker if another thread asked it to with Suspend.
+    void ParkIfHeld();
+
+    HANDLE ThreadHandle = nullptr;
+    DWORD ThreadId = 0;
+    void* Owner;
+    HANDLE Device = INVALID_HANDLE_VALUE;
+    OVERLAPPED Overlapped = {};
+    SOCKET Socket = INVALID_SOCKET;
+    std::atomic<LONG> StopRequested{0};
+    std::atomic<LONG> Suspended{1};
+    std::atomic<LONG> Finished{0};
+    std::atomic<LONG> AbortBlock{0};
+    DWORD ExitCode = 0;
+
+  private:
+    void Start();
+    void Park();
+    static DWORD WINAPI StartRoutine(LPVOID self);
+
+    HANDLE wake_ = nullptr; // auto-reset: a wake-up is kept until a park takes it
+    std::atomic<bool> started_{false};
+    std::atomic<bool> held_{false};
+};

@@ -1,0 +1,22 @@
+// How PortCreate builds the transport of each port type. The port core knows
+// no concrete transport; each transport library installs its maker, so a
+// type whose transport is not linked in makes PortCreate fail honestly.
+#pragma once
+
+#include "port/kvccc.h"
+
+typedef TKVCCC* (*TransportMaker)(int handle);
+
+void SetTransportMaker(int portType, TransportMaker maker);
+TransportMaker GetTransportMaker(int portType);
+
+// What the notification windows need from transports they cannot name.
+struct NotifyWindowHooks {
+    // USB driver transport: asks the device for its status; nonzero when it
+    // answered.
+    int (*ProbeUsbRemoval)(TKVCCC* transport) = nullptr;
+    // Ethernet transport: marks the connection as open.
+    void (*SetNetOpen)(TKVCCC* transport, int open) = nullptr;
+};
+
+NotifyWindowHooks& NotifyHooks();

@@ -1,0 +1,32 @@
+// Device files and driver requests: the calls through which the transports
+// reach COM, LPT and USB devices. Tests replace them with fakes that act as
+// the maker's driver or the USB printer class would.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+namespace seam {
+
+struct DeviceFiles {
+    std::function<HANDLE(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE)>
+        CreateFileA;
+    std::function<HANDLE(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE)>
+        CreateFileW;
+    std::function<BOOL(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED)> ReadFile;
+    std::function<BOOL(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED)> WriteFile;
+    std::function<BOOL(HANDLE, DWORD, LPVOID, DWORD, LPVOID, DWORD, LPDWORD, LPOVERLAPPED)>
+        DeviceIoControl;
+    std::function<BOOL(HANDLE, LPOVERLAPPED, LPDWORD, BOOL)> GetOverlappedResult;
+    std::function<BOOL(HANDLE)> CancelIo;
+    std::function<BOOL(HANDLE)> CloseHandle;
+    std::function<HANDLE(LPSECURITY_ATTRIBUTES, BOOL, BOOL, LPCSTR)> CreateEventA;
+
+    static DeviceFiles Real();
+    static DeviceFiles& Current();
+};
+
+inline DeviceFiles& Files() { return DeviceFiles::Current(); }
+
+} // namespace seam

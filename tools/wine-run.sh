@@ -1,0 +1,38 @@
+#!/bin/sh
+# Runs a Windows program of the build under Wine:
+#   wine-run.sh PREFIX program.exe [args...]
+# The prefix lives in the build tree and is made on first use, with Wine's
+# null graphics driver so windows can be created on a machine without a
+# display. A persistent wineserver keeps later starts well under a second.
+set -eu
+prefix=$1
+shift
+
+export WINEPREFIX="$prefix"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+: "${WINE_GRAPHICS:=null}"
+
+wine=wine
+# Wine's 64-bit loader is used when the tests were built for x86_64.
+if [ -x /usr/lib/wine/wine64 ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    wine=/usr/lib/wine/wine64
+fi
+export WINELOADER="$wine"
+
+if [ ! -f "$prefix/.didezir-ready-$WINE_GRAPHICS" ]; then
+    mkdir -p "$prefix"
+    (
+        flock 9
+        if [ ! -f "$prefix/.didezir-ready-$WINE_GRAPHICS" ]; then
+            "$wine" wineboot -i >/dev/null 2>&1 || true
+            "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$WINE_GRAPHICS" /f \
+                >/dev/null 2>&1
+            wineserver -w
+            touch "$prefix/.didezir-ready-$WINE_GRAPHICS"
+        fi
+    ) 9>"$prefix.lock"
+fi
+
+wineserver -p30 2>/dev/null || true
+exec "$wine" "$@"
