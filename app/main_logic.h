@@ -1,0 +1,35 @@
+// Everything the main window does apart from drawing: its start-up and exit
+// work, the port list and the conversations. The window's handlers delegate
+// here.
+#pragma once
+
+#include "app/add_port_view.h"
+#include "app/conversations.h"
+#include "app/main_view.h"
+#include "app/port_list.h"
+
+class MainLogic {
+  public:
+    explicit MainLogic(MainView& view) : Ports(view), Talk(view, Ports), view_(view) {}
+
+    // Construction: stop the services, defaults, port library and the six
+    // transports, the USB ports, the enabled states.
+    void Construct();
+    // Destruction: the transports 5..0, the port library, then the services
+    // are started again in reverse order.
+    void Destroy();
+
+    void PortComboBoxChange() { Ports.PortComboBoxChange(); }
+    void AddButtonClick(AddPortView& dialog) { Ports.AddButtonClick(dialog); }
+    void GetButtonClick() { Talk.GetButtonClick(); }
+    void SetButtonClick() { Talk.SetButtonClick(); }
+    void PrintButtonClick() { Talk.PrintButtonClick(); }
+    void EnableControls(bool enabled) { Talk.EnableControls(enabled); }
+
+    PortList Ports;
+    Conversations Talk;
+
+  private:
+    MainView& view_;
+    bool constructed_ = false;
+};

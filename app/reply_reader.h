@@ -1,0 +1,40 @@
+// Reads the printer's reply blocks one byte at a time and sorts them into
+// kinds by their first byte.
+#pragma once
+
+#include <windows.h>
+
+enum ReplyKind {
+    kReplyNone = 0,   // no block: a byte wait ran out, the reader was busy, or overflow
+    kReplyStatus = 1, // one status byte
+    kReplyBlock4 = 2, // four bytes
+    kReplyText = 3,   // bytes up to and including the first 0x00
+    kReplyOther = 4,  // one byte of any other kind
+};
+
+constexpr int kReceiveBufferSize = 1024;
+constexpr int kByteWaitMs = 20000;
+
+// 0 for XON and XOFF (dropped wherever they appear), else the ReplyKind that a
+// block starting with this byte has.
+int ClassifyResponseByte(BYTE b);
+
+class ReplyReader {
+  public:
+    // handle: the flat-interface handle, which is also the port type.
+    explicit ReplyReader(int handle) : handle_(handle) {}
+
+    // The next reply byte 0..255, or -1 after 20 s without one.
+    int ReadResponseByte();
+
+    // Reads one block into buffer (kReceiveBufferSize bytes) and returns its
+    // kind; count receives the bytes of the block (0 for kind 0). A reply
+    // text that does not fit the buffer is dropped as kind 0.
+    int ReadResponse(BYTE* buffer, int* count);
+
+    // True while a ReadResponse runs anywhere in the process.
+    static bool Busy();
+
+  private:
+    int handle_;
+};
