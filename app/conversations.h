@@ -24,19 +24,27 @@ class Conversations {
     // The wait of Set with the port closed: 75 s over Ethernet, else 35 s.
     static int SetWaitSeconds(int portType);
 
+    // The reply reader on the current port, for the conversations' own use.
+    int ReadResponse(BYTE* buffer, int* count);
+    int ReadResponseByte();
+
   private:
-    bool OpenConversation(int handle);
-    bool WriteCommand(int handle, const BYTE* bytes, int length);
+    // Selected entry, timeouts, open, drain, Identify and its check. Shows
+    // the failure message itself; on true the port is open.
+    bool OpenAndIdentify(int handle);
+    // Writes one command; on failure closes the port and shows the message.
+    bool Send(int handle, const BYTE* bytes, int length);
+    void Drain(int handle, int reads);
+    void CloseAndShowError(int handle, const char* text);
     void ShowError(const char* text);
     void ShowInformation(const char* text);
-    void Drain(int handle, int reads);
-    void ShowModelReply(const BYTE* reply);
-    void ReadNameReply(int handle);
+    void TickModel(BYTE digit);
+    void ReadNameInto(int handle);
     void WaitWithProgress(int seconds);
-    int SetSteps();
+    void RunSet();
 
     MainView& view_;
     PortList& ports_;
-    BYTE receive_[kReceiveBufferSize];
+    BYTE receive_[kReceiveBufferSize] = {};
     int count_ = 0;
 };

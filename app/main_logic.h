@@ -6,7 +6,10 @@
 #include "app/add_port_view.h"
 #include "app/conversations.h"
 #include "app/main_view.h"
+#include "app/install_transports.h"
 #include "app/port_list.h"
+
+#include <functional>
 
 class MainLogic {
   public:
@@ -28,6 +31,9 @@ class MainLogic {
 
     PortList Ports;
     Conversations Talk;
+    // Installs the transport makers before the transports are created; tests
+    // put their own scripted transports in its place.
+    std::function<void()> InstallMakers = InstallTransports;
 
   private:
     MainView& view_;

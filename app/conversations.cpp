@@ -1,0 +1,264 @@
+#include "app/conversations.h"
+
+#include "app/printer_commands.h"
+#include "port/flat_port.h"
+#include "seam/clock.h"
+#include "seam/message_box.h"
+
+#include <algorithm>
+#include <string>
+
+using namespace printer;
+
+namespace {
+
+constexpr int kSetWaitSeconds = 35;
+constexpr int kSetWaitSecondsEthernet = 75;
+
+} // namespace
+
+int Conversations::SetWaitSeconds(int portType) {
+    return portType == PORT_ETHERNET ? kSetWaitSecondsEthernet : kSetWaitSeconds;
+}
+
+void Conversations::ApplyPortTimeouts() {
+    PORTCONFIG& c = ports_.CurrentPort;
+    for (int handle = 0; handle < kPortTypeCount; ++handle) {
+        c.WriteTotalMultiplier = 0;
+        c.WriteTotalConstant = 2000;
+        switch (handle) {
+        case PORT_SERIAL:
+            c.ReadTotalMultiplier = 0;
+            c.ReadTotalConstant = 10;
+            // 1200, 2400 and 4800 baud need longer to send a block.
+            if (c.BaudRateCode == 0 || c.BaudRateCode == 1)
+                c.WriteTotalConstant = 8000;
+            else if (c.BaudRateCode == 2)
+                c.WriteTotalConstant = 4000;
+            break;
+        case PORT_PARALLEL:
+            c.ReadTotalMultiplier = 0;
+            c.ReadTotalConstant = 0;
+            break;
+        case PORT_USB_DRIVER:
+            c.ReadTotalMultiplier = 0;
+            c.ReadTotalConstant = 10;
+            break;
+        default:
+            c.ReadTotalMultiplier = 50;
+            c.ReadTotalConstant = 100;
+            break;
+        }
+        PortSetConfig(handle, &c);
+    }
+}
+
+void Conversations::EnableControls(bool enabled) {
+    for (MainControl c :
+         {MainControl::AddButton, MainControl::SetButton, MainControl::GetButton,
+          MainControl::PrintButton, MainControl::ExitButton, MainControl::PortComboBox,
+          MainControl::RadioButton5, MainControl::RadioButton4, MainControl::RadioButton3})
+        view_.SetControlEnabled(c, enabled);
+}
+
+int Conversations::ReadResponse(BYTE* buffer, int* count) {
+    return ReplyReader(ports_.CurrentPort.PortType).ReadResponse(buffer, count);
+}
+
+int Conversations::ReadResponseByte() {
+    return ReplyReader(ports_.CurrentPort.PortType).ReadResponseByte();
+}
+
+void Conversations::ShowError(const char* text) {
+    seam::ShowMessage(view_.OwnerWindow(), text, kErrorTitle, MB_OK | MB_ICONERROR);
+}
+
+void Conversations::ShowInformation(const char* text) {
+    seam::ShowMessage(view_.OwnerWindow(), text, kInformationTitle, MB_OK | MB_ICONINFORMATION);
+}
+
+void Conversations::CloseAndShowError(int handle, const char* text) {
+    PortClose(handle);
+    ShowError(text);
+}
+
+void Conversations::Drain(int handle, int reads) {
+    for (int i = 0; i < reads; ++i) {
+        int got = 0;
+        PortRead(handle, receive_, kReceiveBufferSize, &got);
+    }
+}
+
+bool Conversations::Send(int handle, const BYTE* bytes, int length) {
+    int written = 0;
+    if (PortWrite(handle, 0, bytes, length, &written))
+        return true;
+    CloseAndShowError(handle, kSendFailed);
+    return false;
+}
+
+bool Conversations::OpenAndIdentify(int handle) {
+    if (!PortOpen(handle)) {
+        ShowError(kOpenFailed);
+        return false;
+    }
+    Drain(handle, 5);
+    if (!Send(handle, kIdentify, sizeof kIdentify))
+        return false;
+    int kind = ReadResponse(receive_, &count_);
+    if (kind != kReplyText || count_ < 2 || !IsIdentifyReply(receive_, count_)) {
+        CloseAndShowError(handle, kNotRecognised);
+        return false;
+    }
+    return true;
+}
+
+void Conversations::TickModel(BYTE digit) {
+    switch (ModelFromDigit(digit)) {
+    case kModelIII:
+        view_.CheckModel(ModelButton::RadioButton3);
+        break;
+    case kModelIV:
+        view_.CheckModel(ModelButton::RadioButton4);
+        break;
+    default:
+        view_.CheckModel(ModelButton::RadioButton5);
+        break;
+    }
+}
+
+void Conversations::ReadNameInto(int handle) {
+    // A missing or odd name reply is no error: the label keeps its text.
+    if (ReadResponse(receive_, &count_) == kReplyText && count_ >= 2)
+        view_.SetNameCaption(
+            std::string(reinterpret_cast<const char*>(receive_) + 1, count_ - 2));
+}
+
+void Conversations::GetButtonClick() {
+    if (!ports_.TakeSelectedEntry()) {
+        ShowError(kOpenFailed);
+        return;
+    }
+    ApplyPortTimeouts();
+    int handle = ports_.CurrentPort.PortType;
+    if (!OpenAndIdentify(handle))
+        return;
+
+    if (!Send(handle, kReadModel, sizeof kReadModel))
+        return;
+    int kind = ReadResponse(receive_, &count_);
+    if (kind != kReplyText || count_ < 2 || !IsReadModelReply(receive_, count_)) {
+        CloseAndShowError(handle, kReceiveFailed);
+        return;
+    }
+    TickModel(receive_[6]);
+
+    if (!Send(handle, kReadName, sizeof kReadName))
+        return;
+    ReadNameInto(handle);
+    PortClose(handle);
+    ShowInformation(kGetDone);
+}
+
+void Conversations::PrintButtonClick() {
+    if (!ports_.TakeSelectedEntry()) {
+        ShowError(kOpenFailed);
+        return;
+    }
+    ApplyPortTimeouts();
+    int handle = ports_.CurrentPort.PortType;
+    if (!OpenAndIdentify(handle))
+        return;
+    if (!Send(handle, reinterpret_cast<const BYTE*>(kTestText), sizeof kTestText))
+        return;
+    PortClose(handle);
+    ShowInformation(kPrintDone);
+}
+
+void Conversations::SetButtonClick() {
+    EnableControls(false);
+    view_.SetProgress(0);
+    RunSet();
+    // Only after the message box is gone, so nothing can be pressed meanwhile.
+    EnableControls(true);
+}
+
+void Conversations::WaitWithProgress(int seconds) {
+    const long long total = static_cast<long long>(seconds) * 1000;
+    seam::TimeStamp start = seam::Now();
+    for (;;) {
+        long long elapsed = seam::MillisSince(start);
+        if (elapsed >= total)
+            break;
+        seam::SleepMs(1);
+        view_.ProcessMessages();
+        view_.SetProgress(static_cast<int>(elapsed * 100 / total));
+    }
+    view_.SetProgress(100);
+}
+
+void Conversations::RunSet() {
+    if (!ports_.TakeSelectedEntry()) {
+        ShowError(kOpenFailed);
+        return;
+    }
+    ApplyPortTimeouts();
+    int handle = ports_.CurrentPort.PortType;
+    if (!OpenAndIdentify(handle))
+        return;
+
+    if (!Send(handle, kEnterSetup, sizeof kEnterSetup))
+        return;
+    int kind = ReadResponse(receive_, &count_);
+    if (kind != kReplyText || count_ < 2 || !IsEnterSetupReply(receive_, count_)) {
+        CloseAndShowError(handle, kReceiveFailed);
+        return;
+    }
+
+    int model = kModelV;
+    if (view_.IsModelChecked(ModelButton::RadioButton3))
+        model = kModelIII;
+    else if (view_.IsModelChecked(ModelButton::RadioButton4))
+        model = kModelIV;
+    BYTE writeModel[sizeof kWriteModel];
+    std::copy(kWriteModel, kWriteModel + sizeof kWriteModel, writeModel);
+    writeModel[kModelValueIndex] = static_cast<BYTE>(model);
+    if (!Send(handle, writeModel, sizeof writeModel))
+        return;
+    if (!Send(handle, kLeaveSetup, sizeof kLeaveSetup))
+        return;
+    PortClose(handle);
+
+    // The printer restarts to take the new model; it cannot answer meanwhile.
+    WaitWithProgress(SetWaitSeconds(ports_.CurrentPort.PortType));
+
+    if (!PortOpen(handle)) {
+        ShowError(kOpenFailed);
+        return;
+    }
+    Drain(handle, 4);
+    seam::SleepMs(500);
+    Drain(handle, 1);
+    if (!Send(handle, kReadModel, sizeof kReadModel))
+        return;
+    // Status blocks may come first while the printer settles; skip them.
+    do {
+        kind = ReadResponse(receive_, &count_);
+    } while (kind == kReplyStatus || kind == kReplyBlock4 || kind == kReplyOther);
+    if (kind != kReplyText || count_ < 2 || !IsReadModelReply(receive_, count_)) {
+        CloseAndShowError(handle, kReceiveFailed);
+        return;
+    }
+    TickModel(receive_[6]);
+    bool accepted = ModelFromDigit(receive_[6]) == model;
+
+    if (!Send(handle, kReadName, sizeof kReadName))
+        return;
+    ReadNameInto(handle);
+    PortClose(handle);
+    view_.SetProgress(100);
+    if (accepted)
+        ShowInformation(kSetDone);
+    else
+        ShowError(kNotAccepted);
+}

@@ -1,0 +1,31 @@
+#include "app/install_transports.h"
+
+// Each transport library is linked in when it is part of the build; the build
+// says which through these definitions.
+#ifdef DIDEZIR_HAVE_NET
+void InstallEthernetTransport();
+#endif
+#ifdef DIDEZIR_HAVE_SERIAL
+void InstallSerialTransports();
+#endif
+#ifdef DIDEZIR_HAVE_USB
+void InstallUsbTransports();
+#endif
+#ifdef DIDEZIR_HAVE_PORTHANDLER
+void InstallPortHandlerTransport();
+#endif
+
+void InstallTransports() {
+#ifdef DIDEZIR_HAVE_SERIAL
+    InstallSerialTransports();
+#endif
+#ifdef DIDEZIR_HAVE_USB
+    InstallUsbTransports();
+#endif
+#ifdef DIDEZIR_HAVE_NET
+    InstallEthernetTransport();
+#endif
+#ifdef DIDEZIR_HAVE_PORTHANDLER
+    InstallPortHandlerTransport();
+#endif
+}

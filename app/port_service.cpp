@@ -1,0 +1,86 @@
+#include "app/port_service.h"
+
+#include "seam/clock.h"
+#include "seam/services.h"
+
+const char* const kPortServices[5] = {
+    "spooler",
+    "DraxoPOSPort",
+    "DraxoLumet",
+    "DRAXO_Port_Communication_Service",
+    "DRAXO_Port_Communication_Service_KVS",
+};
+
+namespace {
+
+constexpr long long kGiveUpAfterSeconds = 20;
+constexpr DWORD kPollMs = 500;
+
+bool Query(SC_HANDLE service, DWORD* state) {
+    SERVICE_STATUS status{};
+    if (!seam::Scm().QueryServiceStatus(service, &status))
+        return false;
+    *state = status.dwCurrentState;
+    return true;
+}
+
+bool SendStop(SC_HANDLE service) {
+    SERVICE_STATUS status{};
+    return seam::Scm().ControlService(service, SERVICE_CONTROL_STOP, &status) != 0;
+}
+
+bool SendStart(SC_HANDLE service) { return seam::Scm().StartServiceA(service, 0, nullptr) != 0; }
+
+// Drives the service from `from` towards `to`: `pending` is the state it may
+// pass through, and `nudge` is sent again whenever it is still at `from`.
+int Drive(SC_HANDLE service, DWORD from, DWORD pending, DWORD to, bool (*nudge)(SC_HANDLE)) {
+    DWORD state = 0;
+    if (!Query(service, &state))
+        return 0;
+    if (state == to)
+        return 1;
+    if (state != from)
+        return 0; // pending or paused: someone else is at work, leave it
+    if (!nudge(service))
+        return 0;
+    long long started = seam::CalendarSeconds();
+    for (;;) {
+        if (!Query(service, &state))
+            return 0;
+        if (state == to)
+            return 1;
+        if (state == from) {
+            if (!nudge(service))
+                return 0;
+        } else if (state != pending) {
+            return 0;
+        }
+        if (seam::CalendarSeconds() - started > kGiveUpAfterSeconds)
+            return 0;
+        seam::SleepMs(kPollMs);
+    }
+}
+
+} // namespace
+
+int ControlPortService(ServiceAction action, const char* name) {
+    auto& scm = seam::Scm();
+    // Connecting is all the manager handle is used for.
+    SC_HANDLE manager = scm.OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    if (!manager)
+        return 0;
+    SC_HANDLE service =
+        scm.OpenServiceA(manager, name, SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS);
+    if (!service) {
+        scm.CloseServiceHandle(manager);
+        return 0;
+    }
+    int result = action == ServiceStop
+                     ? Drive(service, SERVICE_RUNNING, SERVICE_STOP_PENDING, SERVICE_STOPPED,
+                             SendStop)
+                     : Drive(service, SERVICE_STOPPED, SERVICE_START_PENDING, SERVICE_RUNNING,
+                             SendStart);
+    scm.CloseServiceHandle(service);
+    scm.CloseServiceHandle(manager);
+    return result;
+}
