@@ -28,11 +28,12 @@ if [ ! -f "$prefix/.didezir-ready-$WINE_GRAPHICS" ]; then
             "$wine" wineboot -i >/dev/null 2>&1 || true
             "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$WINE_GRAPHICS" /f \
                 >/dev/null 2>&1
-            wineserver -w
+            wineserver -w </dev/null >/dev/null 2>&1
             touch "$prefix/.didezir-ready-$WINE_GRAPHICS"
         fi
     ) 9>"$prefix.lock"
 fi
 
-wineserver -p30 2>/dev/null || true
+# Its output must not hold the caller's pipes open, or CTest waits for it.
+wineserver -p30 </dev/null >/dev/null 2>&1 || true
 exec "$wine" "$@"
