@@ -1,0 +1,25 @@
+#!/bin/sh
+# Builds the test tree and runs every benchmark under Wine, printing their
+# reports. Benchmarks only report figures; they never fail on them.
+#   tools/bench.sh            all benchmarks
+#   tools/bench.sh send       those whose name contains "send"
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+arch=$("$root/tools/test-arch.sh")
+build="$root/build/$arch"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" >/dev/null
+cmake --build "$build" >/dev/null
+filter="${1:-}"
+
+run() { # name, command...
+    name=$1
+    shift
+    case "$name" in *"$filter"*) ;; *) return 0 ;; esac
+    echo "== $name"
+    "$@"
+    echo
+}
+
+wine_run() { "$root/tools/wine-run.sh" "$build/wineprefix" "$@"; }
+
+run send_worker wine_run "$build/bench/port/send_worker_bench.exe"
