@@ -15,6 +15,7 @@ SerialLine SerialLine::Real() {
     s.SetCommMask = ::SetCommMask;
     s.WaitCommEvent = ::WaitCommEvent;
     s.GetCommModemStatus = ::GetCommModemStatus;
+    s.GetCommMask = ::GetCommMask;
     return s;
 }
 

@@ -19,11 +19,14 @@ struct SerialLine {
     std::function<BOOL(HANDLE, DWORD)> SetCommMask;
     std::function<BOOL(HANDLE, LPDWORD, LPOVERLAPPED)> WaitCommEvent;
     std::function<BOOL(HANDLE, LPDWORD)> GetCommModemStatus;
+    std::function<BOOL(HANDLE, LPDWORD)> GetCommMask;
 
     static SerialLine Real();
     static SerialLine& Current();
 };
 
-inline SerialLine& Serial() { return SerialLine::Current(); }
+inline SerialLine& Serial() {
+    return SerialLine::Current();
+}
 
 } // namespace seam

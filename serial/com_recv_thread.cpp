@@ -1,0 +1,61 @@
+#include "serial/com_recv_thread.h"
+
+#include "seam/clock.h"
+#include "seam/device_files.h"
+#include "seam/serial_line.h"
+
+TComRecvThread::TComRecvThread(TKVCCC* owner, HANDLE device, const OVERLAPPED& overlapped)
+    : TCommThread(owner, device, overlapped) {
+    DWORD mask = 0;
+    seam::Serial().GetCommMask(device, &mask);
+    seam::Serial().SetCommMask(device, mask | EV_RXCHAR);
+    waitEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+}
+
+TComRecvThread::~TComRecvThread() {
+    if (waitEvent_)
+        CloseHandle(waitEvent_);
+}
+
+DWORD TComRecvThread::WaitForEvent() {
+    auto& files = seam::Files();
+    OVERLAPPED wait = {};
+    wait.hEvent = waitEvent_;
+    ResetEvent(waitEvent_);
+    DWORD events = 0;
+    if (seam::Serial().WaitCommEvent(Device, &events, &wait))
+        return events;
+    if (GetLastError() != ERROR_IO_PENDING)
+        return 0;
+    for (;;) {
+        DWORD ignored = 0;
+        if (files.GetOverlappedResult(Device, &wait, &ignored, FALSE))
+            return events;
+        if (GetLastError() != ERROR_IO_INCOMPLETE)
+            return 0;
+        // Clearing the mask ends the wait on Windows; should a driver not do
+        // so, the stop request still ends it, after the wait is cancelled so
+        // that nothing writes into this frame later.
+        if (StopRequested) {
+            files.CancelIo(Device);
+            files.GetOverlappedResult(Device, &wait, &ignored, TRUE);
+            return 0;
+        }
+        WaitForSingleObject(waitEvent_, 20);
+    }
+}
+
+void TComRecvThread::Execute() {
+    auto* owner = static_cast<TKVCCC*>(Owner);
+    while (!StopRequested) {
+        ParkIfHeld(); // SuspendReceive
+        DWORD events = WaitForEvent();
+        if (!(events & EV_RXCHAR))
+            return; // an empty event word: Close cleared the mask
+        try {
+            owner->NotifyReceived();
+        } catch (...) {
+        }
+        seam::SleepMs(1);
+    }
+}

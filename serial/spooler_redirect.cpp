@@ -1,0 +1,92 @@
+#include "serial/spooler_redirect.h"
+
+#include "seam/dos_devices.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr DWORD kTargetListSize = 4160;
+const char kSpoolerPipe[] = "\\Device\\NamedPipe\\Spooler\\";
+constexpr size_t kSpoolerPipeLength = sizeof(kSpoolerPipe) - 1; // 26
+
+// A target list as the system returns it, with two spare NULs so that a list
+// cut off at the buffer's end still ends in a terminated, empty entry.
+struct TargetList {
+    char Text[kTargetListSize + 2] = {};
+    DWORD Size = 0; // bytes the query returned; 0 when it failed
+};
+
+TargetList QueryTargets(const char* dosName) {
+    TargetList list;
+    DWORD n = seam::Dos().QueryDosDeviceA(dosName, list.Text, kTargetListSize);
+    list.Size = n < kTargetListSize ? n : kTargetListSize;
+    return list;
+}
+
+// The first entry that is not a spooler pipe, or null when the list holds
+// only those.
+const char* FirstDeviceTarget(const TargetList& list) {
+    const char* entry = list.Text;
+    const char* end = list.Text + list.Size;
+    while (entry < end && *entry) {
+        if (std::strncmp(entry, kSpoolerPipe, kSpoolerPipeLength) != 0)
+            return entry;
+        entry += strnlen(entry, end - entry) + 1;
+    }
+    return nullptr;
+}
+
+// Targets this process gave each alias. The system cannot always list an
+// alias's targets back (Wine does not), and removal must name one.
+std::map<std::string, std::string>& DefinedTargets() {
+    static std::map<std::string, std::string> targets;
+    return targets;
+}
+
+} // namespace
+
+bool HasSpoolerRedirect() {
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
+    if (!seam::Dos().GetVersionExA(&version))
+        return false;
+    return version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion > 3;
+}
+
+void RemovePortAlias(const char* alias) {
+    std::string target;
+    TargetList current = QueryTargets(alias);
+    if (current.Size > 0 && current.Text[0])
+        target = current.Text;
+    else if (DefinedTargets().count(alias))
+        target = DefinedTargets()[alias];
+    if (target.empty())
+        return;
+    // Removing with a null target drops whatever is newest and crashes some
+    // emulated systems; naming the exact target is what Windows documents
+    // for removing only one's own definition.
+    seam::Dos().DefineDosDeviceA(
+        DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE | DDD_RAW_TARGET_PATH, alias,
+        target.c_str());
+    DefinedTargets().erase(alias);
+}
+
+void BuildPortPath(const char* dosName, const char* alias, char* path, size_t size) {
+    std::snprintf(path, size, "\\\\.\\%s", dosName);
+    if (!HasSpoolerRedirect())
+        return;
+    RemovePortAlias(alias);
+    TargetList list = QueryTargets(dosName);
+    const char* target = FirstDeviceTarget(list);
+    if (!target)
+        return;
+    if (seam::Dos().DefineDosDeviceA(DDD_RAW_TARGET_PATH, alias, target))
+        DefinedTargets()[alias] = target;
+    std::snprintf(path, size, "\\\\.\\%s", alias);
+}
