@@ -1,0 +1,395 @@
+#include "app/conversations.h"
+
+#include "app/printer_commands.h"
+#include "tests/app/fake_main_view.h"
+#include "tests/app/message_recorder.h"
+#include "tests/app/scripted_printer.h"
+#include "tests/support/fake_clock.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+namespace {
+
+const std::string kIdentifyOut = "> 10 14 12 00 03";
+const std::string kEnterSetupOut = "> 1D 28 45 03 00 01 49 4E";
+const std::string kLeaveSetupOut = "> 1D 28 45 04 00 02 4F 55 54";
+const std::string kReadModelOut = "> 1D 28 45 02 00 06 7F";
+const std::string kReadNameOut = "> 1D 49 43";
+
+std::string WriteModelOut(int n) {
+    return "> 1D 28 45 04 00 05 7F 0" + std::to_string(n) + " 00";
+}
+
+bool Starts(const Bytes& command, const BYTE* bytes, size_t size) {
+    return command.size() == size && std::equal(bytes, bytes + size, command.begin());
+}
+
+enum class Talk { Get, Set, Print };
+
+class ConversationTest : public ::testing::Test {
+  protected:
+    ConversationTest() { Use(PORT_SERIAL, "COM1"); }
+
+    // Adds a port of this type to the list and selects it.
+    void Use(int type, const std::string& name) {
+        PORTCONFIG config = ports.CurrentPort;
+        config.PortType = type;
+        ports.AddPortEntry(name, config);
+        printer = &printers[type];
+    }
+
+    void Run(Talk talk) {
+        switch (talk) {
+        case Talk::Get:
+            conversations.GetButtonClick();
+            break;
+        case Talk::Set:
+            conversations.SetButtonClick();
+            break;
+        case Talk::Print:
+            conversations.PrintButtonClick();
+            break;
+        }
+    }
+
+    void ExpectOneMessage(const std::string& text, bool error) {
+        ASSERT_EQ(1u, messages.Shown.size());
+        EXPECT_EQ(text, messages.Shown[0].Text);
+        EXPECT_EQ(error ? "Error" : "Information", messages.Shown[0].Title);
+        EXPECT_EQ(UINT(MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION)),
+                  messages.Shown[0].Type);
+        EXPECT_EQ(view.Owner, messages.Shown[0].Owner);
+    }
+
+    testing_support::FakeClock clock;
+    MessageRecorder messages;
+    FakeMainView view;
+    PortList ports{view};
+    Conversations conversations{view, ports};
+    PrinterPorts printers;
+    ScriptedPrinter* printer = nullptr;
+};
+
+TEST_F(ConversationTest, GetReadsModelAndNameWithTheExactWireSequence) {
+    printer->Model = 2;
+    printer->Name = "KV-X7310V Rev.B";
+    printer->OnOpen = {0x41, 0x42}; // left over from earlier: thrown away
+    conversations.GetButtonClick();
+
+    EXPECT_THAT(printer->Wire, ElementsAre("open", "drain", "drain", "drain", "drain", "drain",
+                                           kIdentifyOut, kReadModelOut, kReadNameOut, "close"));
+    ExpectOneMessage("Getting information was successful.", false);
+    EXPECT_EQ(ModelButton::RadioButton4, view.Checked);
+    EXPECT_EQ("KV-X7310V Rev.B", view.Name);
+    EXPECT_TRUE(view.Progress.empty()) << "Get moves no progress bar";
+    EXPECT_TRUE(view.EnableOrder.empty()) << "Get changes no enabled state";
+}
+
+TEST_F(ConversationTest, GetTicksTheButtonOfTheReportedDigit) {
+    struct Row {
+        BYTE digit;
+        ModelButton ticked;
+    };
+    // digit, ticked button
+    const Row rows[] = {{'1', ModelButton::RadioButton3}, {'2', ModelButton::RadioButton4},
+                        {'0', ModelButton::RadioButton5}, {'3', ModelButton::RadioButton5},
+                        {'x', ModelButton::RadioButton5}};
+    for (const Row& r : rows) {
+        view.Checked = ModelButton::RadioButton3 == r.ticked ? ModelButton::RadioButton4
+                                                              : ModelButton::RadioButton3;
+        printer->EditReply = [&](const Bytes& c, Bytes& reply) {
+            if (Starts(c, printer::kReadModel, sizeof printer::kReadModel))
+                reply[6] = r.digit;
+        };
+        conversations.GetButtonClick();
+        EXPECT_EQ(r.ticked, view.Checked) << "digit " << r.digit;
+    }
+}
+
+TEST_F(ConversationTest, GetUsesTheSelectedEntryWithItsTimeouts) {
+    Use(PORT_ETHERNET, "127.0.0.2");
+    conversations.GetButtonClick();
+    ExpectOneMessage("Getting information was successful.", false);
+    EXPECT_EQ(PORT_ETHERNET, ports.CurrentPort.PortType);
+    EXPECT_EQ(1, printers[PORT_ETHERNET].Opens);
+    EXPECT_EQ(0, printers[PORT_SERIAL].Opens);
+}
+
+TEST_F(ConversationTest, PrintTestSendsTheTextWithItsNul) {
+    conversations.PrintButtonClick();
+    const std::string text = "> 50 72 69 6E 74 65 72 20 4D 6F 64 65 6C 20 53 65 74 74 69 6E 67 20 "
+                             "55 74 69 6C 69 74 79 20 54 65 73 74 20 50 72 69 6E 74 2E 0A 00";
+    EXPECT_THAT(printer->Wire, ElementsAre("open", "drain", "drain", "drain", "drain", "drain",
+                                           kIdentifyOut, text, "close"));
+    ExpectOneMessage("Test print was successful.", false);
+    EXPECT_TRUE(view.EnableOrder.empty());
+}
+
+TEST_F(ConversationTest, SetWritesTheTickedModelWaitsAndReadsItBack) {
+    struct Row {
+        ModelButton ticked;
+        int n;
+    };
+    const Row rows[] = {{ModelButton::RadioButton5, 0},
+                        {ModelButton::RadioButton3, 1},
+                        {ModelButton::RadioButton4, 2}};
+    for (const Row& r : rows) {
+        printer->Wire.clear();
+        printer->WireTimes.clear();
+        printer->Model = r.n == 0 ? 2 : 0;
+        view.Checked = r.ticked;
+        conversations.SetButtonClick();
+
+        EXPECT_THAT(printer->Wire,
+                    ElementsAre("open", "drain", "drain", "drain", "drain", "drain", kIdentifyOut,
+                                kEnterSetupOut, WriteModelOut(r.n), kLeaveSetupOut, "close",
+                                "open", "drain", "drain", "drain", "drain", "drain",
+                                kReadModelOut, kReadNameOut, "close"));
+        EXPECT_EQ(r.n, printer->Model);
+        EXPECT_EQ(r.ticked, view.Checked);
+        // The port stays closed for the whole wait; the last drain follows
+        // a 500 ms pause.
+        ASSERT_EQ(20u, printer->WireTimes.size());
+        EXPECT_GE(printer->WireTimes[11] - printer->WireTimes[10], 35000);
+        EXPECT_LT(printer->WireTimes[11] - printer->WireTimes[10], 35100);
+        EXPECT_GE(printer->WireTimes[16] - printer->WireTimes[15], 500);
+    }
+    ASSERT_EQ(3u, messages.Shown.size());
+    for (const ShownMessage& m : messages.Shown) {
+        EXPECT_EQ("The setting change succeeded.", m.Text);
+        EXPECT_EQ("Information", m.Title);
+    }
+}
+
+TEST_F(ConversationTest, SetWaitsLongerOverEthernet) {
+    Use(PORT_ETHERNET, "127.0.0.2");
+    conversations.SetButtonClick();
+    ExpectOneMessage("The setting change succeeded.", false);
+    auto& times = printer->WireTimes;
+    ASSERT_EQ(20u, times.size());
+    EXPECT_GE(times[11] - times[10], 75000);
+    EXPECT_LT(times[11] - times[10], 75100);
+}
+
+TEST_F(ConversationTest, SetLocksTheWindowAndShowsItsProgress) {
+    bool lockedDuringWait = true;
+    view.OnProcessMessages = [&] { lockedDuringWait = lockedDuringWait && view.AllEnabled(false); };
+    bool lockedAtMessage = false;
+    messages.OnShow = [&] { lockedAtMessage = view.AllEnabled(false); };
+
+    conversations.SetButtonClick();
+
+    EXPECT_GT(view.Processed, 1000) << "the wait lets the window take its messages";
+    EXPECT_TRUE(lockedDuringWait);
+    EXPECT_TRUE(lockedAtMessage) << "controls come back only after the message box";
+    EXPECT_TRUE(view.AllEnabled(true));
+    // The nine controls in fixed order, off then on.
+    std::vector<MainControl> order = FakeMainView::AllControls();
+    std::vector<MainControl> twice = order;
+    twice.insert(twice.end(), order.begin(), order.end());
+    EXPECT_THAT(view.EnableOrder, ElementsAreArray(twice));
+
+    ASSERT_GE(view.Progress.size(), 3u);
+    EXPECT_EQ(0, view.Progress.front());
+    EXPECT_EQ(100, view.Progress.back());
+    EXPECT_TRUE(std::is_sorted(view.Progress.begin(), view.Progress.end()));
+    EXPECT_GE(*(view.Progress.end() - 3), 99) << "the bar rises all the way during the wait";
+}
+
+TEST_F(ConversationTest, SetReportsAModelThePrinterDidNotTake) {
+    printer->Model = 0;
+    printer->AcceptsModel = false;
+    view.Checked = ModelButton::RadioButton4;
+    conversations.SetButtonClick();
+
+    ExpectOneMessage("The printer did not accept the new setting.", true);
+    EXPECT_EQ(ModelButton::RadioButton5, view.Checked) << "shows what the printer reports";
+    EXPECT_EQ("KV-X7310V", view.Name);
+    EXPECT_TRUE(view.AllEnabled(true));
+    EXPECT_EQ(printer->Opens, printer->Closes);
+}
+
+TEST_F(ConversationTest, SetReadBackSkipsStatusBlocksBeforeTheModel) {
+    printer->EditReply = [&](const Bytes& c, Bytes& reply) {
+        if (printer->Opens == 2 && Starts(c, printer::kReadModel, sizeof printer::kReadModel))
+            reply.insert(reply.begin(), {0x14, 0x00, 0x00, 0x00, 0x12, 0x00, 0x13});
+    };
+    view.Checked = ModelButton::RadioButton3;
+    conversations.SetButtonClick();
+    ExpectOneMessage("The setting change succeeded.", false);
+    EXPECT_EQ(ModelButton::RadioButton3, view.Checked);
+}
+
+TEST_F(ConversationTest, FlowControlBytesInsideRepliesAreDropped) {
+    printer->EditReply = [&](const Bytes& c, Bytes& reply) {
+        if (Starts(c, printer::kIdentify, sizeof printer::kIdentify))
+            reply = {0x11, 0x37, 0x13, 0x4D, 0x43, 'K', 'V', '-', 'X', '7', 0x13,
+                     '3', '1', '0', 'V', 0x00};
+    };
+    conversations.GetButtonClick();
+    ExpectOneMessage("Getting information was successful.", false);
+}
+
+TEST_F(ConversationTest, AMissingNameLeavesTheLabelAndStillSucceeds) {
+    for (Talk talk : {Talk::Get, Talk::Set}) {
+        messages.Shown.clear();
+        view.Name = "earlier";
+        printer->EditReply = [&](const Bytes& c, Bytes& reply) {
+            if (Starts(c, printer::kReadName, sizeof printer::kReadName))
+                reply.clear();
+        };
+        Run(talk);
+        ExpectOneMessage(talk == Talk::Get ? "Getting information was successful."
+                                           : "The setting change succeeded.",
+                         false);
+        EXPECT_EQ("earlier", view.Name);
+    }
+}
+
+// Every failure: one error box with its text, the port closed whenever it was
+// opened, and after Set every control usable again.
+struct Failure {
+    const char* what;
+    Talk talk;
+    std::function<void(ScriptedPrinter&)> breakIt;
+    const char* text;
+};
+
+std::function<void(ScriptedPrinter&)> FailWriteOf(const BYTE* bytes, size_t size,
+                                                  int connection = 1) {
+    return [=](ScriptedPrinter& p) {
+        p.WriteFails = [=, &p](const Bytes& c) {
+            return p.Opens == connection && Starts(c, bytes, size);
+        };
+    };
+}
+
+std::function<void(ScriptedPrinter&)> ReplyTo(const BYTE* bytes, size_t size, Bytes reply,
+                                              int connection = 1) {
+    return [=](ScriptedPrinter& p) {
+        p.EditReply = [=, &p](const Bytes& c, Bytes& r) {
+            if (p.Opens == connection && Starts(c, bytes, size))
+                r = reply;
+        };
+    };
+}
+
+const char* const kOpen = "This utility can't open communication port.";
+const char* const kSend = "This utility can't send data to printer.";
+const char* const kUnknown = "Communication error.Can not recognize KV-X7310V.";
+const char* const kReceive = "This utility can't get data from printer.";
+
+using namespace printer;
+#define CMD(c) c, sizeof c
+
+const Failure kFailures[] = {
+    // what, conversation, fault, message
+    {"open", Talk::Get, [](ScriptedPrinter& p) { p.OpenFails = [](int) { return true; }; }, kOpen},
+    {"open", Talk::Set, [](ScriptedPrinter& p) { p.OpenFails = [](int) { return true; }; }, kOpen},
+    {"open", Talk::Print, [](ScriptedPrinter& p) { p.OpenFails = [](int) { return true; }; },
+     kOpen},
+    {"second open", Talk::Set, [](ScriptedPrinter& p) { p.OpenFails = [](int n) { return n == 2; }; },
+     kOpen},
+    {"identify write", Talk::Get, FailWriteOf(CMD(kIdentify)), kSend},
+    {"identify write", Talk::Set, FailWriteOf(CMD(kIdentify)), kSend},
+    {"identify write", Talk::Print, FailWriteOf(CMD(kIdentify)), kSend},
+    {"silent printer", Talk::Get, ReplyTo(CMD(kIdentify), {}), kUnknown},
+    {"silent printer", Talk::Set, ReplyTo(CMD(kIdentify), {}), kUnknown},
+    {"silent printer", Talk::Print, ReplyTo(CMD(kIdentify), {}), kUnknown},
+    {"other printer", Talk::Get, ReplyTo(CMD(kIdentify), TextBlock(0x37, "MCKV-X7320V")), kUnknown},
+    {"identify too short", Talk::Print, ReplyTo(CMD(kIdentify), {0x37, 0x4D, 0x43, 0x00}),
+     kUnknown},
+    {"status block first", Talk::Get,
+     ReplyTo(CMD(kIdentify), {0x14, 0, 0, 0, 0x37, 0x4D, 0x43, 'K', 'V', '-', 'X', '7', '3', '1',
+                              '0', 0x00}),
+     kUnknown},
+    {"status block first", Talk::Print, ReplyTo(CMD(kIdentify), {0x14, 1, 2, 3}), kUnknown},
+    {"one-byte reply", Talk::Set, ReplyTo(CMD(kIdentify), {0x00}), kUnknown},
+    {"model read write", Talk::Get, FailWriteOf(CMD(kReadModel)), kSend},
+    {"model reply missing", Talk::Get, ReplyTo(CMD(kReadModel), {}), kReceive},
+    {"model reply wrong", Talk::Get, ReplyTo(CMD(kReadModel), TextBlock(0x37, "'128\x1f" "1")),
+     kReceive},
+    {"model reply short", Talk::Get, ReplyTo(CMD(kReadModel), {0x37, 0x27, 0x31, 0x32, 0x00}),
+     kReceive},
+    {"name write", Talk::Get, FailWriteOf(CMD(kReadName)), kSend},
+    {"test text write", Talk::Print,
+     [](ScriptedPrinter& p) { p.WriteFails = [](const Bytes& c) { return c.size() == 43; }; },
+     kSend},
+    {"enter setup write", Talk::Set, FailWriteOf(CMD(kEnterSetup)), kSend},
+    {"enter setup reply missing", Talk::Set, ReplyTo(CMD(kEnterSetup), {}), kReceive},
+    {"enter setup reply wrong", Talk::Set, ReplyTo(CMD(kEnterSetup), {0x37, 0x21, 0x00}), kReceive},
+    {"model write", Talk::Set,
+     [](ScriptedPrinter& p) { p.WriteFails = [](const Bytes& c) { return c.size() == 9 && c[5] == 5; }; },
+     kSend},
+    {"leave setup write", Talk::Set, FailWriteOf(CMD(kLeaveSetup)), kSend},
+    {"read-back write", Talk::Set, FailWriteOf(CMD(kReadModel), 2), kSend},
+    {"read-back missing", Talk::Set, ReplyTo(CMD(kReadModel), {}, 2), kReceive},
+    {"read-back wrong", Talk::Set, ReplyTo(CMD(kReadModel), {0x37, 0x41, 0x00}, 2), kReceive},
+    {"read-back name write", Talk::Set, FailWriteOf(CMD(kReadName), 2), kSend},
+};
+
+TEST_F(ConversationTest, EveryFailureShowsItsMessageAndClosesThePort) {
+    for (const Failure& f : kFailures) {
+        SCOPED_TRACE(f.what + std::string(f.talk == Talk::Get   ? " in Get"
+                                          : f.talk == Talk::Set ? " in Set"
+                                                                : " in Print Test"));
+        ScriptedPrinter& p = *printer;
+        p = ScriptedPrinter(PORT_SERIAL);
+        messages.Shown.clear();
+        view.Progress.clear();
+        f.breakIt(p);
+        Run(f.talk);
+        ExpectOneMessage(f.text, true);
+        EXPECT_EQ(std::count(p.Wire.begin(), p.Wire.end(), "open"),
+                  std::count(p.Wire.begin(), p.Wire.end(), "close"))
+            << "every open port is closed";
+        EXPECT_FALSE(p.IsOpenNow);
+        if (f.talk == Talk::Set) {
+            EXPECT_TRUE(view.AllEnabled(true));
+        }
+    }
+}
+
+TEST_F(ConversationTest, ThePortIsClosedBeforeTheMessageBox) {
+    bool openAtMessage = true;
+    messages.OnShow = [&] { openAtMessage = printer->IsOpenNow; };
+    printer->WriteFails = [](const Bytes& c) { return c.size() == 3; };
+    conversations.GetButtonClick();
+    EXPECT_FALSE(openAtMessage);
+}
+
+TEST_F(ConversationTest, TimeoutsArePutInPlaceForEveryHandle) {
+    struct Row {
+        int handle;
+        uint32_t readMultiplier, readConstant, writeMultiplier, writeConstant;
+    };
+    // handle, read ×, read +, write ×, write + (serial at 19200 baud)
+    const Row rows[] = {{0, 0, 10, 0, 2000},   {1, 0, 0, 0, 2000},    {2, 0, 10, 0, 2000},
+                        {3, 50, 100, 0, 2000}, {4, 50, 100, 0, 2000}, {5, 50, 100, 0, 2000}};
+    conversations.ApplyPortTimeouts();
+    for (const Row& r : rows) {
+        const PORTCONFIG& c = printers[r.handle].Configs.back();
+        EXPECT_EQ(r.readMultiplier, c.ReadTotalMultiplier) << r.handle;
+        EXPECT_EQ(r.readConstant, c.ReadTotalConstant) << r.handle;
+        EXPECT_EQ(r.writeMultiplier, c.WriteTotalMultiplier) << r.handle;
+        EXPECT_EQ(r.writeConstant, c.WriteTotalConstant) << r.handle;
+        EXPECT_EQ(PORT_SERIAL, c.PortType) << "every handle gets the selected entry";
+    }
+}
+
+TEST_F(ConversationTest, SlowSerialRatesGetALongerWriteTimeout) {
+    // baud-rate code, serial write timeout
+    const std::pair<int, uint32_t> rows[] = {{0, 8000}, {1, 8000}, {2, 4000}, {3, 2000}, {7, 2000}};
+    for (auto [code, timeout] : rows) {
+        ports.CurrentPort.BaudRateCode = code;
+        conversations.ApplyPortTimeouts();
+        EXPECT_EQ(timeout, printers[PORT_SERIAL].Configs.back().WriteTotalConstant) << code;
+        EXPECT_EQ(2000u, printers[PORT_PARALLEL].Configs.back().WriteTotalConstant) << code;
+    }
+}
+
+} // namespace

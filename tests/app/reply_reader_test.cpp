@@ -1,0 +1,139 @@
+#include "app/reply_reader.h"
+
+#include "port/flat_port.h"
+#include "tests/app/scripted_printer.h"
+#include "tests/support/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+TEST(ClassifyResponseByte, SortsByFirstByte) {
+    struct Row {
+        BYTE b;
+        int kind;
+    };
+    // byte, kind
+    const Row rows[] = {
+        {0x11, 0}, {0x13, 0},                         // XON, XOFF: dropped
+        {0x12, 1}, {0x16, 1}, {0x1E, 1},              // status byte
+        {0x10, 2}, {0x14, 2}, {0x18, 2},              // four-byte block
+        {0x37, 3}, {0x5F, 3}, {0x15, 3}, {0x31, 3},   // reply text
+        {0x00, 4}, {0x20, 4}, {0x41, 4}, {0xFF, 4},   // anything else
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.kind, ClassifyResponseByte(r.b)) << "byte 0x" << std::hex << int(r.b);
+}
+
+class ReplyReaderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(1, PortOpen(PORT_SERIAL));
+        printer().Pending.clear();
+    }
+    void TearDown() override { PortClose(PORT_SERIAL); }
+    ScriptedPrinter& printer() { return ports[PORT_SERIAL]; }
+
+    testing_support::FakeClock clock;
+    PrinterPorts ports;
+    ReplyReader reader{PORT_SERIAL};
+};
+
+TEST_F(ReplyReaderTest, ReadsOneBlockOfEachKind) {
+    struct Row {
+        const char* what;
+        Bytes wire;
+        int kind;
+        Bytes block;
+    };
+    const Row rows[] = {
+        {"status byte", {0x12, 0x37}, 1, {0x12}},
+        {"four-byte block", {0x14, 0x01, 0x02, 0x03, 0x37}, 2, {0x14, 0x01, 0x02, 0x03}},
+        {"text", {0x37, 0x41, 0x00, 0x12}, 3, {0x37, 0x41, 0x00}},
+        {"NUL first", {0x00, 0x37}, 4, {0x00}},
+        {"XON/XOFF dropped", {0x13, 0x37, 0x13, 0x41, 0x11, 0x00}, 3, {0x37, 0x41, 0x00}},
+        {"XOFF inside a status block", {0x10, 0x13, 0x01, 0x02, 0x03}, 2, {0x10, 0x01, 0x02, 0x03}},
+        {"nothing", {}, 0, {}},
+        {"text never ends", {0x37, 0x41, 0x42}, 0, {}},
+        {"only flow control", {0x11, 0x13, 0x11}, 0, {}},
+    };
+    for (const Row& r : rows) {
+        printer().Pending = r.wire;
+        BYTE buffer[kReceiveBufferSize] = {};
+        int count = -1;
+        EXPECT_EQ(r.kind, reader.ReadResponse(buffer, &count)) << r.what;
+        ASSERT_EQ(static_cast<int>(r.block.size()), count) << r.what;
+        EXPECT_EQ(Hex(r.block), Hex(Bytes(buffer, buffer + count))) << r.what;
+    }
+}
+
+TEST_F(ReplyReaderTest, GivesUpAfterTwentySecondsWithoutAByte) {
+    long long start = clock.NowMs();
+    EXPECT_EQ(-1, reader.ReadResponseByte());
+    EXPECT_GE(clock.NowMs() - start, 20000);
+    EXPECT_LT(clock.NowMs() - start, 20100);
+}
+
+TEST_F(ReplyReaderTest, TheLimitAppliesToEachByteAlone) {
+    // One byte of a text every 15 s: 60 s in all, yet no byte waits 20 s.
+    Bytes wire = {0x37, 0x41, 0x42, 0x00};
+    size_t next = 0;
+    long long due = clock.NowMs() + 15000;
+    printer().OnRead = [&] {
+        if (next < wire.size() && clock.NowMs() >= due) {
+            printer().Pending.push_back(wire[next++]);
+            due = clock.NowMs() + 15000;
+        }
+    };
+    BYTE buffer[kReceiveBufferSize];
+    int count = 0;
+    EXPECT_EQ(3, reader.ReadResponse(buffer, &count));
+    EXPECT_EQ(4, count);
+}
+
+TEST_F(ReplyReaderTest, TextLongerThanTheBufferIsAFailedReadAndStaysInside) {
+    struct Row {
+        int textBytes; // bytes before the closing 00, the head byte included
+        int kind;
+        int count;
+    };
+    // text bytes, kind, count
+    const Row rows[] = {{kReceiveBufferSize - 1, 3, kReceiveBufferSize}, {kReceiveBufferSize, 0, 0},
+                        {3000, 0, 0}};
+    for (const Row& r : rows) {
+        Bytes wire(r.textBytes, 0x41);
+        wire[0] = 0x37;
+        wire.push_back(0x00);
+        printer().Pending = wire;
+        // Guard bytes after the receive buffer must stay untouched.
+        BYTE memory[kReceiveBufferSize + 64];
+        std::memset(memory, 0xEE, sizeof memory);
+        int count = -1;
+        EXPECT_EQ(r.kind, reader.ReadResponse(memory, &count)) << r.textBytes;
+        EXPECT_EQ(r.count, count) << r.textBytes;
+        for (int i = kReceiveBufferSize; i < static_cast<int>(sizeof memory); ++i)
+            ASSERT_EQ(0xEE, memory[i]) << "written past the buffer at " << i;
+    }
+}
+
+TEST_F(ReplyReaderTest, ANestedReadReturnsAtOnceWithNothing) {
+    int nestedKind = -1, nestedCount = -1;
+    size_t pendingBefore = 0, pendingAfter = 0;
+    printer().OnRead = [&] {
+        if (nestedKind != -1)
+            return;
+        pendingBefore = printer().Pending.size();
+        BYTE other[kReceiveBufferSize];
+        nestedKind = ReplyReader(PORT_SERIAL).ReadResponse(other, &nestedCount);
+        pendingAfter = printer().Pending.size();
+    };
+    printer().Pending = {0x37, 0x41, 0x00};
+    BYTE buffer[kReceiveBufferSize];
+    int count = 0;
+    EXPECT_EQ(3, reader.ReadResponse(buffer, &count));
+    EXPECT_EQ(3, count);
+    EXPECT_EQ(0, nestedKind);
+    EXPECT_EQ(0, nestedCount);
+    EXPECT_EQ(pendingBefore, pendingAfter) << "the nested call read bytes";
+    EXPECT_FALSE(ReplyReader::Busy());
+}
