@@ -5,7 +5,9 @@ TCommThread::TCommThread(void* owner, HANDLE device, const OVERLAPPED& overlappe
     Start();
 }
 
-TCommThread::TCommThread(void* owner, SOCKET socket) : Owner(owner), Socket(socket) { Start(); }
+TCommThread::TCommThread(void* owner, SOCKET socket) : Owner(owner), Socket(socket) {
+    Start();
+}
 
 void TCommThread::Start() {
     wake_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);

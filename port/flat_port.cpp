@@ -20,8 +20,12 @@ TKVCCC* Lookup(int handle) {
 
 } // namespace
 
-HWND PortUsbWindow() { return usbWindow; }
-HWND PortTcpWindow() { return tcpWindow; }
+HWND PortUsbWindow() {
+    return usbWindow;
+}
+HWND PortTcpWindow() {
+    return tcpWindow;
+}
 
 void PortInitialize(HINSTANCE instance) {
     if (PortCount != 0)

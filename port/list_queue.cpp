@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-TListQueue::~TListQueue() { Clear(); }
+TListQueue::~TListQueue() {
+    Clear();
+}
 
 int TListQueue::Append(int tag, const BYTE* data, int length) {
     // The limit is tested before the block goes in, so one block of any size

@@ -45,7 +45,8 @@ LRESULT CALLBACK TcpWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     for (int i = 0; i < kPortTableSize; ++i) {
         TKVCCC* transport = PortTable[i];
         if (!transport || transport->GetPortType() != PORT_ETHERNET ||
-            static_cast<WPARAM>(static_cast<UINT_PTR>(static_cast<unsigned>(transport->GetHandle()))) != wParam)
+            static_cast<WPARAM>(
+                static_cast<UINT_PTR>(static_cast<unsigned>(transport->GetHandle()))) != wParam)
             continue;
         if (event == FD_CONNECT) {
             if (auto setOpen = NotifyHooks().SetNetOpen)

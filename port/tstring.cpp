@@ -2,9 +2,13 @@
 
 #include <cstring>
 
-TString::TString(const char* text) { Assign(text); }
+TString::TString(const char* text) {
+    Assign(text);
+}
 
-TString::TString(const TString& other) { Assign(other); }
+TString::TString(const TString& other) {
+    Assign(other);
+}
 
 TString& TString::operator=(const TString& other) {
     if (this != &other)
@@ -12,7 +16,9 @@ TString& TString::operator=(const TString& other) {
     return *this;
 }
 
-TString::~TString() { Release(); }
+TString::~TString() {
+    Release();
+}
 
 void TString::Assign(const TString& other) {
     if (this == &other)

@@ -23,10 +23,18 @@ Clock& Clock::Current() {
     return current;
 }
 
-TimeStamp Now() { return Clock::Current().TimeOfDay(); }
-void SleepMs(DWORD ms) { Clock::Current().Sleep(ms); }
-long long CalendarSeconds() { return Clock::Current().CalendarSeconds(); }
-DWORD TickCount() { return Clock::Current().TickCount(); }
+TimeStamp Now() {
+    return Clock::Current().TimeOfDay();
+}
+void SleepMs(DWORD ms) {
+    Clock::Current().Sleep(ms);
+}
+long long CalendarSeconds() {
+    return Clock::Current().CalendarSeconds();
+}
+DWORD TickCount() {
+    return Clock::Current().TickCount();
+}
 
 long long MillisSince(const TimeStamp& start) {
     TimeStamp now = Now();

@@ -27,6 +27,8 @@ struct DeviceFiles {
     static DeviceFiles& Current();
 };
 
-inline DeviceFiles& Files() { return DeviceFiles::Current(); }
+inline DeviceFiles& Files() {
+    return DeviceFiles::Current();
+}
 
 } // namespace seam

@@ -30,7 +30,7 @@ DosDevices DosDevices::Real() {
     };
     d.DefineDosDeviceA = [](DWORD flags, LPCSTR name, LPCSTR target) -> BOOL {
         return CallKernel32<BOOL(WINAPI*)(DWORD, LPCSTR, LPCSTR)>("DefineDosDeviceA", flags, name,
-                                                                 target);
+                                                                  target);
     };
     d.GetVersionExA = [](LPOSVERSIONINFOA info) { return ::GetVersionExA(info); };
     return d;

@@ -17,6 +17,8 @@ struct DosDevices {
     static DosDevices& Current();
 };
 
-inline DosDevices& Dos() { return DosDevices::Current(); }
+inline DosDevices& Dos() {
+    return DosDevices::Current();
+}
 
 } // namespace seam

@@ -17,6 +17,8 @@ struct Registry {
     static Registry& Current();
 };
 
-inline Registry& Reg() { return Registry::Current(); }
+inline Registry& Reg() {
+    return Registry::Current();
+}
 
 } // namespace seam

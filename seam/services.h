@@ -20,6 +20,8 @@ struct Services {
     static Services& Current();
 };
 
-inline Services& Scm() { return Services::Current(); }
+inline Services& Scm() {
+    return Services::Current();
+}
 
 } // namespace seam

@@ -12,8 +12,7 @@ namespace seam {
 
 struct SetupApi {
     std::function<HDEVINFO(const GUID*, PCSTR, HWND, DWORD)> SetupDiGetClassDevsA;
-    std::function<BOOL(HDEVINFO, PSP_DEVINFO_DATA, const GUID*, DWORD,
-                       PSP_DEVICE_INTERFACE_DATA)>
+    std::function<BOOL(HDEVINFO, PSP_DEVINFO_DATA, const GUID*, DWORD, PSP_DEVICE_INTERFACE_DATA)>
         SetupDiEnumDeviceInterfaces;
     std::function<BOOL(HDEVINFO, PSP_DEVICE_INTERFACE_DATA, PSP_DEVICE_INTERFACE_DETAIL_DATA_A,
                        DWORD, PDWORD, PSP_DEVINFO_DATA)>
@@ -29,6 +28,8 @@ struct SetupApi {
     static SetupApi& Current();
 };
 
-inline SetupApi& Setup() { return SetupApi::Current(); }
+inline SetupApi& Setup() {
+    return SetupApi::Current();
+}
 
 } // namespace seam

@@ -10,7 +10,9 @@
 
 namespace {
 
-TKVCCC* MakeRecording(int handle) { return new RecordingTransport(handle); }
+TKVCCC* MakeRecording(int handle) {
+    return new RecordingTransport(handle);
+}
 
 // Every test starts with an empty port layer whose six types all have a
 // recording transport, and leaves it empty again.
@@ -201,7 +203,8 @@ TEST(NotifyWindows, LifeCycleRemovalAndConnectNotices) {
     static int openedHandle;
     openedHandle = -1;
     netPort->OnOpened = [](int handle) { openedHandle = handle; };
-    EXPECT_EQ(0, SendMessageA(tcp, kSocketNotifyMessage, 0x1234, WSAMAKESELECTREPLY(FD_CONNECT, 0)));
+    EXPECT_EQ(0,
+              SendMessageA(tcp, kSocketNotifyMessage, 0x1234, WSAMAKESELECTREPLY(FD_CONNECT, 0)));
     EXPECT_EQ(netPort, markedOpen);
     EXPECT_EQ(3, openedHandle);
     SendMessageA(tcp, kSocketNotifyMessage, 0x9999, WSAMAKESELECTREPLY(FD_CLOSE, 0));

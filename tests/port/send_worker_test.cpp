@@ -30,7 +30,8 @@ class ScriptedSender : public TSendThread {
   public:
     ScriptedSender(TKVCCC* owner, const SendChannel& channel,
                    std::function<int(const BYTE*, int)> write)
-        : TSendThread(owner, INVALID_HANDLE_VALUE, OVERLAPPED{}, channel), write_(std::move(write)) {}
+        : TSendThread(owner, INVALID_HANDLE_VALUE, OVERLAPPED{}, channel),
+          write_(std::move(write)) {}
 
   protected:
     int WritePiece(const BYTE* data, int length) override { return write_(data, length); }

@@ -38,14 +38,10 @@ TEST(CodeConversions, OutOfTableValuesGiveTheDefaults) {
         uint8_t stopBits;
     } rows[] = {
         // code, baud, parity, stop bits
-        {0, 1200, NOPARITY, ONESTOPBIT},
-        {1, 2400, ODDPARITY, ONE5STOPBITS},
-        {2, 4800, EVENPARITY, TWOSTOPBITS},
-        {3, 9600, MARKPARITY, ONESTOPBIT},
-        {4, 19200, SPACEPARITY, ONESTOPBIT},
-        {5, 38400, NOPARITY, ONESTOPBIT},
-        {7, 115200, NOPARITY, ONESTOPBIT},
-        {8, 19200, NOPARITY, ONESTOPBIT},
+        {0, 1200, NOPARITY, ONESTOPBIT},     {1, 2400, ODDPARITY, ONE5STOPBITS},
+        {2, 4800, EVENPARITY, TWOSTOPBITS},  {3, 9600, MARKPARITY, ONESTOPBIT},
+        {4, 19200, SPACEPARITY, ONESTOPBIT}, {5, 38400, NOPARITY, ONESTOPBIT},
+        {7, 115200, NOPARITY, ONESTOPBIT},   {8, 19200, NOPARITY, ONESTOPBIT},
         {-1, 19200, NOPARITY, ONESTOPBIT},
     };
     for (const Row& row : rows) {
