@@ -15,6 +15,8 @@ echo "test.sh: tests run as $test_arch Windows programs"
 cmake -S "$root" -B "$root/build/$test_arch" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$test_arch.cmake" >/dev/null
 cmake --build "$root/build/$test_arch"
+# Editors and clangd find the compile commands at the top of the tree.
+ln -sf "build/$test_arch/compile_commands.json" "$root/compile_commands.json"
 
 if [ "$test_arch" != i686 ]; then
     cmake -S "$root" -B "$root/build/i686" -G Ninja -DDIDEZIR_TESTS=OFF \
