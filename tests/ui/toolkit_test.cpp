@@ -1,0 +1,379 @@
+// The window toolkit driven through real controls under Wine: reflection of
+// notifications to the control objects, properties, keyboard navigation,
+// modal showing, closing, help requests and the exception box.
+#include "tests/ui/toolkit_fixture.h"
+
+#include "ui/bevel.h"
+#include "ui/button.h"
+#include "ui/combo_box.h"
+#include "ui/edit.h"
+#include "ui/font.h"
+#include "ui/form.h"
+#include "ui/group_box.h"
+#include "ui/label.h"
+#include "ui/page_control.h"
+#include "ui/progress_bar.h"
+#include "ui/radio_button.h"
+#include "ui/vista_alt_fix.h"
+
+#include <commctrl.h>
+
+#include <stdexcept>
+
+using ui_testing::ToolkitTest;
+using ui_testing::WhenShown;
+
+namespace {
+
+TFormArgs SampleArgs(HWND owner = nullptr) {
+    TFormArgs args;
+    args.ClassName = "TSampleForm";
+    args.Caption = "Sample";
+    args.ClientWidth = 320;
+    args.ClientHeight = 240;
+    args.Position = owner ? poMainFormCenter : poScreenCenter;
+    args.Owner = owner;
+    return args;
+}
+
+// Controls in the order Tab visits them.
+struct SampleForm : TForm {
+    explicit SampleForm(HWND owner = nullptr) : TForm(SampleArgs(owner)) {
+        Edit.SetMaxLength(3);
+        Ok.SetModalResult(mrOk);
+        Ok.SetDefault(true);
+        Cancel.SetModalResult(mrCancel);
+        Cancel.SetCancel(true);
+        First.SetChecked(true);
+        DoCreate();
+    }
+    TEdit Edit{*this, {8, 8, 40, 21}, "12"};
+    TButton Ok{*this, {60, 8, 75, 25}, "OK"};
+    TButton Cancel{*this, {140, 8, 75, 25}, "Cancel"};
+    TGroupBox Group{*this, {8, 40, 150, 90}, "Models"};
+    TRadioButton First{Group, {10, 20, 100, 17}, "First"};
+    TRadioButton Second{Group, {10, 40, 100, 17}, "Second"};
+    TRadioButton Third{Group, {10, 60, 100, 17}, "Third"};
+    TComboBox Combo{*this, {170, 40, 120, 21}};
+    TLabel Label{*this, {170, 70, 3, 13}, ""};
+    TProgressBar Bar{*this, {8, 140, 300, 22}};
+    TBevel Line{*this, {0, 170, 320, 2}};
+    TPageControl Pages{*this, {8, 176, 300, 60}};
+    TTabSheet SheetA{Pages, "A"};
+    TTabSheet SheetB{Pages, "B"};
+    TButton InSheet{SheetB, {4, 4, 60, 20}, "Find"};
+};
+
+TEST_F(ToolkitTest, NotificationsReachTheControlObjectsThroughTheirParents) {
+    SampleForm form;
+    form.Show();
+    int okClicks = 0, sheetClicks = 0, radioClicks = 0;
+    form.Ok.OnClick = [&](TControl* sender) {
+        EXPECT_EQ(sender, &form.Ok);
+        ++okClicks;
+    };
+    form.InSheet.OnClick = [&](TControl*) { ++sheetClicks; };
+    form.Second.OnClick = [&](TControl*) { ++radioClicks; };
+    form.Pages.SetActivePage(&form.SheetB);
+
+    SendMessageA(form.Ok.Handle(), BM_CLICK, 0, 0);
+    SendMessageA(form.InSheet.Handle(), BM_CLICK, 0, 0);
+    SendMessageA(form.Second.Handle(), BM_CLICK, 0, 0);
+
+    EXPECT_EQ(okClicks, 1);
+    EXPECT_EQ(sheetClicks, 1);
+    EXPECT_EQ(radioClicks, 1);
+    EXPECT_TRUE(form.Second.Checked());
+    EXPECT_FALSE(form.First.Checked());
+    EXPECT_EQ(form.ModalResult(), mrOk) << "a button's ModalResult reaches its form";
+}
+
+TEST_F(ToolkitTest, ComboBoxItemsSelectionAndChangeEvent) {
+    SampleForm form;
+    form.Show();
+    int changes = 0;
+    form.Combo.OnChange = [&](TControl*) { ++changes; };
+    EXPECT_EQ(form.Combo.ItemIndex(), -1);
+    EXPECT_EQ(form.Combo.Text(), "");
+    for (const char* item : {"COM1", "COM3", "COM10"}) {
+        form.Combo.Items().Add(item);
+    }
+    EXPECT_EQ(form.Combo.Items().Count(), 3);
+    EXPECT_EQ(form.Combo.Items()[2], "COM10") << "items keep the order they were added in";
+
+    form.Combo.SetItemIndex(0);
+    EXPECT_EQ(changes, 0) << "selecting from code raises no change event";
+    EXPECT_EQ(form.Combo.Text(), "COM1");
+
+    form.Combo.SetFocus();
+    Press(VK_DOWN);
+    EXPECT_EQ(changes, 1) << "a pick by the user does";
+    EXPECT_EQ(form.Combo.ItemIndex(), 1);
+    EXPECT_EQ(form.Combo.Text(), "COM3");
+
+    form.Combo.Items().Clear();
+    EXPECT_EQ(form.Combo.Items().Count(), 0);
+    EXPECT_EQ(form.Combo.ItemIndex(), -1);
+    EXPECT_EQ(form.Combo.Bounds().Height, 21) << "the closed list keeps its designed height";
+}
+
+TEST_F(ToolkitTest, RadioButtonsOfOneParentFormAGroupWithOneTabStop) {
+    SampleForm form;
+    auto tabStop = [](TControl& c) {
+        return (GetWindowLongA(c.Handle(), GWL_STYLE) & WS_TABSTOP) != 0;
+    };
+    EXPECT_TRUE(form.First.Checked());
+    EXPECT_TRUE(tabStop(form.First));
+
+    form.Third.SetChecked(true);
+    EXPECT_FALSE(form.First.Checked());
+    EXPECT_FALSE(form.Second.Checked());
+    EXPECT_TRUE(form.Third.Checked());
+    EXPECT_FALSE(tabStop(form.First));
+    EXPECT_TRUE(tabStop(form.Third));
+}
+
+TEST_F(ToolkitTest, EditLimitsTypingAndReportsLeavingIt) {
+    SampleForm form;
+    form.Show();
+    int exits = 0;
+    form.Edit.OnExit = [&](TControl*) { ++exits; };
+    form.Edit.SetText("");
+    form.Edit.SetFocus();
+    Type("30045");
+    EXPECT_EQ(form.Edit.Text(), "300") << "MaxLength 3";
+    EXPECT_EQ(exits, 0);
+    form.Combo.SetFocus();
+    EXPECT_EQ(exits, 1);
+}
+
+TEST_F(ToolkitTest, LabelWidensToItsCaptionAndControlsKeepTheirProperties) {
+    SampleForm form;
+    form.Label.SetCaption("KV-X7310V printer name");
+    EXPECT_EQ(form.Label.Caption(), "KV-X7310V printer name");
+    EXPECT_GT(form.Label.Bounds().Width, 60);
+
+    form.Bar.SetPosition(42);
+    EXPECT_EQ(form.Bar.Position(), 42);
+    form.Bar.SetPosition(100);
+    EXPECT_EQ(form.Bar.Position(), 100);
+
+    form.Ok.SetEnabled(false);
+    EXPECT_FALSE(form.Ok.Enabled());
+    form.Ok.SetEnabled(true);
+    EXPECT_TRUE(form.Ok.Enabled());
+
+    EXPECT_EQ(form.ClientWidth(), 320);
+    EXPECT_EQ(form.ClientHeight(), 240);
+    TBounds b = form.Group.Bounds();
+    EXPECT_EQ(b.Left, 8);
+    EXPECT_EQ(b.Top, 40);
+    EXPECT_EQ(form.Third.Bounds().Top, 60) << "children are placed in their parent";
+
+    form.Ok.SetBold(true);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(form.Ok.Handle(), WM_GETFONT, 0, 0)),
+              ToolkitFont(true));
+    LOGFONTA font = {};
+    GetObjectA(ToolkitFont(false), sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, -11);
+    EXPECT_STREQ(font.lfFaceName, "Tahoma");
+}
+
+TEST_F(ToolkitTest, TabMovesThroughTheControlsAndArrowsTickRadioButtons) {
+    SampleForm form;
+    form.Show();
+    form.Pages.SetActivePage(&form.SheetB);
+    form.Edit.SetFocus();
+    // Tab from the field: each row is where the focus must be next. Tab
+    // goes into the active page (the tabs themselves are picked by mouse).
+    const TControl* order[] = {&form.Ok,    &form.Cancel,  &form.First,
+                               &form.Combo, &form.InSheet, &form.Edit};
+    for (const TControl* expected : order) {
+        Press(VK_TAB);
+        EXPECT_EQ(GetFocus(), expected->Handle())
+            << "after Tab, expected focus on \"" << expected->Caption() << "\"";
+    }
+
+    form.First.SetFocus();
+    Press(VK_DOWN);
+    EXPECT_EQ(GetFocus(), form.Second.Handle());
+    EXPECT_TRUE(form.Second.Checked()) << "an arrow key ticks the button it reaches";
+    EXPECT_FALSE(form.First.Checked());
+    Press(VK_UP);
+    EXPECT_TRUE(form.First.Checked());
+}
+
+TEST_F(ToolkitTest, ModalShowingEndsWithTheResultOfEnterEscOrTheCloseBox) {
+    SampleForm main;
+    main.Show();
+    SampleForm dialog(main.Handle());
+    dialog.Ok.SetModalResult(mrOk);
+    int exits = 0;
+    dialog.Edit.OnExit = [&](TControl*) { ++exits; };
+
+    // Each row: what the person does once the dialog is up, the result.
+    struct Row {
+        const char* What;
+        std::function<void()> Act;
+        int Result;
+    } rows[] = {
+        {"Enter in the field",
+         [&] {
+             dialog.Edit.SetFocus();
+             Press(VK_RETURN);
+         },
+         mrOk},
+        {"Esc", [&] { Press(VK_ESCAPE); }, mrCancel},
+        {"close box", [&] { PostMessageA(dialog.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }, mrCancel},
+        {"Enter on Cancel",
+         [&] {
+             dialog.Cancel.SetFocus();
+             Press(VK_RETURN);
+         },
+         mrCancel},
+    };
+    for (const Row& row : rows) {
+        WhenShown when([&] { return dialog.Handle(); }, row.Act);
+        int result = dialog.ShowModal();
+        EXPECT_FALSE(when.TimedOut()) << row.What;
+        EXPECT_EQ(result, row.Result) << row.What;
+        EXPECT_FALSE(IsWindowVisible(dialog.Handle())) << row.What;
+        EXPECT_TRUE(IsWindowEnabled(main.Handle())) << row.What << ": owner enabled again";
+    }
+    EXPECT_GE(exits, 1) << "Enter on the default button takes the focus from the field first";
+}
+
+TEST_F(ToolkitTest, ModalFormDisablesTheOthersAndKeepsItsStateBetweenShowings) {
+    SampleForm main;
+    main.Show();
+    SampleForm dialog(main.Handle());
+    bool ownerDisabled = false;
+    WhenShown first([&] { return dialog.Handle(); },
+                    [&] {
+                        ownerDisabled = !IsWindowEnabled(main.Handle());
+                        dialog.Third.SetChecked(true);
+                        dialog.Edit.SetText("7");
+                        dialog.Ok.Click();
+                    });
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
+    EXPECT_TRUE(ownerDisabled);
+
+    WhenShown second([&] { return dialog.Handle(); }, [&] { dialog.Cancel.Click(); });
+    EXPECT_EQ(dialog.ShowModal(), mrCancel);
+    EXPECT_TRUE(dialog.Third.Checked());
+    EXPECT_EQ(dialog.Edit.Text(), "7");
+}
+
+TEST_F(ToolkitTest, ClosingAskedThroughOnCloseAndTheMainFormEndsTheApplication) {
+    SampleForm main;
+    main.Show();
+    TCloseAction answer = caNone;
+    int asked = 0;
+    main.OnClose = [&](TForm* sender, TCloseAction& action) {
+        EXPECT_EQ(sender, &main);
+        ++asked;
+        action = answer;
+    };
+    SendMessageA(main.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(app_->Terminated()) << "caNone keeps the window open";
+    EXPECT_TRUE(IsWindowVisible(main.Handle()));
+
+    answer = caHide;
+    SendMessageA(main.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(app_->Terminated());
+}
+
+TEST_F(ToolkitTest, HelpRequestsGoToTheApplicationEventsOnly) {
+    SampleForm form;
+    form.Show();
+    TApplicationEvents events(&form);
+    int calls = 0;
+    events.OnHelp = [&](WORD, LONG_PTR, bool& callHelp) {
+        ++calls;
+        callHelp = false;
+        return true;
+    };
+    form.Edit.SetFocus();
+    Press(VK_F1);
+    EXPECT_EQ(calls, 1);
+    HELPINFO info = {};
+    info.cbSize = sizeof info;
+    SendMessageA(form.Handle(), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(Shown.empty());
+}
+
+TEST_F(ToolkitTest, AnExceptionInAHandlerIsShownInTheStandardBox) {
+    SampleForm form;
+    form.Show();
+    form.Ok.OnClick = [](TControl*) {
+        throw std::runtime_error("'x' is not a valid integer value");
+    };
+    form.Cancel.OnClick = [](TControl*) { throw 42; };
+    SendMessageA(form.Ok.Handle(), BM_CLICK, 0, 0);
+    SendMessageA(form.Cancel.Handle(), BM_CLICK, 0, 0);
+    ASSERT_EQ(Shown.size(), 2u);
+    EXPECT_EQ(Shown[0].Text, "'x' is not a valid integer value.");
+    EXPECT_EQ(Shown[0].Title, "Toolkit Test");
+    EXPECT_EQ(Shown[0].Type, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+    EXPECT_EQ(Shown[1].Text, "") << "anything else is shown with an empty message";
+    EXPECT_TRUE(IsWindow(form.Handle())) << "the application goes on";
+}
+
+TEST_F(ToolkitTest, PageControlShowsThePickedPageAndReportsUserPicksOnly) {
+    SampleForm form;
+    form.Show();
+    int changes = 0;
+    form.Pages.OnChange = [&](TControl*) { ++changes; };
+    EXPECT_EQ(form.Pages.ActivePage(), &form.SheetA);
+    EXPECT_TRUE(form.SheetA.Visible());
+    EXPECT_FALSE(form.SheetB.Visible());
+    EXPECT_EQ(form.SheetB.PageIndex(), 1);
+    EXPECT_TRUE(GetWindowLongA(form.Pages.Handle(), GWL_STYLE) & TCS_BUTTONS);
+
+    RECT tab = {};
+    SendMessageA(form.Pages.Handle(), TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&tab));
+    LPARAM at = MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+    SendMessageA(form.Pages.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(form.Pages.Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(form.Pages.ActivePage(), &form.SheetB);
+    EXPECT_TRUE(form.SheetB.Visible());
+    EXPECT_FALSE(form.SheetA.Visible());
+
+    form.Pages.SetActivePage(&form.SheetA);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(form.SheetA.Visible());
+}
+
+TEST_F(ToolkitTest, ApplicationWindowCarriesTheTitleAndMirrorsTheMainFormMinimised) {
+    app_->SetTitle("Toolkit Test Title");
+    SampleForm main;
+    main.Show();
+    EXPECT_EQ(FindWindowA("TApplication", "Toolkit Test Title"), app_->Handle());
+    EXPECT_FALSE(IsWindowVisible(app_->Handle()));
+
+    ShowWindow(main.Handle(), SW_MINIMIZE);
+    EXPECT_TRUE(IsIconic(app_->Handle()));
+    SendMessageA(app_->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_FALSE(IsIconic(app_->Handle()));
+    EXPECT_FALSE(IsIconic(main.Handle()));
+    EXPECT_TRUE(IsWindowVisible(main.Handle()));
+}
+
+TEST_F(ToolkitTest, AltKeyFixRedrawsAndLeavesTheFormWorking) {
+    SampleForm form;
+    form.Show();
+    {
+        TVistaAltFix fix(&form);
+        SendMessageA(form.Handle(), WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEACCEL), 0);
+        SendMessageA(form.Ok.Handle(), BM_CLICK, 0, 0);
+    }
+    EXPECT_EQ(form.ModalResult(), mrOk);
+    SendMessageA(form.Handle(), WM_UPDATEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEACCEL), 0);
+    EXPECT_TRUE(IsWindow(form.Handle()));
+}
+
+} // namespace

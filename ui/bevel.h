@@ -1,0 +1,9 @@
+// An etched separator line across the top of its bounds.
+#pragma once
+
+#include "ui/control.h"
+
+class TBevel : public TControl {
+  public:
+    TBevel(TControl& parent, const TBounds& bounds);
+};

@@ -1,0 +1,216 @@
+#include "ui/control.h"
+
+#include "ui/application.h"
+#include "ui/font.h"
+#include "ui/form.h"
+
+#include <commctrl.h>
+
+#include <unordered_map>
+
+namespace {
+
+std::unordered_map<HWND, TControl*>& Objects() {
+    static std::unordered_map<HWND, TControl*> objects;
+    return objects;
+}
+
+// Ids start above the dialog-manager ids (IDOK, IDCANCEL ...) so that a plain
+// IDCANCEL from the Esc key never reaches a control by accident.
+int NextId() {
+    static int next = 100;
+    return next++;
+}
+
+} // namespace
+
+TControl::TControl(TControl* parent)
+    : parent_(parent), id_(NextId()), bold_(parent ? parent->Bold() : false) {}
+
+TControl::~TControl() {
+    if (handle_) {
+        DestroyWindow(handle_);
+    }
+    Forget();
+}
+
+TControl* TControl::FromHandle(HWND handle) {
+    auto found = Objects().find(handle);
+    return found == Objects().end() ? nullptr : found->second;
+}
+
+HWND TControl::CreateHandle(const char* className, const std::string& text, DWORD style,
+                            DWORD exStyle, const TBounds& b, HWND owner) {
+    HWND parentHandle = parent_ ? parent_->Handle() : owner;
+    HMENU menu = nullptr;
+    if (parent_) {
+        style |= WS_CHILD;
+        menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_));
+    }
+    handle_ = CreateWindowExA(exStyle, className, text.c_str(), style, b.Left, b.Top, b.Width,
+                              b.Height, parentHandle, menu, GetModuleHandleA(nullptr), nullptr);
+    if (!handle_) {
+        return nullptr;
+    }
+    Objects()[handle_] = this;
+    SetWindowSubclass(handle_, SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(ToolkitFont(bold_)), FALSE);
+    return handle_;
+}
+
+const char* TControl::RegisterPlainClass(const char* name, UINT style) {
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (GetClassInfoExA(instance, name, &wc)) {
+        return name;
+    }
+    wc.cbSize = sizeof wc;
+    wc.style = style;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hIcon = LoadIconA(instance, "MAINICON");
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = name;
+    RegisterClassExA(&wc);
+    return name;
+}
+
+void TControl::Forget() {
+    if (handle_) {
+        RemoveWindowSubclass(handle_, SubclassProc, 1);
+        Objects().erase(handle_);
+        handle_ = nullptr;
+    }
+}
+
+LRESULT CALLBACK TControl::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                        UINT_PTR, DWORD_PTR refData) {
+    auto* self = reinterpret_cast<TControl*>(refData);
+    // An exception must not unwind through the system's window code: it is
+    // reported here, as the message loop would, and the message ends.
+    try {
+        return self->Dispatch(message, wParam, lParam);
+    } catch (...) {
+        HandleToolkitException();
+        return 0;
+    }
+}
+
+LRESULT TControl::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (lParam) {
+            TControl* child = FromHandle(reinterpret_cast<HWND>(lParam));
+            if (child && child != this) {
+                child->Command(HIWORD(wParam));
+                return 0;
+            }
+        }
+        break;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        TControl* child = header ? FromHandle(header->hwndFrom) : nullptr;
+        if (child && child != this) {
+            return child->Notify(header);
+        }
+        break;
+    }
+    case WM_NCDESTROY: {
+        HWND handle = handle_;
+        Forget();
+        return DefSubclassProc(handle, message, wParam, lParam);
+    }
+    }
+    return WindowProc(message, wParam, lParam);
+}
+
+LRESULT TControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefaultProc(message, wParam, lParam);
+}
+
+LRESULT TControl::DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefSubclassProc(handle_, message, wParam, lParam);
+}
+
+bool TControl::Enabled() const {
+    return handle_ && IsWindowEnabled(handle_);
+}
+
+void TControl::SetEnabled(bool enabled) {
+    if (handle_) {
+        EnableWindow(handle_, enabled ? TRUE : FALSE);
+    }
+}
+
+bool TControl::Visible() const {
+    return handle_ && (GetWindowLongA(handle_, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void TControl::SetVisible(bool visible) {
+    if (handle_) {
+        ShowWindow(handle_, visible ? SW_SHOW : SW_HIDE);
+    }
+}
+
+std::string TControl::Caption() const {
+    if (!handle_) {
+        return std::string();
+    }
+    int length = GetWindowTextLengthA(handle_);
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    length = GetWindowTextA(handle_, &text[0], length + 1);
+    text.resize(static_cast<size_t>(length > 0 ? length : 0));
+    return text;
+}
+
+void TControl::SetCaption(const std::string& caption) {
+    if (handle_) {
+        SetWindowTextA(handle_, caption.c_str());
+    }
+}
+
+TBounds TControl::Bounds() const {
+    RECT r = {};
+    if (handle_) {
+        GetWindowRect(handle_, &r);
+        if (parent_) {
+            MapWindowPoints(HWND_DESKTOP, parent_->Handle(), reinterpret_cast<POINT*>(&r), 2);
+        }
+    }
+    return TBounds{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+void TControl::SetBounds(const TBounds& b) {
+    if (handle_) {
+        SetWindowPos(handle_, nullptr, b.Left, b.Top, b.Width, b.Height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void TControl::SetBold(bool bold) {
+    bold_ = bold;
+    if (handle_) {
+        SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(ToolkitFont(bold)), TRUE);
+    }
+}
+
+void TControl::SetFocus() {
+    if (handle_) {
+        ::SetFocus(handle_);
+    }
+}
+
+bool TControl::Focused() const {
+    return handle_ && GetFocus() == handle_;
+}
+
+TForm* TControl::OwnerForm() {
+    for (TControl* c = this; c; c = c->parent_) {
+        if (auto* form = dynamic_cast<TForm*>(c)) {
+            return form;
+        }
+    }
+    return nullptr;
+}

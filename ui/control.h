@@ -1,0 +1,87 @@
+// The base of every window the toolkit makes: it owns one HWND, keeps the
+// HWND-to-object map and subclasses the window so that a parent hands the
+// WM_COMMAND and WM_NOTIFY of its children back to the child objects. Form
+// code therefore assigns OnClick/OnChange and never looks at control ids.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+struct TBounds {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+};
+
+class TControl;
+using TNotifyEvent = std::function<void(TControl* sender)>;
+
+class TControl {
+  public:
+    virtual ~TControl();
+    TControl(const TControl&) = delete;
+    TControl& operator=(const TControl&) = delete;
+
+    // The object behind a window this toolkit made, null for any other.
+    static TControl* FromHandle(HWND handle);
+
+    HWND Handle() const { return handle_; }
+    TControl* Parent() const { return parent_; }
+    int Id() const { return id_; }
+
+    bool Enabled() const;
+    void SetEnabled(bool enabled);
+    bool Visible() const;
+    void SetVisible(bool visible);
+    std::string Caption() const;
+    virtual void SetCaption(const std::string& caption);
+    // Position in the parent's client area, size of the whole window.
+    TBounds Bounds() const;
+    void SetBounds(const TBounds& bounds);
+
+    // Children take their parent's weight when they are made, as a designer's
+    // "parent font" would; SetBold changes this control alone.
+    bool Bold() const { return bold_; }
+    void SetBold(bool bold);
+
+    void SetFocus();
+    bool Focused() const;
+
+    // The form this control sits on (itself for a form).
+    class TForm* OwnerForm();
+
+    // Notifications the parent reflects back: the code of a WM_COMMAND, the
+    // header of a WM_NOTIFY.
+    virtual void Command(WORD code) {}
+    virtual LRESULT Notify(NMHDR* header) { return 0; }
+
+  protected:
+    explicit TControl(TControl* parent);
+
+    // Makes the window as a child of the parent (or top-level without one),
+    // subclasses it and sets the font. Returns the handle or null.
+    HWND CreateHandle(const char* className, const std::string& text, DWORD style, DWORD exStyle,
+                      const TBounds& bounds, HWND owner = nullptr);
+
+    // The control's own messages; the default hands them to the window class.
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT DefaultProc(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // A window class of the toolkit's own (forms, tab sheets): button-face
+    // background, arrow cursor, default window procedure.
+    static const char* RegisterPlainClass(const char* name, UINT style = 0);
+
+  private:
+    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                         UINT_PTR idSubclass, DWORD_PTR refData);
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    void Forget();
+
+    HWND handle_ = nullptr;
+    TControl* parent_;
+    int id_;
+    bool bold_;
+};

@@ -1,0 +1,212 @@
+#include "ui/form.h"
+
+#include "ui/application.h"
+#include "ui/button.h"
+
+#include <vector>
+
+namespace {
+
+const DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
+const DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
+
+} // namespace
+
+TForm::TForm(const TFormArgs& args) : TControl(nullptr), position_(args.Position) {
+    DWORD exStyle = kDialogExStyle | (args.Owner ? 0 : WS_EX_APPWINDOW);
+    RECT frame = {0, 0, args.ClientWidth, args.ClientHeight};
+    AdjustWindowRectEx(&frame, kDialogStyle, FALSE, exStyle);
+    TBounds bounds{0, 0, frame.right - frame.left, frame.bottom - frame.top};
+    CreateHandle(RegisterPlainClass(args.ClassName, CS_DBLCLKS), args.Caption, kDialogStyle,
+                 exStyle, bounds, args.Owner);
+    if (Application) {
+        Application->AddForm(this);
+    }
+}
+
+TForm::~TForm() {
+    if (Application) {
+        Application->RemoveForm(this);
+    }
+}
+
+void TForm::DoCreate() {
+    if (OnCreate) {
+        OnCreate(this);
+    }
+}
+
+int TForm::ClientWidth() const {
+    RECT r = {};
+    GetClientRect(Handle(), &r);
+    return r.right;
+}
+
+int TForm::ClientHeight() const {
+    RECT r = {};
+    GetClientRect(Handle(), &r);
+    return r.bottom;
+}
+
+void TForm::PlaceOnScreen() {
+    RECT own = {};
+    GetWindowRect(Handle(), &own);
+    RECT area = {};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    RECT centre = area;
+    TForm* main = Application ? Application->MainForm() : nullptr;
+    if (position_ == poMainFormCenter && main && main != this && IsWindowVisible(main->Handle())) {
+        GetWindowRect(main->Handle(), &centre);
+    }
+    int width = own.right - own.left;
+    int height = own.bottom - own.top;
+    int left = centre.left + (centre.right - centre.left - width) / 2;
+    int top = centre.top + (centre.bottom - centre.top - height) / 2;
+    left = left < area.left ? area.left : left;
+    top = top < area.top ? area.top : top;
+    SetWindowPos(Handle(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::Show() {
+    if (!IsWindowVisible(Handle())) {
+        PlaceOnScreen();
+    }
+    ShowWindow(Handle(), SW_SHOWNORMAL);
+    SetForegroundWindow(Handle());
+}
+
+void TForm::Hide() {
+    ShowWindow(Handle(), SW_HIDE);
+}
+
+void TForm::Close() {
+    TCloseAction action = caHide;
+    if (OnClose) {
+        OnClose(this, action);
+    }
+    if (action == caNone) {
+        return;
+    }
+    if (modal_) {
+        modalResult_ = mrCancel;
+    } else if (Application && Application->MainForm() == this) {
+        Application->Terminate();
+    } else if (action == caMinimize) {
+        ShowWindow(Handle(), SW_MINIMIZE);
+    } else {
+        Hide();
+    }
+}
+
+int TForm::ShowModal() {
+    if (modal_ || !Application) {
+        return mrNone;
+    }
+    modal_ = true;
+    modalResult_ = mrNone;
+    // Every other form waits while this one is up, as with a dialog box.
+    std::vector<HWND> disabled;
+    for (TForm* form : Application->forms_) {
+        HWND other = form->Handle();
+        if (form != this && IsWindowVisible(other) && IsWindowEnabled(other)) {
+            EnableWindow(other, FALSE);
+            disabled.push_back(other);
+        }
+    }
+    Application->modalForms_.push_back(this);
+    PlaceOnScreen();
+    ShowWindow(Handle(), SW_SHOWNORMAL);
+    SetForegroundWindow(Handle());
+
+    while (modalResult_ == mrNone) {
+        Application->HandleMessage();
+        if (Application->Terminated()) {
+            modalResult_ = mrCancel;
+        }
+    }
+
+    // Enabled again before hiding, so that activation goes back to them.
+    for (HWND other : disabled) {
+        EnableWindow(other, TRUE);
+    }
+    Hide();
+    Application->modalForms_.pop_back();
+    modal_ = false;
+    if (!disabled.empty() && IsWindowVisible(disabled.front())) {
+        SetForegroundWindow(disabled.front());
+    }
+    return modalResult_;
+}
+
+LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CLOSE:
+        Close();
+        return 0;
+    case WM_ACTIVATE:
+        // The focused control is remembered across deactivation, since a
+        // top-level window that is not a dialog box would otherwise lose it.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(Handle(), focus)) {
+                lastFocus_ = focus;
+            }
+        } else if (!IsIconic(Handle())) {
+            HWND focus = lastFocus_;
+            if (!focus || !IsWindow(focus) || !IsChild(Handle(), focus) ||
+                !IsWindowEnabled(focus) || !IsWindowVisible(focus)) {
+                focus = GetNextDlgTabItem(Handle(), nullptr, FALSE);
+            }
+            if (focus) {
+                ::SetFocus(focus);
+            }
+        }
+        return 0;
+    case DM_GETDEFID: {
+        // A focused push button is the one Enter presses, as in a dialog box.
+        auto* focused = dynamic_cast<TButton*>(FromHandle(GetFocus()));
+        TButton* target = focused ? focused : defaultButton_;
+        if (target && target->Handle()) {
+            return MAKELRESULT(target->Id(), DC_HASDEFID);
+        }
+        return 0;
+    }
+    case WM_NEXTDLGCTL: {
+        // The dialog manager moves the focus with this message (Tab,
+        // Shift+Tab, arrow keys), which only a dialog box answers by itself.
+        HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
+                                     : GetNextDlgTabItem(Handle(), GetFocus(), wParam != 0);
+        if (target) {
+            ::SetFocus(target);
+            if (SendMessageA(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
+                SendMessageA(target, EM_SETSEL, 0, -1);
+            }
+        }
+        return 0;
+    }
+    case WM_COMMAND:
+        // Esc arrives as a bare IDCANCEL with no control behind it.
+        if (lParam == 0 && LOWORD(wParam) == IDCANCEL) {
+            if (cancelButton_ && cancelButton_->Enabled()) {
+                cancelButton_->Click();
+            }
+            return 0;
+        }
+        break;
+    case WM_HELP:
+        if (Application) {
+            Application->HelpCommand(HELP_CONTEXT, 0);
+        }
+        return TRUE;
+    case WM_SIZE:
+        if (Application && Application->MainForm() == this) {
+            if (wParam == SIZE_MINIMIZED) {
+                Application->SetIconic(true);
+            } else if (wParam == SIZE_RESTORED) {
+                Application->SetIconic(false);
+            }
+        }
+        break;
+    }
+    return TControl::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,31 @@
+#include "ui/label.h"
+
+#include "ui/font.h"
+
+TLabel::TLabel(TControl& parent, const TBounds& bounds, const std::string& caption)
+    : TControl(&parent) {
+    CreateHandle("STATIC", caption, WS_VISIBLE | SS_LEFT, 0, bounds);
+    FitWidth();
+}
+
+void TLabel::SetCaption(const std::string& caption) {
+    TControl::SetCaption(caption);
+    FitWidth();
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void TLabel::FitWidth() {
+    std::string text = Caption();
+    if (text.empty() || !Handle()) {
+        return;
+    }
+    HDC dc = GetDC(Handle());
+    HGDIOBJ old = SelectObject(dc, ToolkitFont(Bold()));
+    RECT r = {0, 0, 0, 0};
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    ReleaseDC(Handle(), dc);
+    TBounds b = Bounds();
+    b.Width = r.right;
+    SetBounds(b);
+}
