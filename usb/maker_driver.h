@@ -35,6 +35,27 @@ static_assert(Request(0x87F) == kDeviceControl, "request code layout");
 
 constexpr int kMaxDeviceNumber = 999;
 
+// The 16 bytes of GetTimeouts and SetTimeouts, in the driver's order.
+struct PortTimeouts {
+    DWORD ReadMultiplier;
+    DWORD ReadConstant;
+    DWORD WriteMultiplier;
+    DWORD WriteConstant;
+};
+static_assert(sizeof(PortTimeouts) == 16, "the driver takes exactly 16 bytes");
+
+// Bits of the first status byte that callers look at.
+constexpr BYTE kStatusNotReady = 0x01;
+constexpr BYTE kStatusBusy = 0x02;
+
+// SetBypass values, sent as a 16-bit little-endian word.
+constexpr WORD kBypassOn = 2;
+constexpr WORD kBypassOff = 0;
+
+// Longest reply of the descriptor requests.
+constexpr DWORD kStringDescriptorsSize = 1024;
+constexpr DWORD kStringDescriptorSize = 512;
+
 // "\\.\KVUSB%03d\KV" and "\\.\KVUSB%03d\DM": the two channels of device n.
 inline void KvChannelPath(char* out, size_t size, int device) {
     std::snprintf(out, size, "\\\\.\\KVUSB%03d\\KV", device);

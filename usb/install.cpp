@@ -1,0 +1,23 @@
+#include "usb/install.h"
+
+#include "port/transport_makers.h"
+#include "usb/kvusb.h"
+#include "usb/kvusbprn.h"
+
+namespace {
+
+TKVCCC* MakeUsbDriverTransport(int handle) { return new TKVUSB(handle); }
+TKVCCC* MakeUsbPrinterTransport(int handle) { return new TKVUSBPRN(handle); }
+
+int ProbeUsbRemoval(TKVCCC* transport) {
+    auto* usb = dynamic_cast<TKVUSB*>(transport);
+    return usb ? usb->ProbeRemoval() : 0;
+}
+
+} // namespace
+
+void InstallUsbTransports() {
+    SetTransportMaker(PORT_USB_DRIVER, MakeUsbDriverTransport);
+    SetTransportMaker(PORT_USB_PRINTER, MakeUsbPrinterTransport);
+    NotifyHooks().ProbeUsbRemoval = ProbeUsbRemoval;
+}

@@ -1,0 +1,236 @@
+#include "usb/usb_printer_class.h"
+
+#include "seam/clock.h"
+#include "seam/device_files.h"
+#include "seam/dos_devices.h"
+#include "usb/device_interface.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t kPathSize = 512;
+constexpr DWORD kDosListSize = 4096;
+
+bool MakeEvent(OVERLAPPED& overlapped) {
+    overlapped = {};
+    overlapped.hEvent = seam::Files().CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    return overlapped.hEvent != nullptr;
+}
+
+void CloseEvent(OVERLAPPED& overlapped) {
+    if (overlapped.hEvent)
+        seam::Files().CloseHandle(overlapped.hEvent);
+    overlapped.hEvent = nullptr;
+}
+
+} // namespace
+
+KV_USBPrinterClass::~KV_USBPrinterClass() { CloseDevice(); }
+
+void KV_USBPrinterClass::SetWriteTimeouts(uint32_t perByte, uint32_t constant) {
+    writePerByte_ = perByte;
+    writeConstant_ = constant;
+}
+
+int KV_USBPrinterClass::OpenDevice(const char* path) {
+    if (IsDeviceOpen())
+        return 1;
+    char found[kPathSize] = "";
+    if (!path) {
+        if (FindInterfacePath(kUsbPrintInterfaceClass, static_cast<DWORD>(deviceIndex_), found,
+                              sizeof found) == InterfaceLookup::NoMember)
+            return 0;
+        path = found; // empty when the detail could not be read
+    }
+    if (!path[0])
+        return 0;
+    auto& files = seam::Files();
+    HANDLE device = files.CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (device == INVALID_HANDLE_VALUE || device == nullptr)
+        return 0;
+    if (!MakeEvent(write_) || !MakeEvent(read_)) {
+        CloseEvent(write_);
+        CloseEvent(read_);
+        files.CloseHandle(device);
+        return 0;
+    }
+    device_ = device;
+    return 1;
+}
+
+int KV_USBPrinterClass::CloseDevice() {
+    if (IsDeviceOpen()) {
+        CloseEvent(write_);
+        CloseEvent(read_);
+        seam::Files().CloseHandle(device_);
+        device_ = INVALID_HANDLE_VALUE;
+    }
+    return 1;
+}
+
+int KV_USBPrinterClass::VendorSet(uint8_t request) {
+    if (!IsDeviceOpen())
+        return 0;
+    BYTE in[3] = {request, 0, 0}; // request code, then its value field 0
+    DWORD returned = 0;
+    return seam::Files().DeviceIoControl(device_, IOCTL_USBPRINT_VENDOR_SET_COMMAND_CODE, in,
+                                         sizeof in, nullptr, 0, &returned, nullptr)
+               ? 1
+               : 0;
+}
+
+int KV_USBPrinterClass::VendorGet(uint8_t request, uint32_t* count) {
+    if (!IsDeviceOpen())
+        return 0;
+    BYTE in[3] = {request, 0, 0};
+    BYTE out[4] = {};
+    DWORD returned = 0;
+    if (!seam::Files().DeviceIoControl(device_, IOCTL_USBPRINT_VENDOR_GET_COMMAND_CODE, in,
+                                       sizeof in, out, sizeof out, &returned, nullptr))
+        return 0;
+    if (count)
+        *count = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<uint32_t>(out[3]) << 24);
+    return 1;
+}
+
+// Polls the read until the class driver completes it. Only "still busy"
+// keeps the poll going: any other error means the read has ended (aborted,
+// failed, device gone), so the buffer is no longer in the driver's hands.
+DWORD KV_USBPrinterClass::WaitForRead(DWORD count) {
+    auto& files = seam::Files();
+    for (;;) {
+        if (files.GetOverlappedResult(device_, &read_, &count, FALSE))
+            return count;
+        if (GetLastError() != ERROR_IO_INCOMPLETE)
+            return count;
+        seam::SleepMs(1);
+    }
+}
+
+int KV_USBPrinterClass::ReadDevice(char* buffer, uint32_t length, uint32_t* got) {
+    uint32_t delivered = 0;
+    if (readAheadCount_ > 0) {
+        delivered = readAheadCount_ > length ? length : readAheadCount_;
+        std::memcpy(buffer, readAhead_, delivered);
+        readAheadCount_ -= delivered;
+        std::memmove(readAhead_, readAhead_ + delivered, readAheadCount_);
+    } else if (IsDeviceOpen() && length > 0) {
+        // The class driver is always asked for whole 512-byte units.
+        bool small = length < kReadUnit;
+        char local[kReadUnit];
+        char* target = small ? local : buffer;
+        DWORD asked = small ? kReadUnit : length - length % kReadUnit;
+        DWORD count = 0;
+        if (!seam::Files().ReadFile(device_, target, asked, &count, &read_)) {
+            count = GetLastError() == ERROR_IO_PENDING ? WaitForRead(count) : count;
+        }
+        if (count > asked)
+            count = asked;
+        delivered = count < length ? count : length;
+        if (small) {
+            std::memcpy(buffer, local, delivered);
+            readAheadCount_ = count - delivered;
+            std::memcpy(readAhead_, local + delivered, readAheadCount_);
+        }
+    }
+    if (got)
+        *got = delivered;
+    return 1;
+}
+
+// A stalled write is cancelled and waited for before the caller's data or
+// the OVERLAPPED is touched again: the driver must be done with both.
+void KV_USBPrinterClass::SettleStalledWrite() {
+    auto& files = seam::Files();
+    DWORD count = 0;
+    files.CancelIo(device_);
+    files.GetOverlappedResult(device_, &write_, &count, TRUE);
+}
+
+bool KV_USBPrinterClass::WaitForWrite(DWORD start, DWORD deadline, DWORD* count) {
+    auto& files = seam::Files();
+    for (;;) {
+        if (files.GetOverlappedResult(device_, &write_, count, FALSE))
+            return true;
+        DWORD error = GetLastError();
+        // Unsigned difference: a wrap of the tick counter still gives the
+        // time since start.
+        DWORD elapsed = seam::TickCount() - start;
+        if (elapsed > deadline || error == ERROR_GEN_FAILURE) {
+            if (error == ERROR_IO_INCOMPLETE)
+                SettleStalledWrite();
+            return false;
+        }
+        seam::SleepMs(1);
+    }
+}
+
+int KV_USBPrinterClass::WriteDevice(const char* data, uint32_t length, uint32_t* written) {
+    uint32_t none = 0;
+    if (!written)
+        written = &none;
+    *written = 0;
+    unsigned long long total = static_cast<unsigned long long>(length) * writePerByte_ +
+                               writeConstant_;
+    const DWORD deadline = total > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(total);
+    if (!VendorSet(kVendorWriteStart))
+        return 0;
+    const DWORD start = seam::TickCount();
+    bool retryLeft = true;
+    auto& files = seam::Files();
+    for (;;) {
+        *written = 0;
+        DWORD count = 0;
+        bool finished = files.WriteFile(device_, data, length, &count, &write_) ||
+                        GetLastError() != ERROR_IO_PENDING ||
+                        WaitForWrite(start, deadline, &count);
+        if (finished) {
+            uint32_t taken = 0;
+            *written = VendorGet(kVendorTakenCount, &taken) ? taken : count;
+            if (*written > length)
+                *written = length;
+            return 1;
+        }
+        // Overdue, or the driver failed the write: ask the printer.
+        uint32_t taken = 0;
+        if (!VendorSet(kVendorWriteStalled) || !VendorGet(kVendorTakenCount, &taken)) {
+            *written = 0;
+            return 0;
+        }
+        *written = taken > length ? length : taken;
+        if (taken != 0)
+            return 1;
+        if (!VendorSet(kVendorWriteReset))
+            return 0;
+        // The retry keeps the first deadline.
+        if (!retryLeft)
+            return 1;
+        retryLeft = false;
+    }
+}
+
+void WriteUsbPrinterListing(FILE* out) {
+    for (DWORD index = 0; index < 64; ++index) {
+        char path[kPathSize] = "";
+        if (FindInterfacePath(kUsbPrintInterfaceClass, index, path, sizeof path) ==
+            InterfaceLookup::NoMember)
+            continue;
+        // The DOS name of an interface is its path without the "\\?\" prefix.
+        const char* name = std::strlen(path) >= 4 ? path + 4 : "";
+        char names[kDosListSize + 2] = {};
+        DWORD length = seam::Dos().QueryDosDeviceA(name, names, kDosListSize);
+        if (length == 0) {
+            std::fprintf(out, "  USB Port          USB%03d\n", static_cast<int>(index));
+            return;
+        }
+        if (length > kDosListSize)
+            length = kDosListSize;
+        for (DWORD at = 0; at < length && names[at];) {
+            std::fprintf(out, "  USB Port          USB%03d          %s\n",
+                         static_cast<int>(index), names + at);
+            at += static_cast<DWORD>(strnlen(names + at, length - at)) + 1;
+        }
+    }
+}
