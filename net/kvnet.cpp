@@ -1,0 +1,353 @@
+#include "net/kvnet.h"
+
+#include "port/flat_port.h"
+#include "port/list_queue.h"
+#include "port/notify_windows.h"
+#include "port/transport_makers.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// One set for the class: at most one Ethernet transport exists.
+CRITICAL_SECTION sendLock;
+CRITICAL_SECTION receiveLock;
+TListQueue sendQueue;
+TListQueue receiveQueue;
+BYTE sendStaging[kMaxSendBlockSize];
+BYTE receiveBuffer[kMaxReceiveBlockSize];
+
+class Locked {
+  public:
+    explicit Locked(CRITICAL_SECTION& lock) : lock_(lock) { EnterCriticalSection(&lock_); }
+    ~Locked() { LeaveCriticalSection(&lock_); }
+
+  private:
+    CRITICAL_SECTION& lock_;
+};
+
+void FormatAddress(char* address, const BYTE* octets) {
+    std::snprintf(address, 16, "%d.%d.%d.%d", octets[0], octets[1], octets[2], octets[3]);
+}
+
+void SetText(TString& field, const std::string& text) {
+    field.Assign(text.c_str());
+}
+
+TKVCCC* MakeEthernetTransport(int handle) {
+    return new TKVNET(handle);
+}
+
+void SetNetOpen(TKVCCC* transport, int open) {
+    static_cast<TKVNET*>(transport)->OpenFlag = open;
+}
+
+} // namespace
+
+void InstallEthernetTransport() {
+    SetTransportMaker(PORT_ETHERNET, MakeEthernetTransport);
+    NotifyHooks().SetNetOpen = SetNetOpen;
+}
+
+int TTcpSendThread::WritePiece(const BYTE* data, int length) {
+    int sent = send(Socket, reinterpret_cast<const char*>(data), length, 0);
+    return sent == SOCKET_ERROR ? 0 : sent;
+}
+
+void TTcpRecvThread::Execute() {
+    auto* transport = static_cast<TKVNET*>(Owner);
+    while (!StopRequested) {
+        ParkIfHeld();
+        int size = transport->GetReceiveBlockSize();
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(Socket, &readable);
+        timeval limit = {2, 0};
+        int got = 0;
+        if (select(0, &readable, nullptr, nullptr, &limit) != 0)
+            got = recv(Socket, reinterpret_cast<char*>(receiveBuffer), size, 0);
+        // A closed connection reads 0 at every turn; Close ends this loop.
+        if (got > 0)
+            transport->Received(receiveBuffer, got);
+        else
+            Sleep(1);
+    }
+}
+
+TKVNET::TKVNET(int handle) : TKVCCC(handle, PORT_ETHERNET) {
+    InitializeCriticalSection(&sendLock);
+    InitializeCriticalSection(&receiveLock);
+    const BYTE initial[4] = {192, 168, 192, 168};
+    FormatAddress(Address, initial);
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(1, 1), &data) != 0)
+        return;
+    winsockStarted_ = true;
+    if (data.wVersion != MAKEWORD(1, 1))
+        return;
+    Config = new TZOVA();
+    Config->SetTarget(Address);
+}
+
+TKVNET::~TKVNET() {
+    delete Config;
+    Config = nullptr;
+    Close();
+    if (winsockStarted_)
+        WSACleanup();
+    DeleteCriticalSection(&sendLock);
+    DeleteCriticalSection(&receiveLock);
+}
+
+int TKVNET::Open() {
+    if (OpenFlag)
+        return 1;
+    // Without a configuration client the printer cannot be asked whether it
+    // is there, so no connection is tried.
+    if (!Config || Config->QueryReady() == -1)
+        return 0;
+    Socket = socket(AF_INET, SOCK_STREAM, 0);
+    if (Socket == INVALID_SOCKET)
+        return 0;
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(kRawPrintPort);
+    to.sin_addr.s_addr = inet_addr(Address);
+    if (connect(Socket, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
+        PostMessageA(PortTcpWindow(), kSocketNotifyMessage, static_cast<WPARAM>(Socket),
+                     FD_CONNECT);
+    } else if (WSAGetLastError() != WSAEWOULDBLOCK) {
+        closesocket(Socket);
+        Socket = INVALID_SOCKET;
+        return 0;
+    }
+    {
+        Locked hold(sendLock);
+        sendQueue.SetLimit(kSendQueueLimit);
+    }
+    SendChannel channel{&sendLock, &sendQueue, sendStaging};
+    SendWorker = new TTcpSendThread(this, Socket, channel);
+    SendWorker->Resume();
+    RecvWorker = new TTcpRecvThread(this, Socket);
+    RecvWorker->Resume();
+    OpenFlag = 1;
+    NotifyOpened();
+    Sleep(100);
+    return 1;
+}
+
+int TKVNET::Write(int tag, const BYTE* data, int length, int* written) {
+    int queued = 0;
+    if (OpenFlag && length > 0 && data) {
+        Locked hold(sendLock);
+        queued = sendQueue.Append(tag, data, length);
+    }
+    if (written)
+        *written = queued;
+    if (!OpenFlag || length <= 0)
+        return 0;
+    ResumeSend();
+    return queued == length ? 1 : 0;
+}
+
+int TKVNET::Read(BYTE* buffer, int length, int* got) {
+    int taken = 0;
+    if (OpenFlag && length > 0 && buffer) {
+        Locked hold(receiveLock);
+        taken = receiveQueue.Take(buffer, length);
+    }
+    if (got)
+        *got = taken;
+    return length > 0 && taken == length ? 1 : 0;
+}
+
+void TKVNET::StopWorkers() {
+    if (RecvWorker) {
+        RecvWorker->RequestStop();
+        RecvWorker->Resume();
+        RecvWorker->WaitFor();
+        delete RecvWorker;
+        RecvWorker = nullptr;
+    }
+    if (SendWorker) {
+        SendWorker->RequestStop();
+        SendWorker->Resume();
+        SendWorker->WaitFor();
+        delete SendWorker;
+        SendWorker = nullptr;
+    }
+}
+
+int TKVNET::Close() {
+    if (!OpenFlag) {
+        if (Socket != INVALID_SOCKET)
+            closesocket(Socket);
+        Socket = INVALID_SOCKET;
+        return 1;
+    }
+    Sleep(100);
+    ClearReceive();
+    ClearSend();
+    WSAAsyncSelect(Socket, PortTcpWindow(), 0, 0);
+    shutdown(Socket, SD_BOTH);
+    StopWorkers();
+    closesocket(Socket);
+    Socket = INVALID_SOCKET;
+    OpenFlag = 0;
+    NotifyClosed();
+    return 1;
+}
+
+int TKVNET::SendDeviceControl() {
+    return Config ? Config->SendControl12() : 0;
+}
+
+int TKVNET::IsReady() {
+    return Config && Config->QueryReady() == 1 ? 1 : 0;
+}
+
+int TKVNET::SetFlowControlBypass(int on) {
+    return Config ? Config->SendControl15(on) : 0;
+}
+
+int TKVNET::SetConfig(const PORTCONFIG* config) {
+    FormatAddress(Address, config->IpAddress);
+    if (Config)
+        Config->SetTarget(Address);
+    if (!OpenFlag)
+        SetDirectMode(config->DirectIo);
+    return 1;
+}
+
+int TKVNET::GetSendPending() {
+    Locked hold(sendLock);
+    return sendQueue.GetByteCount() + sendQueue.InFlight;
+}
+
+void TKVNET::ClearSend() {
+    {
+        Locked hold(sendLock);
+        sendQueue.Clear();
+    }
+    if (SendWorker)
+        SendWorker->RequestAbort();
+}
+
+void TKVNET::ResumeSend() {
+    if (SendWorker)
+        SendWorker->Resume();
+}
+
+void TKVNET::SuspendSend() {
+    if (SendWorker)
+        SendWorker->Suspend();
+}
+
+int TKVNET::SetSendBlockSize(int size) {
+    if (size < 1 || size > kMaxSendBlockSize)
+        return 0;
+    Locked hold(sendLock);
+    sendQueue.SetLimit(kSendQueueLimit);
+    SendBlockSize = size;
+    return 1;
+}
+
+int TKVNET::GetReceivedCount() {
+    Locked hold(receiveLock);
+    return receiveQueue.GetByteCount();
+}
+
+void TKVNET::ClearReceive() {
+    if (!OpenFlag)
+        return;
+    Locked hold(receiveLock);
+    receiveQueue.Clear();
+}
+
+void TKVNET::ResumeReceive() {
+    if (RecvWorker)
+        RecvWorker->Resume();
+}
+
+void TKVNET::SuspendReceive() {
+    if (RecvWorker)
+        RecvWorker->Suspend();
+}
+
+int TKVNET::GetReceiveBlockSize() {
+    Locked hold(receiveLock);
+    return ReceiveBlockSize;
+}
+
+int TKVNET::SetReceiveBlockSize(int size) {
+    if (size < 1 || size > kMaxReceiveBlockSize)
+        return 0;
+    Locked hold(receiveLock);
+    ReceiveBlockSize = size;
+    return 1;
+}
+
+void TKVNET::Received(const BYTE* data, int length) {
+    {
+        Locked hold(receiveLock);
+        receiveQueue.Append(0, data, length);
+    }
+    NotifyReceived();
+}
+
+int TKVNET::GetDeviceInfo(void* record) {
+    if (!Config)
+        return 0;
+    if (!record)
+        return Config->ListInterfaces();
+    return FillDeviceInfo(static_cast<NETINFO*>(record));
+}
+
+int TKVNET::FillDeviceInfo(NETINFO* info) {
+    using namespace deviceinfo;
+    SetText(info->Name, "");
+    SetText(info->MacAddress, "");
+    SetText(info->HardwareVersion, "");
+    SetText(info->SoftwareVersion, "");
+    info->HardwareVersionNumber = info->SoftwareVersionNumber = info->DetailFlag = 0;
+    info->BasicInterface = 1;
+
+    BYTE data[kAnswerDataLimit] = {};
+    int length = 0;
+    int form = Config->QueryInformation(data, &length);
+    if (form == -1)
+        return 0;
+    auto fillIdentity = [&] {
+        SetText(info->Name, Name(data));
+        SetText(info->HardwareVersion, VersionText(data, kHardwareVersion));
+        SetText(info->SoftwareVersion, VersionText(data, kSoftwareVersion));
+        info->HardwareVersionNumber = VersionNumber(data, kHardwareVersion);
+        info->SoftwareVersionNumber = VersionNumber(data, kSoftwareVersion);
+        SetText(info->MacAddress, MacText(data));
+    };
+    if (form == 1 && data[kExtensionMarker] == 4) {
+        info->BasicInterface = 0;
+        fillIdentity();
+    } else if (form == 0 && std::memcmp(data, "NQ-E", 4) == 0) {
+        info->BasicInterface = 1;
+        fillIdentity();
+        int major = data[kHardwareVersion];
+        SetText(info->KindCode, major == 1 ? "K11" : major == 2 ? "K12" : "K1X");
+    }
+    BYTE detail[kAnswerDataLimit] = {};
+    if (info->BasicInterface == 1) {
+        if (!Config->QueryDetail0(detail, &length))
+            return 0;
+        info->DetailFlag = detail[1] == 4 || detail[1] == 5 ? 1 : 0;
+        return 1;
+    }
+    if (!Config->QueryDetail1(detail, &length))
+        return 0;
+    info->DetailFlag = detail[38] == 4 || detail[38] == 5 ? 1 : 0;
+    const char* kind = std::memcmp(detail + 6, "NQ-R", 4) == 0   ? "K22"
+                       : std::memcmp(detail + 6, "RIDB", 4) == 0 ? "K31"
+                                                                 : "K2X";
+    SetText(info->KindCode, kind);
+    return 1;
+}

@@ -1,0 +1,244 @@
+#include "net/zova.h"
+
+#include "seam/clock.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// One per answer kind, index 1 to 6; manual reset. Process-wide, because
+// only one client exists at a time.
+HANDLE answerEvents[7];
+
+struct Pairing {
+    char Letter;
+    int Class;
+    int Selector;
+    int Command;
+    int Event;
+};
+
+const Pairing kPairings[] = {
+    {'c', 3, 0, 0x0015, kEventControl15}, {'q', 3, 0, 0x0020, kEventReady},
+    {'q', 3, 0, 0x0000, kEventDetail0},   {'q', 3, 0, 0x0001, kEventDetail1},
+    {'c', 3, 0, 0x0012, kEventControl12}, {'q', 0, 0, 0x0000, kEventInformation},
+};
+
+class Locked {
+  public:
+    explicit Locked(CRITICAL_SECTION& lock) : lock_(lock) { EnterCriticalSection(&lock_); }
+    ~Locked() { LeaveCriticalSection(&lock_); }
+
+  private:
+    CRITICAL_SECTION& lock_;
+};
+
+bool AnsweredSingleByte(int status, int length, const BYTE* data, BYTE expected) {
+    return status == kStatusBasic && length == 1 && data[0] == expected;
+}
+
+} // namespace
+
+volatile bool TZOVA::Listing = false;
+
+TZOVA::TZOVA() {
+    InitializeCriticalSection(&slotLock_);
+    Socket = socket(AF_INET, SOCK_DGRAM, 0);
+    for (int e = 1; e <= 6; ++e)
+        answerEvents[e] = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Worker = new TUdpRecvThread(this, Socket);
+    Worker->Resume();
+    Listing = false;
+}
+
+TZOVA::~TZOVA() {
+    // Closing the socket is what ends the worker's blocking receive.
+    shutdown(Socket, SD_BOTH);
+    closesocket(Socket);
+    Socket = INVALID_SOCKET;
+    Worker->RequestStop();
+    Worker->Resume();
+    Worker->WaitFor();
+    delete Worker;
+    Worker = nullptr;
+    for (int e = 1; e <= 6; ++e) {
+        CloseHandle(answerEvents[e]);
+        answerEvents[e] = nullptr;
+    }
+    DeleteCriticalSection(&slotLock_);
+}
+
+void TZOVA::SetTarget(const char* address) {
+    std::memset(Target, 0, sizeof Target);
+    std::strncpy(Target, address, sizeof Target - 1);
+}
+
+int TZOVA::SendToTarget(const BYTE* bytes, int length) {
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(kConfigPort);
+    to.sin_addr.s_addr = inet_addr(Target);
+    int sent = sendto(Socket, reinterpret_cast<const char*>(bytes), length, 0,
+                      reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    return sent == SOCKET_ERROR ? 0 : sent;
+}
+
+int TZOVA::Broadcast(const BYTE* bytes, int length) {
+    BOOL on = TRUE;
+    setsockopt(Socket, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(kConfigPort);
+    to.sin_addr.s_addr = INADDR_BROADCAST;
+    int sent = sendto(Socket, reinterpret_cast<const char*>(bytes), length, 0,
+                      reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    if (sent == SOCKET_ERROR)
+        return 0;
+    BOOL off = FALSE;
+    setsockopt(Socket, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&off), sizeof off);
+    return sent;
+}
+
+void TZOVA::StoreAnswer(int kind, int status, int length, const BYTE* data) {
+    {
+        Locked hold(slotLock_);
+        AnswerKind = kind;
+        AnswerStatus = status;
+        AnswerLength = length;
+        if (length >= 0 && length <= kAnswerDataLimit)
+            std::memcpy(AnswerData, data, length);
+    }
+    SetEvent(answerEvents[kind]);
+}
+
+void TZOVA::TakeAnswer(int kind, int* status, int* length, BYTE* data) {
+    Locked hold(slotLock_);
+    if (AnswerKind != kind) {
+        AnswerKind = -1;
+        *status = -1;
+        *length = -1;
+        data[0] = 0;
+        return;
+    }
+    *status = AnswerStatus;
+    *length = AnswerLength;
+    if (AnswerLength >= 0 && AnswerLength <= kAnswerDataLimit)
+        std::memcpy(data, AnswerData, AnswerLength);
+}
+
+bool TZOVA::Ask(int event, const ConfigRequest& request, int* status, int* length, BYTE* data) {
+    ResetEvent(answerEvents[event]);
+    // A failed send is noticed only as the wait running out.
+    SendToTarget(request.Bytes, request.Length);
+    if (WaitForSingleObject(answerEvents[event], kAnswerTimeLimitMs) != WAIT_OBJECT_0)
+        return false;
+    TakeAnswer(event, status, length, data);
+    return true;
+}
+
+int TZOVA::QueryReady() {
+    int status, length;
+    BYTE data[kAnswerDataLimit];
+    if (!Ask(kEventReady, ReadyQuery(), &status, &length, data))
+        return -1;
+    return AnsweredSingleByte(status, length, data, 0) ? 1 : 0;
+}
+
+int TZOVA::QueryInformation(BYTE* data, int* length) {
+    int status;
+    if (!Ask(kEventInformation, InformationQuery(), &status, length, data))
+        return -1;
+    if (status == kStatusBasic)
+        return 0;
+    if (status == kStatusExtended)
+        return 1;
+    return -1;
+}
+
+int TZOVA::QueryDetail0(BYTE* data, int* length) {
+    int status;
+    if (!Ask(kEventDetail0, DetailQuery0(), &status, length, data))
+        return 0;
+    return status == kStatusBasic ? 1 : 0;
+}
+
+int TZOVA::QueryDetail1(BYTE* data, int* length) {
+    int status;
+    if (!Ask(kEventDetail1, DetailQuery1(), &status, length, data))
+        return 0;
+    return status == kStatusBasic ? 1 : 0;
+}
+
+int TZOVA::SendControl12() {
+    int status, length;
+    BYTE data[kAnswerDataLimit];
+    if (!Ask(kEventControl12, Control12(), &status, &length, data))
+        return 0;
+    return AnsweredSingleByte(status, length, data, 0) ? 1 : 0;
+}
+
+int TZOVA::SendControl15(int on) {
+    BYTE sent = on ? 1 : 0;
+    int status, length;
+    BYTE data[kAnswerDataLimit];
+    if (!Ask(kEventControl15, Control15(sent), &status, &length, data))
+        return 0;
+    return AnsweredSingleByte(status, length, data, sent) ? 1 : 0;
+}
+
+int TZOVA::ListInterfaces() {
+    Listing = true;
+    ConfigRequest request = DiscoveryRequest();
+    Broadcast(request.Bytes, request.Length);
+    Sleep(kAnswerTimeLimitMs);
+    Listing = false;
+    return 1;
+}
+
+void TUdpRecvThread::Execute() {
+    BYTE datagram[kAnswerDataLimit];
+    while (!StopRequested) {
+        sockaddr_in sender = {};
+        int senderLength = sizeof sender;
+        int got = recvfrom(Socket, reinterpret_cast<char*>(datagram), sizeof datagram, 0,
+                           reinterpret_cast<sockaddr*>(&sender), &senderLength);
+        // Until the first request binds the socket every receive fails.
+        if (got <= 0) {
+            Sleep(1);
+            continue;
+        }
+        for (int i = 0; i < got; ++i) {
+            if (Parser.Feed(datagram[i]))
+                Deliver();
+        }
+        if (TZOVA::Listing)
+            ListIfInterface(sender);
+    }
+}
+
+void TUdpRecvThread::Deliver() {
+    for (const Pairing& row : kPairings) {
+        if (Parser.Kind == row.Letter && Parser.Class == row.Class &&
+            Parser.Selector == row.Selector && Parser.Command == row.Command) {
+            static_cast<TZOVA*>(Owner)->StoreAnswer(row.Event, Parser.Status, Parser.Length,
+                                                    Parser.Data);
+            return;
+        }
+    }
+}
+
+void TUdpRecvThread::ListIfInterface(const sockaddr_in& sender) {
+    const TAnswerParser& p = Parser;
+    if (p.Kind != 'p' || p.Class != 0 || p.Selector != 0 || p.Command != 0)
+        return;
+    bool basic = p.Status == kStatusBasic && std::memcmp(p.Data, "NQ-E", 4) == 0;
+    bool extended = p.Status == kStatusExtended && p.Data[deviceinfo::kExtensionMarker] == 4;
+    if (!basic && !extended)
+        return;
+    std::printf("  Ethernet Port     %s   %s   Hard:%s Soft:%s\n", inet_ntoa(sender.sin_addr),
+                deviceinfo::MacText(p.Data).c_str(),
+                deviceinfo::VersionText(p.Data, deviceinfo::kHardwareVersion).c_str(),
+                deviceinfo::VersionText(p.Data, deviceinfo::kSoftwareVersion).c_str());
+    std::fflush(stdout);
+}

@@ -1,0 +1,76 @@
+// The Ethernet transport's client of the configuration protocol: one UDP
+// socket, a worker that assembles answers, and blocking requests to the
+// printer's address with a 3000 ms limit each.
+#pragma once
+
+#include "net/answer_parser.h"
+#include "port/comm_thread.h"
+
+#include <winsock2.h>
+
+class TZOVA;
+
+class TUdpRecvThread : public TCommThread {
+  public:
+    TUdpRecvThread(TZOVA* owner, SOCKET socket) : TCommThread(owner, socket) {}
+    void Execute() override;
+
+    TAnswerParser Parser;
+
+  private:
+    void Deliver();
+    void ListIfInterface(const sockaddr_in& sender);
+};
+
+class TZOVA {
+  public:
+    static constexpr DWORD kAnswerTimeLimitMs = 3000;
+
+    TZOVA();
+    ~TZOVA();
+    TZOVA(const TZOVA&) = delete;
+    TZOVA& operator=(const TZOVA&) = delete;
+
+    void SetTarget(const char* address);
+    int SendToTarget(const BYTE* bytes, int length);
+    int Broadcast(const BYTE* bytes, int length);
+    void StoreAnswer(int kind, int status, int length, const BYTE* data);
+    void TakeAnswer(int kind, int* status, int* length, BYTE* data);
+
+    int QueryReady();
+    int QueryInformation(BYTE* data, int* length);
+    int QueryDetail0(BYTE* data, int* length);
+    int QueryDetail1(BYTE* data, int* length);
+    int SendControl12();
+    int SendControl15(int on);
+    int ListInterfaces();
+
+    SOCKET Socket = INVALID_SOCKET;
+    char Target[16] = {};
+    // The answer slot: the most recent answer delivered.
+    int AnswerKind = -1;
+    int AnswerStatus = 0;
+    int AnswerLength = 0;
+    BYTE AnswerData[kAnswerDataLimit] = {};
+    TUdpRecvThread* Worker = nullptr;
+
+    // Written by the requester, read by the worker.
+    static volatile bool Listing;
+
+  private:
+    // Sends the request and waits for the answer of its event; false on
+    // time-out, else the answer is in the out-values.
+    bool Ask(int event, const ConfigRequest& request, int* status, int* length, BYTE* data);
+
+    CRITICAL_SECTION slotLock_;
+};
+
+// Event numbers of the answer kinds.
+enum ConfigAnswerEvent {
+    kEventDetail0 = 1,
+    kEventDetail1 = 2,
+    kEventControl12 = 3,
+    kEventControl15 = 4,
+    kEventReady = 5,
+    kEventInformation = 6,
+};

@@ -1,0 +1,114 @@
+// A simulated printer on the network: the printer engine behind TCP port
+// 9100 and a network interface that answers the UDP configuration protocol
+// on port 3289, both on one IPv4 address of its own.
+#pragma once
+
+#include "sim/printer_engine.h"
+
+#include <winsock2.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sim {
+
+struct NetPrinterOptions {
+    std::string Address = "127.0.0.2";
+    PrinterOptions Engine;
+    // What the interface reports about itself.
+    std::string InterfaceName = "NQ-E7310";
+    unsigned char Hardware[2] = {0x02, 0x10};
+    unsigned char Software[2] = {0x01, 0x05};
+    unsigned char Mac[6] = {0x02, 0x00, 0x5E, 0x10, 0x00, 0x01};
+    int InfoStatus = 0x0000;           // 0xE000: the extended form
+    unsigned char ExtensionByte1 = 0;  // data offset 55
+    unsigned char ExtensionMarker = 4; // data offset 61
+    unsigned char DetailMarker = 4;    // data byte 1 of Q 3/0, data byte 38 of Q 3/1
+    std::string DetailKind = "NQ-R";   // data bytes 6-9 of Q 3/1
+    int RestartMs = 3000;              // deaf time after Leave setup
+    bool ServeTcp = true;
+    bool ServeUnicast = true; // a receiver on the address's port 3289
+    // Faults.
+    bool NoUdpAnswer = false;
+    bool NotReady = false;
+    bool SplitDatagrams = false; // each answer as two datagrams
+    bool DropMidReply = false;   // half a reply, then the connection is closed
+    int TrickleMs = 0;           // pause before every reply byte
+    int DiscoveryDelayMs = 0;    // the answer to a discovery request comes late
+};
+
+// The configuration protocol answer to one request, or empty when the
+// interface does not answer it.
+std::string ConfigAnswer(const NetPrinterOptions& options, const unsigned char* request,
+                         int length);
+
+class NetPrinter {
+  public:
+    explicit NetPrinter(const NetPrinterOptions& options);
+    ~NetPrinter();
+    NetPrinter(const NetPrinter&) = delete;
+    NetPrinter& operator=(const NetPrinter&) = delete;
+
+    // Binds the address's ports and starts serving; false when a bind failed.
+    bool Start();
+    void Stop();
+
+    // Answers a discovery request that came by broadcast, from this
+    // printer's own address.
+    void AnswerBroadcast(const std::string& request, const sockaddr_in& to);
+
+    std::string TcpReceived();
+    std::vector<std::string> Datagrams();
+    std::string Printed();
+    int Model();
+    int Connections() const { return connections_; }
+    int Restarts() const { return restarts_; }
+    const NetPrinterOptions& Options() const { return options_; }
+
+  private:
+    void ServeTcp();
+    void ServeConnection(SOCKET connection);
+    void ServeUdp();
+    void SendReply(SOCKET connection, const std::string& reply);
+    void SendAnswer(const std::string& answer, const sockaddr_in& to);
+    bool Deaf() const;
+    bool Listen();
+
+    NetPrinterOptions options_;
+    PrinterEngine engine_;
+    std::mutex lock_; // engine_ and datagrams_
+    std::vector<std::string> datagrams_;
+    SOCKET listener_ = INVALID_SOCKET;
+    SOCKET udp_ = INVALID_SOCKET;
+    std::thread tcpThread_, udpThread_;
+    std::vector<std::thread> lateAnswers_;
+    std::atomic<bool> running_{false};
+    std::atomic<DWORD> deafUntil_{0};
+    std::atomic<int> connections_{0};
+    std::atomic<int> restarts_{0};
+};
+
+// One wildcard receiver on port 3289 that hands each broadcast discovery
+// request to every printer, which answers from its own address.
+class BroadcastListener {
+  public:
+    explicit BroadcastListener(std::vector<NetPrinter*> printers) : printers_(printers) {}
+    ~BroadcastListener() { Stop(); }
+    bool Start();
+    void Stop();
+    int Requests() const { return requests_; }
+
+  private:
+    void Serve();
+
+    std::vector<NetPrinter*> printers_;
+    SOCKET socket_ = INVALID_SOCKET;
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::atomic<int> requests_{0};
+};
+
+} // namespace sim
