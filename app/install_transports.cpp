@@ -3,13 +3,13 @@
 // Each transport library is linked in when it is part of the build; the build
 // says which through these definitions.
 #ifdef DIDEZIR_HAVE_NET
-void InstallEthernetTransport();
+#include "net/kvnet.h"
 #endif
 #ifdef DIDEZIR_HAVE_SERIAL
-void InstallSerialTransports();
+#include "serial/install.h"
 #endif
 #ifdef DIDEZIR_HAVE_USB
-void InstallUsbTransports();
+#include "usb/install.h"
 #endif
 #ifdef DIDEZIR_HAVE_PORTHANDLER
 void InstallPortHandlerTransport();

@@ -120,9 +120,20 @@ TKVCCC* MakePrinter(int handle) {
 
 } // namespace
 
-PrinterPorts::PrinterPorts() {
+void PrinterPorts::Install() {
     for (int type = 0; type < kPortTypeCount; ++type)
         SetTransportMaker(type, MakePrinter);
+}
+
+void PrinterPorts::Uninstall() {
+    for (int type = 0; type < kPortTypeCount; ++type) {
+        SetTransportMaker(type, nullptr);
+        Printers[type] = nullptr;
+    }
+}
+
+PrinterPorts::PrinterPorts() {
+    Install();
     PortInitialize(nullptr);
     for (int type = 0; type < kPortTypeCount; ++type)
         PortCreate(type);
@@ -132,8 +143,5 @@ PrinterPorts::~PrinterPorts() {
     for (int handle = kPortTypeCount - 1; handle >= 0; --handle)
         PortDestroy(handle);
     PortFinalize();
-    for (int type = 0; type < kPortTypeCount; ++type) {
-        SetTransportMaker(type, nullptr);
-        Printers[type] = nullptr;
-    }
+    Uninstall();
 }

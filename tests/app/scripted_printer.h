@@ -18,6 +18,10 @@ Bytes TextBlock(BYTE head, const std::string& text); // head, text, 00
 class ScriptedPrinter : public TKVCCC {
   public:
     explicit ScriptedPrinter(int handle) : TKVCCC(handle, handle) {}
+    ~ScriptedPrinter() override { Destroyed.push_back(Handle); }
+
+    // Handles of the printers deleted so far, in order.
+    static inline std::vector<int> Destroyed;
 
     // What the printer is and says.
     int Model = 0; // setting 127: 0 V, 1 III, 2 IV
@@ -87,6 +91,10 @@ class PrinterPorts {
     PrinterPorts();
     ~PrinterPorts();
     ScriptedPrinter& operator[](int type) { return *Printers[type]; }
+
+    // Only makes ScriptedPrinter the maker of every type; Uninstall undoes it.
+    static void Install();
+    static void Uninstall();
 
     static ScriptedPrinter* Printers[kPortTypeCount];
 };

@@ -1,0 +1,108 @@
+#include "app/main_logic.h"
+
+#include "app/port_service.h"
+#include "port/flat_port.h"
+#include "tests/app/fake_main_view.h"
+#include "tests/app/fake_service_manager.h"
+#include "tests/app/scripted_printer.h"
+#include "tests/app/usb_enumeration_fake.h"
+#include "tests/support/fake_clock.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+class MainLogicTest : public ::testing::Test {
+  protected:
+    MainLogicTest() {
+        logic.InstallMakers = PrinterPorts::Install;
+        ScriptedPrinter::Destroyed.clear();
+    }
+    ~MainLogicTest() override {
+        logic.Destroy();
+        PrinterPorts::Uninstall();
+    }
+
+    testing_support::FakeClock clock;
+    FakeServiceManager scm;
+    UsbEnumerationFake usb{{true, true}};
+    FakeMainView view;
+    MainLogic logic{view};
+};
+
+TEST_F(MainLogicTest, StartUpStopsServicesAndSetsUpEveryPort) {
+    scm.Services["spooler"];
+    scm.Services["DRAXO_Port_Communication_Service_KVS"].State = SERVICE_STOPPED;
+    logic.Construct();
+
+    EXPECT_THAT(scm.Log, ElementsAre("stop spooler")) << "absent and stopped services are skipped";
+    for (int type = 0; type < kPortTypeCount; ++type) {
+        ASSERT_NE(nullptr, PortTable[type]) << type;
+        EXPECT_EQ(type, PortTable[type]->GetPortType());
+    }
+    struct Row {
+        uint32_t readMultiplier, readConstant, writeMultiplier, writeConstant;
+    };
+    // read ×, read +, write ×, write + for handles 0..5
+    const Row rows[] = {{0, 0, 0, 2000},   {50, 100, 0, 2000}, {0, 0, 0, 2000},
+                        {50, 100, 0, 2000}, {50, 100, 0, 2000}, {50, 100, 0, 2000}};
+    for (int handle = 0; handle < kPortTypeCount; ++handle) {
+        auto& configs = PrinterPorts::Printers[handle]->Configs;
+        ASSERT_EQ(1u, configs.size()) << handle;
+        const PORTCONFIG& c = configs[0];
+        EXPECT_EQ(rows[handle].readMultiplier, c.ReadTotalMultiplier) << handle;
+        EXPECT_EQ(rows[handle].readConstant, c.ReadTotalConstant) << handle;
+        EXPECT_EQ(rows[handle].writeMultiplier, c.WriteTotalMultiplier) << handle;
+        EXPECT_EQ(rows[handle].writeConstant, c.WriteTotalConstant) << handle;
+        EXPECT_EQ(PORT_SERIAL, c.PortType) << "the defaults";
+        EXPECT_EQ(1, c.DirectIo);
+        EXPECT_EQ(4, c.BaudRateCode);
+    }
+    EXPECT_THAT(view.Items, ElementsAre("USB-000", "USB-001"));
+    EXPECT_EQ(1, view.Selected);
+    EXPECT_TRUE(view.AllEnabled(true));
+}
+
+TEST_F(MainLogicTest, ServicesAreStoppedInOrderAndStartedInReverse) {
+    for (const char* name : kPortServices)
+        scm.Services[name];
+    logic.Construct();
+    logic.Destroy();
+
+    EXPECT_THAT(scm.Log,
+                ElementsAre("stop spooler", "stop DraxoPOSPort", "stop DraxoLumet",
+                            "stop DRAXO_Port_Communication_Service",
+                            "stop DRAXO_Port_Communication_Service_KVS",
+                            "start DRAXO_Port_Communication_Service_KVS",
+                            "start DRAXO_Port_Communication_Service", "start DraxoLumet",
+                            "start DraxoPOSPort", "start spooler"));
+    EXPECT_THAT(ScriptedPrinter::Destroyed, ElementsAre(5, 4, 3, 2, 1, 0));
+    for (int type = 0; type < kPortTypeCount; ++type)
+        EXPECT_EQ(nullptr, PortTable[type]);
+    EXPECT_EQ(nullptr, PortUsbWindow());
+}
+
+TEST_F(MainLogicTest, AServiceStoppedBeforeStartIsRunningAfterExit) {
+    scm.Services["spooler"].State = SERVICE_STOPPED;
+    logic.Construct();
+    logic.Destroy();
+    EXPECT_EQ(DWORD(SERVICE_RUNNING), scm.Services["spooler"].State);
+}
+
+TEST_F(MainLogicTest, NoUsbDeviceLeavesOnlyAddPortAndExit) {
+    UsbEnumerationFake none{{}};
+    logic.Construct();
+    EXPECT_TRUE(view.Items.empty());
+    for (MainControl c : {MainControl::GetButton, MainControl::SetButton, MainControl::PrintButton,
+                          MainControl::RadioButton5, MainControl::RadioButton4,
+                          MainControl::RadioButton3})
+        EXPECT_FALSE(view.Enabled[c]);
+    EXPECT_TRUE(view.Enabled[MainControl::AddButton]);
+    EXPECT_TRUE(view.Enabled[MainControl::ExitButton]);
+    EXPECT_TRUE(view.Enabled[MainControl::PortComboBox]);
+}
+
+} // namespace

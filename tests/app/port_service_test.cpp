@@ -1,0 +1,75 @@
+#include "app/port_service.h"
+
+#include "tests/app/fake_service_manager.h"
+#include "tests/support/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const DWORD kStopped = SERVICE_STOPPED, kStartPending = SERVICE_START_PENDING,
+            kStopPending = SERVICE_STOP_PENDING, kRunning = SERVICE_RUNNING,
+            kPaused = SERVICE_PAUSED;
+
+TEST(ControlPortService, DrivesTheServiceOrLeavesIt) {
+    struct Row {
+        const char* what;
+        ServiceAction action;
+        DWORD state;
+        std::vector<DWORD> script; // states after the request, one per query
+        bool requestFails;
+        int result;
+        int requests;
+        long long minMs, maxMs; // fake time spent
+    };
+    const Row rows[] = {
+        // what, action, state, script, request fails, result, requests, time
+        {"stops", ServiceStop, kRunning, {kStopPending, kStopPending, kStopped}, false, 1, 1, 1000, 1000},
+        {"already stopped", ServiceStop, kStopped, {}, false, 1, 0, 0, 0},
+        {"stop refused", ServiceStop, kRunning, {}, true, 0, 1, 0, 0},
+        {"still running is asked again", ServiceStop, kRunning, {kRunning, kStopped}, false, 1, 2, 500, 500},
+        {"stuck stopping", ServiceStop, kRunning, {kStopPending}, false, 0, 1, 21000, 21500},
+        {"paused while stopping", ServiceStop, kRunning, {kStopPending, kPaused}, false, 0, 1, 500, 500},
+        {"already stop-pending", ServiceStop, kStopPending, {}, false, 0, 0, 0, 0},
+        {"start-pending left alone", ServiceStop, kStartPending, {}, false, 0, 0, 0, 0},
+        {"starts", ServiceStart, kStopped, {kStartPending, kRunning}, false, 1, 1, 500, 500},
+        {"already running", ServiceStart, kRunning, {}, false, 1, 0, 0, 0},
+        {"start refused", ServiceStart, kStopped, {}, true, 0, 1, 0, 0},
+        {"still stopped is started again", ServiceStart, kStopped, {kStopped, kRunning}, false, 1, 2, 500, 500},
+        {"stuck starting", ServiceStart, kStopped, {kStartPending}, false, 0, 1, 21000, 21500},
+        {"paused is left alone", ServiceStart, kPaused, {}, false, 0, 0, 0, 0},
+        {"stop-pending is left alone", ServiceStart, kStopPending, {}, false, 0, 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        testing_support::FakeClock clock;
+        FakeServiceManager scm;
+        FakeService& s = scm.Services["DraxoLumet"];
+        s.State = r.state;
+        s.AfterStop = s.AfterStart = r.script;
+        s.ControlFails = s.StartFails = r.requestFails;
+        long long start = clock.NowMs();
+
+        EXPECT_EQ(r.result, ControlPortService(r.action, "DraxoLumet")) << r.what;
+        EXPECT_EQ(r.requests, r.action == ServiceStop ? s.StopRequests : s.StartRequests) << r.what;
+        EXPECT_EQ(0, r.action == ServiceStop ? s.StartRequests : s.StopRequests) << r.what;
+        EXPECT_GE(clock.NowMs() - start, r.minMs) << r.what;
+        EXPECT_LE(clock.NowMs() - start, r.maxMs) << r.what;
+        EXPECT_EQ(0, scm.Open) << r.what << ": every handle is closed";
+        EXPECT_EQ(DWORD(SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS), scm.ServiceAccess);
+        EXPECT_EQ(DWORD(SC_MANAGER_CONNECT), scm.ManagerAccess);
+    }
+}
+
+TEST(ControlPortService, ANotInstalledServiceOrNoManagerGivesZero) {
+    FakeServiceManager scm;
+    EXPECT_EQ(0, ControlPortService(ServiceStop, "DraxoPOSPort"));
+    EXPECT_EQ(0, ControlPortService(ServiceStart, "DraxoPOSPort"));
+    EXPECT_EQ(0, scm.Open);
+
+    scm.Services["spooler"];
+    scm.ManagerFails = true;
+    EXPECT_EQ(0, ControlPortService(ServiceStop, "spooler"));
+    EXPECT_EQ(0, scm.Services["spooler"].StopRequests);
+}
+
+} // namespace
