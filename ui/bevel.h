@@ -6,4 +6,7 @@
 class TBevel : public TControl {
   public:
     TBevel(TControl& parent, const TBounds& bounds);
+
+  protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };

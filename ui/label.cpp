@@ -14,13 +14,22 @@ void TLabel::SetCaption(const std::string& caption) {
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
+LRESULT TLabel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = TControl::WindowProc(message, wParam, lParam);
+    if (message == WM_SETFONT) {
+        FitWidth();
+    }
+    return result;
+}
+
 void TLabel::FitWidth() {
     std::string text = Caption();
     if (text.empty() || !Handle()) {
         return;
     }
     HDC dc = GetDC(Handle());
-    HGDIOBJ old = SelectObject(dc, ToolkitFont(Bold()));
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(Handle(), WM_GETFONT, 0, 0)));
     RECT r = {0, 0, 0, 0};
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
     SelectObject(dc, old);

@@ -10,6 +10,9 @@ class TLabel : public TControl {
 
     void SetCaption(const std::string& caption) override;
 
+  protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
   private:
     void FitWidth();
 };

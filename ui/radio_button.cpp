@@ -55,8 +55,11 @@ void TRadioButton::UpdateGroup() {
             continue;
         }
         bool stop = anyChecked ? SendMessageA(b, BM_GETCHECK, 0, 0) == BST_CHECKED : first;
-        LONG style = GetWindowLongA(b, GWL_STYLE);
-        SetWindowLongA(b, GWL_STYLE, stop ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP));
+        // The group opens at the first button in z-order, which a form may
+        // have rearranged after making them.
+        LONG style = GetWindowLongA(b, GWL_STYLE) & ~(WS_TABSTOP | WS_GROUP);
+        style |= (stop ? WS_TABSTOP : 0) | (first ? WS_GROUP : 0);
+        SetWindowLongA(b, GWL_STYLE, style);
         first = false;
     }
 }

@@ -1,0 +1,59 @@
+// The entry point: one instance at a time, then the main window and the Add
+// Port dialog under the application's message loop.
+#include "app/add_port_form.h"
+#include "app/main_form.h"
+#include "ui/application.h"
+
+#include <windows.h>
+
+#include <exception>
+
+namespace {
+
+const char kMutexName[] = "KV-X7310IVPrinterModelSetting Utility";
+const char kTitle[] = "KV-X7310IV Printer Model Setting Utility";
+
+// Another instance runs: bring its window back and leave.
+int RaiseRunningInstance() {
+    HWND running = FindWindowA("TApplication", kTitle);
+    if (running) {
+        if (IsIconic(running)) {
+            SendMessageA(running, WM_SYSCOMMAND, SC_RESTORE, 0);
+        }
+        SetForegroundWindow(running);
+    }
+    return -1;
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // Held until the process ends: its existence is the single-instance flag.
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, kMutexName);
+    DWORD error = GetLastError();
+    if (!mutex) {
+        return -1;
+    }
+    if (error == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return RaiseRunningInstance();
+    }
+
+    TApplication application;
+    try {
+        Application->Initialize();
+        Application->SetTitle(kTitle);
+        MainForm = new TMainForm();
+        AddPortForm = new TAddPortForm(MainForm->Handle());
+        Application->Run();
+    } catch (const std::exception& e) {
+        Application->ShowException(e.what());
+    } catch (...) {
+        Application->ShowException(std::string());
+    }
+    delete AddPortForm;
+    AddPortForm = nullptr;
+    delete MainForm;
+    MainForm = nullptr;
+    return 0;
+}
