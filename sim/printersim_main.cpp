@@ -18,6 +18,9 @@ const char kHelp[] =
     "  --model N          personality at start: 0 KV-X7310V, 1 KV-X7310III, 2 KV-X7310IV\n"
     "  --name TEXT        interface name reported (default NQ-E7310)\n"
     "  --extended         report the extended information form\n"
+    "  --status HEX       status of the information answer (default 0000, E000 extended)\n"
+    "  --marker N         interface-kind marker byte of the extended form (default 4)\n"
+    "  --late-ms N        answer discovery requests N ms late\n"
     "  --restart-ms N     time a restarting printer stays deaf (default 3000)\n"
     "  --count N          N printers on consecutive addresses from the first ADDRESS\n"
     "  --broadcast        also answer discovery broadcasts (listens on 0.0.0.0:3289)\n"
@@ -101,6 +104,12 @@ int main(int argc, char** argv) {
             options.InterfaceName = value();
         else if (arg == "--extended")
             options.InfoStatus = 0xE000;
+        else if (arg == "--status")
+            options.InfoStatus = std::strtol(value().c_str(), nullptr, 16);
+        else if (arg == "--marker")
+            options.ExtensionMarker = (unsigned char)std::atoi(value().c_str());
+        else if (arg == "--late-ms")
+            options.DiscoveryDelayMs = std::atoi(value().c_str());
         else if (arg == "--restart-ms")
             options.RestartMs = std::atoi(value().c_str());
         else if (arg == "--count")
@@ -136,6 +145,9 @@ int main(int argc, char** argv) {
     }
     std::vector<std::unique_ptr<sim::NetPrinter>> printers;
     std::vector<sim::NetPrinter*> all;
+    // Broadcasts reach the one listener, which has every printer answer.
+    if (broadcast)
+        options.ServeUnicast = false;
     for (size_t n = 0; n < addresses.size(); ++n) {
         sim::NetPrinterOptions o = options;
         o.Address = addresses[n];
