@@ -10,8 +10,7 @@ namespace {
 // A detail larger than this is not a path this system can use.
 constexpr DWORD kMaxDetailSize = 4096;
 
-InterfaceLookup ReadDetail(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& data, char* out,
-                           size_t size) {
+InterfaceLookup ReadDetail(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& data, char* out, size_t size) {
     auto& setup = seam::Setup();
     DWORD required = 0;
     setup.SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &required, nullptr);

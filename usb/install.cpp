@@ -6,8 +6,12 @@
 
 namespace {
 
-TKVCCC* MakeUsbDriverTransport(int handle) { return new TKVUSB(handle); }
-TKVCCC* MakeUsbPrinterTransport(int handle) { return new TKVUSBPRN(handle); }
+TKVCCC* MakeUsbDriverTransport(int handle) {
+    return new TKVUSB(handle);
+}
+TKVCCC* MakeUsbPrinterTransport(int handle) {
+    return new TKVUSBPRN(handle);
+}
 
 int ProbeUsbRemoval(TKVCCC* transport) {
     auto* usb = dynamic_cast<TKVUSB*>(transport);

@@ -113,9 +113,9 @@ int TKVUSB::Open() {
         CloseChannels();
         kvPath[0] = dmPath[0] = '\0';
         char interfacePath[kPathSize];
-        InterfaceLookup found = FindInterfacePath(maker_driver::kInterfaceClass,
-                                                  static_cast<DWORD>(deviceNumber_),
-                                                  interfacePath, sizeof interfacePath - 3);
+        InterfaceLookup found =
+            FindInterfacePath(maker_driver::kInterfaceClass, static_cast<DWORD>(deviceNumber_),
+                              interfacePath, sizeof interfacePath - 3);
         if (found == InterfaceLookup::NoMember)
             return 0;
         if (found == InterfaceLookup::Found) {
@@ -258,8 +258,8 @@ int TKVUSB::WriteDirect(int tag, const BYTE* data, int length, int* written) {
             // The driver gave up within its own timeout; it alone knows how
             // much of the rest the device took.
             DWORD transferred = count;
-            UsbDriverRequest(active_, maker_driver::kGetTransferredCount, nullptr, 0,
-                             &transferred, sizeof transferred);
+            UsbDriverRequest(active_, maker_driver::kGetTransferredCount, nullptr, 0, &transferred,
+                             sizeof transferred);
             total += transferred < rest ? transferred : rest;
             break;
         }
@@ -301,13 +301,14 @@ int TKVUSB::Read(BYTE* buffer, int length, int* got) {
 int TKVUSB::SendDeviceControl() {
     DWORD in = 0;
     DWORD out = 0;
-    return UsbDriverRequest(active_, maker_driver::kDeviceControl, &in, sizeof in, &out,
-                            sizeof out)
+    return UsbDriverRequest(active_, maker_driver::kDeviceControl, &in, sizeof in, &out, sizeof out)
                ? 1
                : 0;
 }
 
-int TKVUSB::IsOpen() { return active_ != INVALID_HANDLE_VALUE ? 1 : 0; }
+int TKVUSB::IsOpen() {
+    return active_ != INVALID_HANDLE_VALUE ? 1 : 0;
+}
 
 int TKVUSB::IsReady() {
     BYTE status[2] = {};
@@ -324,9 +325,13 @@ int TKVUSB::ProbeRemoval() {
                : 0;
 }
 
-int TKVUSB::GetHandle() { return static_cast<int>(reinterpret_cast<intptr_t>(active_)); }
+int TKVUSB::GetHandle() {
+    return static_cast<int>(reinterpret_cast<intptr_t>(active_));
+}
 
-void TKVUSB::SetDirectMode(int direct) { direct_ = direct; }
+void TKVUSB::SetDirectMode(int direct) {
+    direct_ = direct;
+}
 
 int TKVUSB::GetSendPending() {
     Locked hold(sendLock);
@@ -352,7 +357,9 @@ void TKVUSB::SuspendSend() {
         sendWorker_->Suspend();
 }
 
-int TKVUSB::GetSendBlockSize() { return sendBlockSize_; }
+int TKVUSB::GetSendBlockSize() {
+    return sendBlockSize_;
+}
 
 int TKVUSB::SetSendBlockSize(int size) {
     if (size < 1 || size > kMaxSendBlockSize)
@@ -385,7 +392,9 @@ void TKVUSB::SuspendReceive() {
         recvWorker_->Suspend();
 }
 
-int TKVUSB::GetReceiveBlockSize() { return receiveBlockSize_; }
+int TKVUSB::GetReceiveBlockSize() {
+    return receiveBlockSize_;
+}
 
 int TKVUSB::SetReceiveBlockSize(int size) {
     if (size < 1 || size > kMaxReceiveBlockSize)

@@ -70,8 +70,8 @@ void TKVUSB::FillDescriptorTexts(DEVINFO& info) {
     info.DescriptorText3.Assign("");
     BYTE run[maker_driver::kStringDescriptorsSize] = {};
     DWORD length = 0;
-    if (!UsbDriverRequest(active_, maker_driver::kGetStringDescriptors, nullptr, 0, run,
-                          sizeof run, &length))
+    if (!UsbDriverRequest(active_, maker_driver::kGetStringDescriptors, nullptr, 0, run, sizeof run,
+                          &length))
         return;
 
     // The leading entry is skipped. Its length is a signed byte; one that is
@@ -104,8 +104,7 @@ void TKVUSB::FillDescriptorTexts(DEVINFO& info) {
 void TKVUSB::FillStatus(DEVINFO& info) {
     info.StatusFlag = 0;
     BYTE flags[4] = {};
-    if (!UsbDriverRequest(active_, maker_driver::kGetStatusFlags, nullptr, 0, flags,
-                          sizeof flags))
+    if (!UsbDriverRequest(active_, maker_driver::kGetStatusFlags, nullptr, 0, flags, sizeof flags))
         return; // the caller's StatusCode stays as it was
     info.StatusFlag = (flags[0] & 0x02) ? 1 : 0;
     info.StatusCode = StatusCodeFromFlags(flags[0]);

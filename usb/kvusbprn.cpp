@@ -8,7 +8,9 @@ TKVUSBPRN::~TKVUSBPRN() {
     delete device_;
 }
 
-int TKVUSBPRN::Open() { return device_->OpenDevice(nullptr); }
+int TKVUSBPRN::Open() {
+    return device_->OpenDevice(nullptr);
+}
 
 int TKVUSBPRN::Write(int tag, const BYTE* data, int length, int* written) {
     uint32_t taken = 0;
@@ -29,8 +31,7 @@ int TKVUSBPRN::Read(BYTE* buffer, int length, int* got) {
         return 0;
     }
     uint32_t delivered = 0;
-    device_->ReadDevice(reinterpret_cast<char*>(buffer), static_cast<uint32_t>(length),
-                        &delivered);
+    device_->ReadDevice(reinterpret_cast<char*>(buffer), static_cast<uint32_t>(length), &delivered);
     if (got)
         *got = static_cast<int>(delivered);
     return 1;
@@ -41,7 +42,9 @@ int TKVUSBPRN::Close() {
     return 1;
 }
 
-int TKVUSBPRN::SendDeviceControl() { return device_->VendorSet(kVendorDeviceControl) ? 1 : 0; }
+int TKVUSBPRN::SendDeviceControl() {
+    return device_->VendorSet(kVendorDeviceControl) ? 1 : 0;
+}
 
 int TKVUSBPRN::GetDeviceInfo(void*) {
     WriteUsbPrinterListing(stdout);

@@ -16,7 +16,9 @@ constexpr GUID kInterfaceClass = {
 
 // Every request is a synchronous DeviceIoControl without OVERLAPPED; device
 // type 0x22, METHOD_BUFFERED, FILE_ANY_ACCESS, the driver's own functions.
-constexpr DWORD Request(DWORD function) { return (0x22u << 16) | (function << 2); }
+constexpr DWORD Request(DWORD function) {
+    return (0x22u << 16) | (function << 2);
+}
 
 constexpr DWORD kGetDriverVersion = 0x222000;     // out 4: version word
 constexpr DWORD kGetTimeouts = 0x22200C;          // out 16: the four port timeouts
@@ -67,8 +69,7 @@ inline void DmChannelPath(char* out, size_t size, int device) {
 // A USB string descriptor: byte 0 its length in bytes (header included),
 // byte 1 its type, then UTF-16LE characters. Narrowed by keeping the low
 // byte of each unit; never reads past available bytes or writes past out.
-inline void NarrowStringDescriptor(const BYTE* descriptor, int available, char* out,
-                                   size_t size) {
+inline void NarrowStringDescriptor(const BYTE* descriptor, int available, char* out, size_t size) {
     if (size == 0)
         return;
     size_t n = 0;

@@ -26,7 +26,9 @@ void CloseEvent(OVERLAPPED& overlapped) {
 
 } // namespace
 
-KV_USBPrinterClass::~KV_USBPrinterClass() { CloseDevice(); }
+KV_USBPrinterClass::~KV_USBPrinterClass() {
+    CloseDevice();
+}
 
 void KV_USBPrinterClass::SetWriteTimeouts(uint32_t perByte, uint32_t constant) {
     writePerByte_ = perByte;
@@ -46,8 +48,8 @@ int KV_USBPrinterClass::OpenDevice(const char* path) {
     if (!path[0])
         return 0;
     auto& files = seam::Files();
-    HANDLE device = files.CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    HANDLE device = files.CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OVERLAPPED, nullptr);
     if (device == INVALID_HANDLE_VALUE || device == nullptr)
         return 0;
     if (!MakeEvent(write_) || !MakeEvent(read_)) {
@@ -172,8 +174,8 @@ int KV_USBPrinterClass::WriteDevice(const char* data, uint32_t length, uint32_t*
     if (!written)
         written = &none;
     *written = 0;
-    unsigned long long total = static_cast<unsigned long long>(length) * writePerByte_ +
-                               writeConstant_;
+    unsigned long long total =
+        static_cast<unsigned long long>(length) * writePerByte_ + writeConstant_;
     const DWORD deadline = total > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(total);
     if (!VendorSet(kVendorWriteStart))
         return 0;
@@ -184,8 +186,7 @@ int KV_USBPrinterClass::WriteDevice(const char* data, uint32_t length, uint32_t*
         *written = 0;
         DWORD count = 0;
         bool finished = files.WriteFile(device_, data, length, &count, &write_) ||
-                        GetLastError() != ERROR_IO_PENDING ||
-                        WaitForWrite(start, deadline, &count);
+                        GetLastError() != ERROR_IO_PENDING || WaitForWrite(start, deadline, &count);
         if (finished) {
             uint32_t taken = 0;
             *written = VendorGet(kVendorTakenCount, &taken) ? taken : count;
@@ -228,8 +229,8 @@ void WriteUsbPrinterListing(FILE* out) {
         if (length > kDosListSize)
             length = kDosListSize;
         for (DWORD at = 0; at < length && names[at];) {
-            std::fprintf(out, "  USB Port          USB%03d          %s\n",
-                         static_cast<int>(index), names + at);
+            std::fprintf(out, "  USB Port          USB%03d          %s\n", static_cast<int>(index),
+                         names + at);
             at += static_cast<DWORD>(strnlen(names + at, length - at)) + 1;
         }
     }

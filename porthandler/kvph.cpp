@@ -1,0 +1,218 @@
+#include "porthandler/kvph.h"
+
+#include "port/list_queue.h"
+
+#include <atomic>
+#include <cwchar>
+
+using namespace port_handler;
+
+namespace {
+
+// One transport object per type: the receive lock and queue exist once, and
+// the callback finds the object through `current`.
+CRITICAL_SECTION receiveLock;
+TListQueue receiveQueue;
+std::atomic<TKVPH*> current{nullptr};
+
+constexpr size_t kUriSize = 160;
+constexpr size_t kListChars = kListSize / sizeof(wchar_t);
+
+// A reply of the library: 1024 bytes, with one more zero character behind
+// them so that an unterminated reply still ends inside the buffer.
+struct Reply {
+    wchar_t Text[kListChars + 1] = {};
+};
+
+// Walks a port list: names ending in a zero, an empty name at the end.
+template <class Visit> void ForEachListed(const Reply& list, Visit visit) {
+    size_t at = 0;
+    int position = 0;
+    while (at < kListChars && list.Text[at]) {
+        const wchar_t* name = list.Text + at;
+        if (!visit(position++, name))
+            return;
+        at += std::wcslen(name) + 1;
+    }
+}
+
+bool AskList(const EntryPoints& entries, int32_t port, Reply& list) {
+    if (!entries.Ioctl)
+        return false;
+    BYTE input[512] = {};
+    return entries.Ioctl(port, kListPorts, input, 0, list.Text, kListSize, nullptr) == 0;
+}
+
+} // namespace
+
+TKVPH::TKVPH(int handle) : TKVCCC(handle, PORT_PORT_HANDLER) {
+    InitializeCriticalSection(&receiveLock);
+    current = this;
+    library_ = LoadPortHandlerLibrary();
+    entries_ = TakeEntryPoints(library_);
+}
+
+TKVPH::~TKVPH() {
+    Close();
+    if (library_)
+        FreeLibrary(library_);
+    TKVPH* self = this;
+    current.compare_exchange_strong(self, nullptr);
+    DeleteCriticalSection(&receiveLock);
+}
+
+void TKVPH::PortUri(wchar_t* out, size_t size, const wchar_t* name) const {
+    if (useTcp_)
+        std::swprintf(out, size, L"tcp://%ls/KV/%ls", address_, name);
+    else
+        std::swprintf(out, size, L"pipe://KV/%ls", name);
+}
+
+int TKVPH::Open() {
+    if (!HasOpenAndLock()) {
+        port_ = 0;
+        return 0;
+    }
+    if (port_ != 0)
+        return 1;
+    wchar_t uri[kUriSize];
+    PortUri(uri, kUriSize, portName_);
+    int32_t port = 0;
+    if (entries_.Open(uri, &port) != 0) {
+        port_ = 0;
+        return 0;
+    }
+    port_ = port;
+    if (entries_.Lock(port_, kLockTimeoutMs) != 0) {
+        Close();
+        return 0;
+    }
+    if (entries_.RegisterCallback)
+        entries_.RegisterCallback(port_, kReceiveEvent, Received, nullptr);
+    if (entries_.Ioctl) {
+        int32_t mode = 2;
+        entries_.Ioctl(port_, kSetReceiveMode, &mode, sizeof mode, nullptr, 0, nullptr);
+    }
+    open_ = 1;
+    return 1;
+}
+
+int TKVPH::Write(int tag, const BYTE* data, int length, int* written) {
+    if (written)
+        *written = 0;
+    // A closed port is not handed to the library at all.
+    if (!open_ || port_ == 0 || !entries_.SendReceive || length <= 0 || !data)
+        return 0;
+    uint32_t timeout = static_cast<uint32_t>(length) * writePerByte_ + writeConstant_;
+    BYTE answer[256] = {};
+    int32_t answerCount = 0;
+    static_assert(sizeof(int) == sizeof(int32_t), "the library counts in 32 bits");
+    return entries_.SendReceive(port_, data, length, reinterpret_cast<int32_t*>(written), 0,
+                                static_cast<int32_t>(timeout), answer, 0, &answerCount) == 0
+               ? 1
+               : 0;
+}
+
+int TKVPH::Read(BYTE* buffer, int length, int* got) {
+    int taken = 0;
+    if (length > 0 && buffer) {
+        EnterCriticalSection(&receiveLock);
+        taken = receiveQueue.Take(buffer, length);
+        LeaveCriticalSection(&receiveLock);
+    }
+    if (got)
+        *got = taken;
+    return length > 0 && buffer ? 1 : 0;
+}
+
+int TKVPH::Close() {
+    if (!entries_.Close || !entries_.Unlock) {
+        open_ = 0;
+        port_ = 0;
+        return 0;
+    }
+    if (port_ == 0) {
+        open_ = 0;
+        return 1;
+    }
+    entries_.Unlock(port_);
+    int32_t result = entries_.Close(port_);
+    port_ = 0;
+    open_ = 0;
+    return result == 0 ? 1 : 0;
+}
+
+int32_t WINAPI TKVPH::Received(int32_t, int32_t, const BYTE* data, int32_t count) {
+    if (data && count > 0) {
+        EnterCriticalSection(&receiveLock);
+        receiveQueue.Append(0, data, count);
+        LeaveCriticalSection(&receiveLock);
+    }
+    if (TKVPH* transport = current)
+        transport->NotifyReceived();
+    return 0;
+}
+
+int TKVPH::GetReceivedCount() {
+    EnterCriticalSection(&receiveLock);
+    int count = receiveQueue.GetByteCount();
+    LeaveCriticalSection(&receiveLock);
+    return count;
+}
+
+int TKVPH::SetSendBlockSize(int size) {
+    sendBlockSize_ = size;
+    return 1;
+}
+
+int TKVPH::SetReceiveBlockSize(int size) {
+    receiveBlockSize_ = size;
+    return 1;
+}
+
+int TKVPH::SetConfig(const PORTCONFIG* config) {
+    if (!config || !HasOpenAndLock())
+        return 0;
+    portNumber_ = config->ComPort;
+    writePerByte_ = config->WriteTotalMultiplier;
+    writeConstant_ = config->WriteTotalConstant;
+    const uint8_t* ip = config->IpAddress;
+    bool noAddress = (ip[0] == 192 && ip[1] == 168 && ip[2] == 192 && ip[3] == 168) ||
+                     (ip[0] == 0 && ip[1] == 0 && ip[2] == 0 && ip[3] == 0);
+    useTcp_ = noAddress ? 0 : 1;
+    if (useTcp_)
+        std::swprintf(address_, kAddressSize, L"%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
+    if (config->DirectIo == 1) {
+        std::swprintf(portName_, kPortNameSize, L"QRNPRT%03d", portNumber_);
+        return 1;
+    }
+    LookUpPortName();
+    return 1;
+}
+
+// The port name is the listed name at the position of the port number. A
+// name too long for the port name is not cut (that would name another port):
+// the name stays as it was.
+void TKVPH::LookUpPortName() {
+    wchar_t listUri[kUriSize];
+    if (useTcp_)
+        std::swprintf(listUri, kUriSize, L"tcp://%ls/KV/", address_);
+    else
+        std::swprintf(listUri, kUriSize, L"pipe://KV");
+    int32_t list = 0;
+    if (entries_.Open(listUri, &list) != 0)
+        return;
+    Reply names;
+    if (AskList(entries_, list, names)) {
+        ForEachListed(names, [this](int position, const wchar_t* name) {
+            if (position != portNumber_)
+                return true;
+            size_t length = std::wcslen(name);
+            if (length < kPortNameSize)
+                std::wmemcpy(portName_, name, length + 1);
+            return false;
+        });
+    }
+    if (entries_.Close)
+        entries_.Close(list);
+}

@@ -1,0 +1,96 @@
+// The port listing of the port-handler transport: every port the library
+// serves on this computer and, with an address set, on the serving one,
+// each with its type, name and model.
+#include "porthandler/kvph.h"
+
+#include <cwchar>
+
+using namespace port_handler;
+
+namespace {
+
+constexpr size_t kUriSize = 160;
+constexpr size_t kListChars = kListSize / sizeof(wchar_t);
+
+struct Reply {
+    wchar_t Text[kListChars + 1] = {};
+};
+
+} // namespace
+
+int TKVPH::GetDeviceInfo(void*) {
+    return WritePortListing(stdout);
+}
+
+int TKVPH::WritePortListing(FILE* out) {
+    if (!HasOpenAndLock())
+        return 0;
+    WriteListedPorts(out, L"pipe://KV", false);
+    if (useTcp_) {
+        wchar_t listUri[kUriSize];
+        std::swprintf(listUri, kUriSize, L"tcp://%ls/KV/", address_);
+        WriteListedPorts(out, listUri, true);
+    }
+    return 0;
+}
+
+void TKVPH::WriteListedPorts(FILE* out, const wchar_t* listUri, bool overTcp) {
+    int32_t list = 0;
+    if (entries_.Open(listUri, &list) != 0)
+        return;
+    Reply names;
+    BYTE input[512] = {};
+    if (entries_.Ioctl &&
+        entries_.Ioctl(list, kListPorts, input, 0, names.Text, kListSize, nullptr) == 0) {
+        for (size_t at = 0; at < kListChars && names.Text[at];) {
+            const wchar_t* name = names.Text + at;
+            if (overTcp)
+                std::fprintf(out, "  PortHandler tcp   %S  %S\n", name, address_);
+            else
+                std::fprintf(out, "  PortHandler pipe  %S  ", name);
+            WriteProperties(out, name, overTcp);
+            at += std::wcslen(name) + 1;
+        }
+    }
+    if (entries_.Close)
+        entries_.Close(list);
+}
+
+bool TKVPH::GetProperty(int32_t port, const wchar_t* property, wchar_t* value) {
+    if (!entries_.Ioctl)
+        return false;
+    int32_t inLength = static_cast<int32_t>((std::wcslen(property) + 1) * sizeof(wchar_t));
+    return entries_.Ioctl(port, kGetProperty, property, inLength, value, kListSize, nullptr) == 0;
+}
+
+void TKVPH::WriteProperties(FILE* out, const wchar_t* name, bool overTcp) {
+    // The property URI is the port's own URI followed by "/".
+    wchar_t uri[kUriSize];
+    if (overTcp)
+        std::swprintf(uri, kUriSize, L"tcp://%ls/KV/%ls/", address_, name);
+    else
+        std::swprintf(uri, kUriSize, L"pipe://KV/%ls/", name);
+    int32_t port = 0;
+    if (entries_.Open(uri, &port) != 0) {
+        std::fprintf(out, "\n");
+        return;
+    }
+    const wchar_t* shown[] = {L"PortType", L"PortName"};
+    for (const wchar_t* property : shown) {
+        Reply value;
+        if (!GetProperty(port, property, value.Text)) {
+            if (entries_.Close)
+                entries_.Close(port);
+            std::fprintf(out, "\n");
+            return;
+        }
+        std::fprintf(out, "  %S", value.Text);
+    }
+    Reply model;
+    if (GetProperty(port, L"ModelName", model.Text) ||
+        GetProperty(port, L"Id.ModelName", model.Text))
+        std::fprintf(out, "  %S\n", model.Text);
+    if (entries_.Close)
+        entries_.Close(port);
+    std::fprintf(out, "\n");
+}

@@ -1,0 +1,162 @@
+// Where the port-handler library is loaded from. This program lies in a
+// folder of its own, without DraxoPH.dll beside it; the library built for
+// the tests lies one folder up.
+#include "porthandler/kvph.h"
+#include "seam/override.h"
+#include "seam/registry.h"
+#include "tests/porthandler/draxo_ph_controls.h"
+#include "tests/porthandler/port_config.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::wstring ProgramFolder() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder = path;
+    return folder.substr(0, folder.find_last_of(L"\\/"));
+}
+
+std::wstring BuiltLibraryFolder() {
+    std::wstring folder = ProgramFolder();
+    return folder.substr(0, folder.find_last_of(L"\\/"));
+}
+
+const HKEY kFakeKey = reinterpret_cast<HKEY>(static_cast<intptr_t>(0x4321));
+
+// The registry as the transport sees it: one key, one value.
+class FakeRegistry {
+  public:
+    FakeRegistry() {
+        reg->RegOpenKeyExW = [this](HKEY root, LPCWSTR path, DWORD, REGSAM sam, PHKEY key) {
+            openedRoot = root;
+            openedPath = path;
+            access = sam;
+            if (!keyOpens)
+                return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+            *key = kFakeKey;
+            return static_cast<LONG>(ERROR_SUCCESS);
+        };
+        reg->RegQueryValueExW = [this](HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE data,
+                                       LPDWORD size) {
+            queriedName = name;
+            offeredBytes = *size;
+            *type = valueType;
+            // Like the registry, store the bytes as they are: a value need
+            // not end in a zero.
+            DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+            if (bytes > *size)
+                return static_cast<LONG>(ERROR_MORE_DATA);
+            std::memcpy(data, value.data(), bytes);
+            *size = bytes;
+            return static_cast<LONG>(ERROR_SUCCESS);
+        };
+        reg->RegCloseKey = [this](HKEY key) {
+            closed = key == kFakeKey;
+            return static_cast<LONG>(ERROR_SUCCESS);
+        };
+    }
+
+    seam::Override<seam::Registry> reg;
+    bool keyOpens = true;
+    std::wstring value;
+    DWORD valueType = REG_SZ;
+    HKEY openedRoot = nullptr;
+    std::wstring openedPath;
+    REGSAM access = 0;
+    std::wstring queriedName;
+    DWORD offeredBytes = 0;
+    bool closed = false;
+};
+
+// A folder tree "<temp>\<name>\DRAXO\DLumet" holding a copy of the library
+// under its installed file name.
+std::wstring InstalledCopy(const wchar_t* name) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring root = std::wstring(temp) + name;
+    CreateDirectoryW(root.c_str(), nullptr);
+    CreateDirectoryW((root + L"\\DRAXO").c_str(), nullptr);
+    CreateDirectoryW((root + L"\\DRAXO\\DLumet").c_str(), nullptr);
+    std::wstring target = root + L"\\DRAXO\\DLumet\\DLumet.dll";
+    CopyFileW((BuiltLibraryFolder() + L"\\DraxoPH.dll").c_str(), target.c_str(), FALSE);
+    return root;
+}
+
+TEST(PortHandlerLoading, NotTakenFromTheCurrentDirectory) {
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES,
+              GetFileAttributesW((BuiltLibraryFolder() + L"\\DraxoPH.dll").c_str()));
+    wchar_t saved[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, saved);
+    SetCurrentDirectoryW(BuiltLibraryFolder().c_str());
+    FakeRegistry registry;
+    registry.keyOpens = false; // the default folder holds no library either
+    {
+        TKVPH transport{PORT_PORT_HANDLER};
+        EXPECT_FALSE(transport.HasLibrary());
+    }
+    SetCurrentDirectoryW(saved);
+}
+
+TEST(PortHandlerLoading, FoundUnderTheProgramFilesFolderReadWithReadAccessOnly) {
+    FakeRegistry registry;
+    registry.value = InstalledCopy(L"didezir-ph-installed") + L'\0';
+    TKVPH transport{PORT_PORT_HANDLER};
+    EXPECT_TRUE(transport.HasLibrary());
+    EXPECT_TRUE(DraxoControls(L"DLumet.dll").Loaded());
+
+    EXPECT_EQ(HKEY_LOCAL_MACHINE, registry.openedRoot);
+    EXPECT_EQ(L"Software\\Microsoft\\Windows\\CurrentVersion", registry.openedPath);
+    EXPECT_EQ(L"ProgramFilesDir", registry.queriedName);
+    const REGSAM writeRights =
+        KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | WRITE_DAC | WRITE_OWNER | DELETE;
+    EXPECT_EQ(0u, registry.access & writeRights);
+    EXPECT_NE(0u, registry.access & KEY_QUERY_VALUE);
+    EXPECT_EQ(260u, registry.offeredBytes);
+    EXPECT_TRUE(registry.closed);
+
+    PORTCONFIG config = PortHandlerConfig(1, 3);
+    EXPECT_EQ(1, transport.SetConfig(&config));
+    EXPECT_EQ(1, transport.Open());
+    EXPECT_EQ(1, transport.Close());
+}
+
+TEST(PortHandlerLoading, FolderValueWithoutEndingZeroIsEndedAtItsSize) {
+    // 130 characters filling all 260 bytes, no zero: the folder padded with
+    // "\." steps, which name the same folder.
+    std::wstring folder = InstalledCopy(L"didezir-ph-full");
+    while (folder.size() + 2 <= 130)
+        folder += L"\\.";
+    if (folder.size() < 130)
+        folder += L"\\";
+    ASSERT_EQ(130u, folder.size());
+    FakeRegistry registry;
+    registry.value = folder;
+    TKVPH transport{PORT_PORT_HANDLER};
+    EXPECT_TRUE(transport.HasLibrary());
+}
+
+TEST(PortHandlerLoading, NoLibraryMeansEveryOperationFails) {
+    FakeRegistry registry;
+    registry.valueType = REG_DWORD; // not a folder
+    registry.value = L"xx";
+    TKVPH transport{PORT_PORT_HANDLER};
+    ASSERT_FALSE(transport.HasLibrary());
+
+    PORTCONFIG config = PortHandlerConfig(1, 3);
+    EXPECT_EQ(0, transport.SetConfig(&config));
+    EXPECT_EQ(0, transport.Open());
+    const BYTE data[] = {1};
+    int written = -1;
+    EXPECT_EQ(0, transport.Write(0, data, 1, &written));
+    EXPECT_EQ(0, written);
+    EXPECT_EQ(0, transport.Close());
+    EXPECT_EQ(0, transport.WritePortListing(stdout));
+    EXPECT_EQ(0, transport.IsOpen());
+}
+
+} // namespace
