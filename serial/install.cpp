@@ -6,8 +6,12 @@
 
 namespace {
 
-TKVCCC* MakeSerial(int handle) { return new TKVCOM(handle); }
-TKVCCC* MakeParallel(int handle) { return new TKVLPT(handle); }
+TKVCCC* MakeSerial(int handle) {
+    return new TKVCOM(handle);
+}
+TKVCCC* MakeParallel(int handle) {
+    return new TKVLPT(handle);
+}
 
 } // namespace
 

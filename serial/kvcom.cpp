@@ -49,11 +49,17 @@ TKVCOM::~TKVCOM() {
     DeleteCriticalSection(&sendLock);
 }
 
-int TKVCOM::IsOpen() { return Device != INVALID_HANDLE_VALUE ? 1 : 0; }
+int TKVCOM::IsOpen() {
+    return Device != INVALID_HANDLE_VALUE ? 1 : 0;
+}
 
-int TKVCOM::GetHandle() { return static_cast<int>(reinterpret_cast<intptr_t>(Device)); }
+int TKVCOM::GetHandle() {
+    return static_cast<int>(reinterpret_cast<intptr_t>(Device));
+}
 
-void TKVCOM::SetDirectMode(int direct) { DirectMode = direct; }
+void TKVCOM::SetDirectMode(int direct) {
+    DirectMode = direct;
+}
 
 int TKVCOM::Open() {
     if (IsOpen())
@@ -245,9 +251,8 @@ int TKVCOM::SendDeviceControl() {
     BYTE input[4] = {};
     BYTE output[4] = {};
     DWORD returned = 0;
-    return seam::Files().DeviceIoControl(Device, maker_driver::kDeviceControl, input,
-                                         sizeof(input), output, sizeof(output), &returned,
-                                         nullptr)
+    return seam::Files().DeviceIoControl(Device, maker_driver::kDeviceControl, input, sizeof(input),
+                                         output, sizeof(output), &returned, nullptr)
                ? 1
                : 0;
 }
@@ -301,7 +306,9 @@ void TKVCOM::SuspendSend() {
         SendWorker->Suspend();
 }
 
-int TKVCOM::GetSendBlockSize() { return SendBlockSize; }
+int TKVCOM::GetSendBlockSize() {
+    return SendBlockSize;
+}
 
 int TKVCOM::SetSendBlockSize(int size) {
     if (size < 1 || size > kMaxSendBlockSize)
@@ -337,9 +344,13 @@ void TKVCOM::SuspendReceive() {
 
 // The driver's own input buffer is what a read draws on; the size only
 // checks that a caller asks for something a receive worker could hold.
-int TKVCOM::GetReceiveBlockSize() { return kComReceiveBlockSize; }
+int TKVCOM::GetReceiveBlockSize() {
+    return kComReceiveBlockSize;
+}
 
-int TKVCOM::SetReceiveBlockSize(int size) { return size >= 1 && size <= kMaxReceiveBlockSize; }
+int TKVCOM::SetReceiveBlockSize(int size) {
+    return size >= 1 && size <= kMaxReceiveBlockSize;
+}
 
 int TKVCOM::SetFlowControlBypass(int on) {
     if (!IsOpen())

@@ -90,15 +90,14 @@ void TKVCOM::FillDeviceInfo(DEVINFO& info) {
 
     info.DescriptorText1.Assign("");
     info.DescriptorText2.Assign("");
-    int returned = open ? Request(Device, maker_driver::kGetStringDescriptors, buffer,
-                                  sizeof(buffer))
-                        : -1;
+    int returned =
+        open ? Request(Device, maker_driver::kGetStringDescriptors, buffer, sizeof(buffer)) : -1;
     if (returned >= 0)
         ReadDescriptorRun(buffer, returned, info.DescriptorText1, info.DescriptorText2);
 
     info.DescriptorText3.Assign("");
-    returned = open ? Request(Device, maker_driver::kGetStringDescriptor, buffer, sizeof(buffer))
-                    : -1;
+    returned =
+        open ? Request(Device, maker_driver::kGetStringDescriptor, buffer, sizeof(buffer)) : -1;
     if (returned > 0) {
         char text[kDescriptorBufferSize / 2];
         maker_driver::NarrowStringDescriptor(buffer, returned, text, sizeof(text));

@@ -57,11 +57,17 @@ TKVLPT::~TKVLPT() {
     DeleteCriticalSection(&receiveLock);
 }
 
-int TKVLPT::IsOpen() { return Device != INVALID_HANDLE_VALUE ? 1 : 0; }
+int TKVLPT::IsOpen() {
+    return Device != INVALID_HANDLE_VALUE ? 1 : 0;
+}
 
-int TKVLPT::GetHandle() { return static_cast<int>(reinterpret_cast<intptr_t>(Device)); }
+int TKVLPT::GetHandle() {
+    return static_cast<int>(reinterpret_cast<intptr_t>(Device));
+}
 
-void TKVLPT::SetDirectMode(int direct) { DirectMode = direct; }
+void TKVLPT::SetDirectMode(int direct) {
+    DirectMode = direct;
+}
 
 int TKVLPT::Open() {
     if (IsOpen())
@@ -120,8 +126,8 @@ void TKVLPT::StartWorkers() {
     SendWorker = new TLptSendThread(this, Device, SendOverlapped,
                                     SendChannel{&sendLock, &sendQueue, sendStaging});
     SendWorker->Resume();
-    RecvWorker =
-        new TLptRecvThread(this, Device, RecvOverlapped, ReceiveChannel{&receiveLock, &receiveQueue});
+    RecvWorker = new TLptRecvThread(this, Device, RecvOverlapped,
+                                    ReceiveChannel{&receiveLock, &receiveQueue});
     RecvWorker->Resume();
 }
 
@@ -240,7 +246,9 @@ void TKVLPT::SuspendSend() {
         SendWorker->Suspend();
 }
 
-int TKVLPT::GetSendBlockSize() { return SendBlockSize; }
+int TKVLPT::GetSendBlockSize() {
+    return SendBlockSize;
+}
 
 int TKVLPT::SetSendBlockSize(int size) {
     if (size < 1 || size > kMaxSendBlockSize)
@@ -273,7 +281,9 @@ void TKVLPT::SuspendReceive() {
         RecvWorker->Suspend();
 }
 
-int TKVLPT::GetReceiveBlockSize() { return ReceiveBlockSize; }
+int TKVLPT::GetReceiveBlockSize() {
+    return ReceiveBlockSize;
+}
 
 int TKVLPT::SetReceiveBlockSize(int size) {
     if (size < 1 || size > kMaxReceiveBlockSize)

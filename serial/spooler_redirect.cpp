@@ -71,9 +71,9 @@ void RemovePortAlias(const char* alias) {
     // Removing with a null target drops whatever is newest and crashes some
     // emulated systems; naming the exact target is what Windows documents
     // for removing only one's own definition.
-    seam::Dos().DefineDosDeviceA(
-        DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE | DDD_RAW_TARGET_PATH, alias,
-        target.c_str());
+    seam::Dos().DefineDosDeviceA(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE |
+                                     DDD_RAW_TARGET_PATH,
+                                 alias, target.c_str());
     DefinedTargets().erase(alias);
 }
 

@@ -61,7 +61,8 @@ TEST_F(DosRedirect, PathAndAliasFollowTheTargetsOfTheDosName) {
         if (row.targets)
             dev.DosTargets[row.name] = row.targets;
         const char* alias = row.name[0] == 'C' ? "ComPortName" : "LptPortName";
-        EXPECT_EQ(row.path, Path(row.name, alias)) << row.name << " " << (row.targets ? row.targets : "<fails>");
+        EXPECT_EQ(row.path, Path(row.name, alias))
+            << row.name << " " << (row.targets ? row.targets : "<fails>");
         auto defines = DefinesOnly(DDD_RAW_TARGET_PATH);
         if (*row.aliasTarget) {
             ASSERT_EQ(1u, defines.size()) << row.targets;
@@ -141,9 +142,9 @@ TEST_F(DosRedirect, ParallelCodesNameTheirDevices) {
         const char* path;
     } rows[] = {
         // code, device path (the query fails, so LPT names stay plain)
-        {0, "\\\\.\\LPT1"},       {8, "\\\\.\\LPT9"},       {9, "\\\\.\\KVLPT1"},
-        {10, "\\\\.\\KVLPT1"},    {11, "\\\\.\\KVLPT2"},    {18, "\\\\.\\KVLPT9"},
-        {19, "\\\\.\\QRN_LPT1"},  {20, "\\\\.\\QRN_LPT1"},  {21, "\\\\.\\QRN_LPT2"},
+        {0, "\\\\.\\LPT1"},      {8, "\\\\.\\LPT9"},      {9, "\\\\.\\KVLPT1"},
+        {10, "\\\\.\\KVLPT1"},   {11, "\\\\.\\KVLPT2"},   {18, "\\\\.\\KVLPT9"},
+        {19, "\\\\.\\QRN_LPT1"}, {20, "\\\\.\\QRN_LPT1"}, {21, "\\\\.\\QRN_LPT2"},
     };
     for (const Row& row : rows) {
         char path[64];

@@ -47,7 +47,8 @@ FakePortDevice::FakePortDevice() {
             SetLastError(ERROR_GEN_FAILURE);
             return FALSE;
         }
-        DWORD take = WriteLimit >= 0 && static_cast<DWORD>(WriteLimit) < length ? WriteLimit : length;
+        DWORD take =
+            WriteLimit >= 0 && static_cast<DWORD>(WriteLimit) < length ? WriteLimit : length;
         Written.append(static_cast<const char*>(data), take);
         if (overlapped) {
             // Pending first, then complete with the count at the next poll.

@@ -37,7 +37,7 @@ class FakePortDevice {
     int OverlappedWriteFailures = 0;           // overlapped writes refused before one goes
     std::string Input;                         // bytes the device has for reads
     bool FDsrHold = false;
-    std::map<DWORD, std::string> Requests;     // driver request replies; absent ones fail
+    std::map<DWORD, std::string> Requests; // driver request replies; absent ones fail
     // DOS names: the target list of each name, entries separated by '|'.
     std::map<std::string, std::string> DosTargets;
     OSVERSIONINFOA Version = {};

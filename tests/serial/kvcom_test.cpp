@@ -87,8 +87,8 @@ TEST_F(Com, AFailedOpenLeavesNothingOpen) {
         int direct;
     } rows[] = {
         // what fails, direct mode
-        {"CreateFileA", 1}, {"SetCommState", 1}, {"SetupComm", 1},  {"PurgeComm", 1},
-        {"SetCommTimeouts", 1}, {"first event", 0}, {"second event", 0},
+        {"CreateFileA", 1},     {"SetCommState", 1}, {"SetupComm", 1},    {"PurgeComm", 1},
+        {"SetCommTimeouts", 1}, {"first event", 0},  {"second event", 0},
     };
     for (const Row& row : rows) {
         FakePortDevice local;
@@ -188,8 +188,8 @@ TEST_F(ComDirect, BlockSizeLimits) {
         int size, send, receive;
     } rows[] = {
         // size, SetSendBlockSize result, SetReceiveBlockSize result
-        {1, 1, 1}, {100, 1, 1}, {65536, 1, 1}, {65537, 0, 1},
-        {65540, 0, 1}, {65541, 0, 0}, {0, 0, 0}, {-1, 0, 0},
+        {1, 1, 1},     {100, 1, 1},   {65536, 1, 1}, {65537, 0, 1},
+        {65540, 0, 1}, {65541, 0, 0}, {0, 0, 0},     {-1, 0, 0},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.send, com.SetSendBlockSize(row.size)) << row.size;
@@ -264,9 +264,9 @@ TEST_F(ComDirect, DeviceInfoNarrowsTheDriversTexts) {
     dev.Requests[maker_driver::kGetDeviceDescriptor] = descriptor;
     dev.Requests[maker_driver::kGetDriverVersion] = std::string("\x0A\x02\x00\x00", 4);
     // A 4-byte leading entry, then three descriptors.
-    dev.Requests[maker_driver::kGetStringDescriptors] =
-        std::string("\x04\x03\x09\x04", 4) + Descriptor("first") + Descriptor("Maker") +
-        Descriptor("KV-X7310V");
+    dev.Requests[maker_driver::kGetStringDescriptors] = std::string("\x04\x03\x09\x04", 4) +
+                                                        Descriptor("first") + Descriptor("Maker") +
+                                                        Descriptor("KV-X7310V");
     dev.Requests[maker_driver::kGetStringDescriptor] = Descriptor("SN0042");
     dev.Requests[maker_driver::kGetStatusFlags] = std::string("\x06\x00\x00\x00", 4);
     DEVINFO info;
@@ -286,8 +286,8 @@ TEST_F(ComDirect, StatusWordsGiveTheirCodes) {
         int flag, code;
     } rows[] = {
         // status byte, StatusFlag, StatusCode
-        {0x04, 0, 1}, {0x08, 0, 2}, {0x10, 0, 3}, {0x0C, 0, 0},
-        {0x14, 0, 1}, {0x18, 0, 2}, {0x00, 0, 0}, {0x02, 1, 0}, {0x1E, 1, 0},
+        {0x04, 0, 1}, {0x08, 0, 2}, {0x10, 0, 3}, {0x0C, 0, 0}, {0x14, 0, 1},
+        {0x18, 0, 2}, {0x00, 0, 0}, {0x02, 1, 0}, {0x1E, 1, 0},
     };
     Configure(1);
     ASSERT_EQ(1, com.Open());
@@ -325,10 +325,11 @@ TEST_F(ComDirect, DescriptorRunsThatClaimMoreThanCameStayInBounds) {
         const char *text1, *text2;
     } rows[] = {
         // the run, DescriptorText1, DescriptorText2
-        {std::string("\xFF", 1), nullptr, nullptr},                          // leading entry too long
+        {std::string("\xFF", 1), nullptr, nullptr}, // leading entry too long
         {std::string("\x02\x00", 2) + Descriptor("a") + "\xF0\x03", nullptr, nullptr},
         {std::string("\x02\x00", 2) + Descriptor("a") + Descriptor("bc"), "bc", nullptr},
-        {std::string("\x02\x00", 2) + Descriptor("a") + std::string("\x02\x03", 2), nullptr, nullptr},
+        {std::string("\x02\x00", 2) + Descriptor("a") + std::string("\x02\x03", 2), nullptr,
+         nullptr},
     };
     for (const Row& row : rows) {
         dev.Requests[maker_driver::kGetStringDescriptors] = row.run;

@@ -103,7 +103,10 @@ TEST_F(Lpt, AFailedOpenLeavesNothingOpen) {
         int direct;
     } rows[] = {
         // what fails, direct mode
-        {"CreateFileA", 1}, {"SetCommTimeouts", 1}, {"first event", 0}, {"second event", 0},
+        {"CreateFileA", 1},
+        {"SetCommTimeouts", 1},
+        {"first event", 0},
+        {"second event", 0},
     };
     for (const Row& row : rows) {
         FakePortDevice local;
@@ -181,7 +184,8 @@ TEST_F(LptDirect, BlockSizeLimits) {
         int size, send, receive;
     } rows[] = {
         // size, SetSendBlockSize result, SetReceiveBlockSize result
-        {1, 1, 1}, {65536, 1, 1}, {65537, 0, 1}, {65540, 0, 1}, {65541, 0, 0}, {0, 0, 0}, {-5, 0, 0},
+        {1, 1, 1},     {65536, 1, 1}, {65537, 0, 1}, {65540, 0, 1},
+        {65541, 0, 0}, {0, 0, 0},     {-5, 0, 0},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.send, lpt.SetSendBlockSize(row.size)) << row.size;

@@ -38,12 +38,9 @@ TEST(LineSettings, CodesOutsideTheirTablesGiveTheDefaults) {
         BYTE parity, stop;
     } rows[] = {
         // codes: baud, parity, stop bits; then the DCB members they give
-        {0, 0, 0, 1200, NOPARITY, ONESTOPBIT},
-        {3, 1, 1, 9600, ODDPARITY, ONE5STOPBITS},
-        {7, 4, 2, 115200, SPACEPARITY, TWOSTOPBITS},
-        {6, 3, 0, 57600, MARKPARITY, ONESTOPBIT},
-        {8, 5, 3, 19200, NOPARITY, ONESTOPBIT},
-        {-1, -1, -1, 19200, NOPARITY, ONESTOPBIT},
+        {0, 0, 0, 1200, NOPARITY, ONESTOPBIT},       {3, 1, 1, 9600, ODDPARITY, ONE5STOPBITS},
+        {7, 4, 2, 115200, SPACEPARITY, TWOSTOPBITS}, {6, 3, 0, 57600, MARKPARITY, ONESTOPBIT},
+        {8, 5, 3, 19200, NOPARITY, ONESTOPBIT},      {-1, -1, -1, 19200, NOPARITY, ONESTOPBIT},
     };
     for (const Row& row : rows) {
         DCB d = DefaultLineSettings();

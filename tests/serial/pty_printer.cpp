@@ -12,13 +12,18 @@ int EnvNumber(const char* name) {
 
 } // namespace
 
-int HostComNumber() { return EnvNumber("DIDEZIR_PTY_HOST"); }
-int PrinterComNumber() { return EnvNumber("DIDEZIR_PTY_PRINTER"); }
+int HostComNumber() {
+    return EnvNumber("DIDEZIR_PTY_HOST");
+}
+int PrinterComNumber() {
+    return EnvNumber("DIDEZIR_PTY_PRINTER");
+}
 
 PtyPrinter::PtyPrinter(int comNumber, const sim::PrinterOptions& options) : engine_(options) {
     char path[32];
     std::snprintf(path, sizeof(path), "\\\\.\\COM%d", comNumber);
-    device_ = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    device_ =
+        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (device_ == INVALID_HANDLE_VALUE)
         return;
     // A plain line without handshakes, so that XON and XOFF are data here.
