@@ -186,13 +186,20 @@ void Conversations::SetButtonClick() {
 void Conversations::WaitWithProgress(int seconds) {
     const long long total = static_cast<long long>(seconds) * 1000;
     seam::TimeStamp start = seam::Now();
+    int shown = 0; // Set put the bar at 0 before it began
     for (;;) {
         long long elapsed = seam::MillisSince(start);
         if (elapsed >= total)
             break;
         seam::SleepMs(1);
         view_.ProcessMessages();
-        view_.SetProgress(static_cast<int>(elapsed * 100 / total));
+        // The bar moves once in hundreds of polls; repainting it in between
+        // would only cost time.
+        int position = static_cast<int>(elapsed * 100 / total);
+        if (position != shown) {
+            view_.SetProgress(position);
+            shown = position;
+        }
     }
     view_.SetProgress(100);
 }

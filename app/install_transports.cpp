@@ -12,7 +12,7 @@
 #include "usb/install.h"
 #endif
 #ifdef DIDEZIR_HAVE_PORTHANDLER
-void InstallPortHandlerTransport();
+#include "porthandler/install.h"
 #endif
 
 void InstallTransports() {
