@@ -34,6 +34,9 @@ if [ ! -f "$prefix/.didezir-ready-$WINE_GRAPHICS" ]; then
     ) 9>"$prefix.lock"
 fi
 
-# Its output must not hold the caller's pipes open, or CTest waits for it.
+# Wine's server and its helper processes (services, devices) outlive the
+# program; started here with their output discarded, they do not hold the
+# caller's pipes open, which would make CTest wait for them.
 wineserver -p30 </dev/null >/dev/null 2>&1 || true
+"$wine" wineboot </dev/null >/dev/null 2>&1 || true
 exec "$wine" "$@"

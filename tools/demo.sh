@@ -1,0 +1,83 @@
+#!/bin/sh
+# Runs the utility against a simulated printer:
+#   tools/demo.sh
+# The utility and the printer each live in a private network namespace, joined
+# by a veth pair, so the utility's discovery broadcast reaches the simulated
+# printer and nothing else. Where there is a display (DISPLAY is set) the
+# window opens: press "Add Port", pick the "Ethernet" tab (the search finds the
+# printer at 10.232.0.2), OK, then Get, Set or Print Test. Without a display
+# the same conversations run on the console. Needs root for the namespaces.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/tools/install-deps.sh"
+arch=$("$root/tools/test-arch.sh")
+build="$root/build/$arch"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" >/dev/null
+cmake --build "$build" --target didezir printersim console_demo
+
+run="$root/tools/wine-run.sh"
+tag=dzdemo$$
+app_ns=${tag}u printer_ns=${tag}p
+app_prefix=$build/wineprefix-demo
+printer_prefix=$build/wineprefix-demo-printer
+work=$(mktemp -d)
+simlog=$work/printer.log
+sim=""
+
+cleanup() {
+    [ -n "$sim" ] && kill "$sim" 2>/dev/null || true
+    ip netns exec "$app_ns" env WINEPREFIX="$app_prefix" wineserver -k 2>/dev/null || true
+    ip netns exec "$printer_ns" env WINEPREFIX="$printer_prefix" wineserver -k 2>/dev/null || true
+    ip netns del "$app_ns" 2>/dev/null || true
+    ip netns del "$printer_ns" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+ip netns add "$app_ns"
+ip netns add "$printer_ns"
+ip link add "${tag}a" type veth peer name "${tag}b"
+ip link set "${tag}a" netns "$app_ns"
+ip link set "${tag}b" netns "$printer_ns"
+ip -n "$app_ns" addr add 10.232.0.1/16 dev "${tag}a"
+ip -n "$printer_ns" addr add 10.232.0.2/16 dev "${tag}b"
+for ns in "$app_ns" "$printer_ns"; do ip -n "$ns" link set lo up; done
+ip -n "$app_ns" link set "${tag}a" up
+ip -n "$printer_ns" link set "${tag}b" up
+# The limited broadcast needs a route; this one leads only to the printer.
+ip -n "$app_ns" route add default dev "${tag}a"
+ip -n "$printer_ns" route add default dev "${tag}b"
+
+echo "demo: starting a simulated printer at 10.232.0.2"
+# The simulator ends, printing its log, when a line arrives on its input.
+mkfifo "$work/stop"
+ip netns exec "$printer_ns" "$run" "$printer_prefix" "$build/sim/printersim.exe" \
+    --broadcast 10.232.0.2 <"$work/stop" >"$simlog" 2>&1 &
+sim=$!
+exec 3>"$work/stop"
+waited=0
+until grep -q ready "$simlog" 2>/dev/null; do
+    sleep 0.2
+    waited=$((waited + 1))
+    if [ $waited -gt 600 ]; then
+        echo "demo: the simulated printer did not start" >&2
+        cat "$simlog" >&2
+        exit 1
+    fi
+done
+
+if [ -n "${DISPLAY:-}" ]; then
+    echo "demo: opening the utility's window"
+    ip netns exec "$app_ns" env WINE_GRAPHICS=x11 DISPLAY="$DISPLAY" \
+        "$run" "$app_prefix-x11" "$build/app/didezir.exe" || true
+else
+    echo "demo: no display; running the conversations on the console"
+    ip netns exec "$app_ns" "$run" "$app_prefix" "$build/tools/console_demo/console_demo.exe"
+fi
+
+echo >&3
+wait "$sim" 2>/dev/null || true
+sim=""
+echo
+echo "demo: what the simulated printer received and printed:"
+grep -v '^ready' "$simlog" || true
