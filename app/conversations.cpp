@@ -130,8 +130,7 @@ void Conversations::TickModel(BYTE digit) {
 void Conversations::ReadNameInto(int handle) {
     // A missing or odd name reply is no error: the label keeps its text.
     if (ReadResponse(receive_, &count_) == kReplyText && count_ >= 2)
-        view_.SetNameCaption(
-            std::string(reinterpret_cast<const char*>(receive_) + 1, count_ - 2));
+        view_.SetNameCaption(std::string(reinterpret_cast<const char*>(receive_) + 1, count_ - 2));
 }
 
 void Conversations::GetButtonClick() {

@@ -29,8 +29,8 @@ std::vector<int> UsbDriverDeviceNumbers() {
     for (DWORD member = 0; member < kMaxMembers; ++member) {
         SP_DEVICE_INTERFACE_DATA data{};
         data.cbSize = sizeof data;
-        if (!setup.SetupDiEnumDeviceInterfaces(set, nullptr, &maker_driver::kInterfaceClass,
-                                               member, &data))
+        if (!setup.SetupDiEnumDeviceInterfaces(set, nullptr, &maker_driver::kInterfaceClass, member,
+                                               &data))
             break;
 
         DWORD required = 0;

@@ -105,9 +105,9 @@ void PortList::AddPortEntry(const std::string& name, const PORTCONFIG& config) {
 
 void PortList::PortComboBoxChange() {
     bool any = ItemCount() > 0;
-    for (MainControl c : {MainControl::RadioButton5, MainControl::RadioButton4,
-                          MainControl::RadioButton3, MainControl::PrintButton,
-                          MainControl::SetButton, MainControl::GetButton})
+    for (MainControl c :
+         {MainControl::RadioButton5, MainControl::RadioButton4, MainControl::RadioButton3,
+          MainControl::PrintButton, MainControl::SetButton, MainControl::GetButton})
         view_.SetControlEnabled(c, any);
     view_.SetNameCaption("");
 }

@@ -29,7 +29,9 @@ bool SendStop(SC_HANDLE service) {
     return seam::Scm().ControlService(service, SERVICE_CONTROL_STOP, &status) != 0;
 }
 
-bool SendStart(SC_HANDLE service) { return seam::Scm().StartServiceA(service, 0, nullptr) != 0; }
+bool SendStart(SC_HANDLE service) {
+    return seam::Scm().StartServiceA(service, 0, nullptr) != 0;
+}
 
 // Drives the service from `from` towards `to`: `pending` is the state it may
 // pass through, and `nudge` is sent again whenever it is still at `from`.
@@ -75,11 +77,10 @@ int ControlPortService(ServiceAction action, const char* name) {
         scm.CloseServiceHandle(manager);
         return 0;
     }
-    int result = action == ServiceStop
-                     ? Drive(service, SERVICE_RUNNING, SERVICE_STOP_PENDING, SERVICE_STOPPED,
-                             SendStop)
-                     : Drive(service, SERVICE_STOPPED, SERVICE_START_PENDING, SERVICE_RUNNING,
-                             SendStart);
+    int result =
+        action == ServiceStop
+            ? Drive(service, SERVICE_RUNNING, SERVICE_STOP_PENDING, SERVICE_STOPPED, SendStop)
+            : Drive(service, SERVICE_STOPPED, SERVICE_START_PENDING, SERVICE_RUNNING, SendStart);
     scm.CloseServiceHandle(service);
     scm.CloseServiceHandle(manager);
     return result;

@@ -36,7 +36,9 @@ int ClassifyResponseByte(BYTE b) {
     return kReplyOther;
 }
 
-bool ReplyReader::Busy() { return readerBusy; }
+bool ReplyReader::Busy() {
+    return readerBusy;
+}
 
 int ReplyReader::ReadResponseByte() {
     seam::TimeStamp start = seam::Now();

@@ -95,12 +95,14 @@ TEST_F(ConversationTest, GetTicksTheButtonOfTheReportedDigit) {
         ModelButton ticked;
     };
     // digit, ticked button
-    const Row rows[] = {{'1', ModelButton::RadioButton3}, {'2', ModelButton::RadioButton4},
-                        {'0', ModelButton::RadioButton5}, {'3', ModelButton::RadioButton5},
+    const Row rows[] = {{'1', ModelButton::RadioButton3},
+                        {'2', ModelButton::RadioButton4},
+                        {'0', ModelButton::RadioButton5},
+                        {'3', ModelButton::RadioButton5},
                         {'x', ModelButton::RadioButton5}};
     for (const Row& r : rows) {
         view.Checked = ModelButton::RadioButton3 == r.ticked ? ModelButton::RadioButton4
-                                                              : ModelButton::RadioButton3;
+                                                             : ModelButton::RadioButton3;
         printer->EditReply = [&](const Bytes& c, Bytes& reply) {
             if (Starts(c, printer::kReadModel, sizeof printer::kReadModel))
                 reply[6] = r.digit;
@@ -146,9 +148,9 @@ TEST_F(ConversationTest, SetWritesTheTickedModelWaitsAndReadsItBack) {
 
         EXPECT_THAT(printer->Wire,
                     ElementsAre("open", "drain", "drain", "drain", "drain", "drain", kIdentifyOut,
-                                kEnterSetupOut, WriteModelOut(r.n), kLeaveSetupOut, "close",
-                                "open", "drain", "drain", "drain", "drain", "drain",
-                                kReadModelOut, kReadNameOut, "close"));
+                                kEnterSetupOut, WriteModelOut(r.n), kLeaveSetupOut, "close", "open",
+                                "drain", "drain", "drain", "drain", "drain", kReadModelOut,
+                                kReadNameOut, "close"));
         EXPECT_EQ(r.n, printer->Model);
         EXPECT_EQ(r.ticked, view.Checked);
         // The port stays closed for the whole wait; the last drain follows
@@ -227,8 +229,8 @@ TEST_F(ConversationTest, SetReadBackSkipsStatusBlocksBeforeTheModel) {
 TEST_F(ConversationTest, FlowControlBytesInsideRepliesAreDropped) {
     printer->EditReply = [&](const Bytes& c, Bytes& reply) {
         if (Starts(c, printer::kIdentify, sizeof printer::kIdentify))
-            reply = {0x11, 0x37, 0x13, 0x4D, 0x43, 'K', 'V', '-', 'X', '7', 0x13,
-                     '3', '1', '0', 'V', 0x00};
+            reply = {0x11, 0x37, 0x13, 0x4D, 0x43, 'K', 'V', '-',
+                     'X',  '7',  0x13, '3',  '1',  '0', 'V', 0x00};
     };
     conversations.GetButtonClick();
     ExpectOneMessage("Getting information was successful.", false);
@@ -292,8 +294,8 @@ const Failure kFailures[] = {
     {"open", Talk::Set, [](ScriptedPrinter& p) { p.OpenFails = [](int) { return true; }; }, kOpen},
     {"open", Talk::Print, [](ScriptedPrinter& p) { p.OpenFails = [](int) { return true; }; },
      kOpen},
-    {"second open", Talk::Set, [](ScriptedPrinter& p) { p.OpenFails = [](int n) { return n == 2; }; },
-     kOpen},
+    {"second open", Talk::Set,
+     [](ScriptedPrinter& p) { p.OpenFails = [](int n) { return n == 2; }; }, kOpen},
     {"identify write", Talk::Get, FailWriteOf(CMD(kIdentify)), kSend},
     {"identify write", Talk::Set, FailWriteOf(CMD(kIdentify)), kSend},
     {"identify write", Talk::Print, FailWriteOf(CMD(kIdentify)), kSend},
@@ -304,14 +306,16 @@ const Failure kFailures[] = {
     {"identify too short", Talk::Print, ReplyTo(CMD(kIdentify), {0x37, 0x4D, 0x43, 0x00}),
      kUnknown},
     {"status block first", Talk::Get,
-     ReplyTo(CMD(kIdentify), {0x14, 0, 0, 0, 0x37, 0x4D, 0x43, 'K', 'V', '-', 'X', '7', '3', '1',
-                              '0', 0x00}),
+     ReplyTo(CMD(kIdentify),
+             {0x14, 0, 0, 0, 0x37, 0x4D, 0x43, 'K', 'V', '-', 'X', '7', '3', '1', '0', 0x00}),
      kUnknown},
     {"status block first", Talk::Print, ReplyTo(CMD(kIdentify), {0x14, 1, 2, 3}), kUnknown},
     {"one-byte reply", Talk::Set, ReplyTo(CMD(kIdentify), {0x00}), kUnknown},
     {"model read write", Talk::Get, FailWriteOf(CMD(kReadModel)), kSend},
     {"model reply missing", Talk::Get, ReplyTo(CMD(kReadModel), {}), kReceive},
-    {"model reply wrong", Talk::Get, ReplyTo(CMD(kReadModel), TextBlock(0x37, "'128\x1f" "1")),
+    {"model reply wrong", Talk::Get,
+     ReplyTo(CMD(kReadModel), TextBlock(0x37, "'128\x1f"
+                                              "1")),
      kReceive},
     {"model reply short", Talk::Get, ReplyTo(CMD(kReadModel), {0x37, 0x27, 0x31, 0x32, 0x00}),
      kReceive},
@@ -323,7 +327,9 @@ const Failure kFailures[] = {
     {"enter setup reply missing", Talk::Set, ReplyTo(CMD(kEnterSetup), {}), kReceive},
     {"enter setup reply wrong", Talk::Set, ReplyTo(CMD(kEnterSetup), {0x37, 0x21, 0x00}), kReceive},
     {"model write", Talk::Set,
-     [](ScriptedPrinter& p) { p.WriteFails = [](const Bytes& c) { return c.size() == 9 && c[5] == 5; }; },
+     [](ScriptedPrinter& p) {
+         p.WriteFails = [](const Bytes& c) { return c.size() == 9 && c[5] == 5; };
+     },
      kSend},
     {"leave setup write", Talk::Set, FailWriteOf(CMD(kLeaveSetup)), kSend},
     {"read-back write", Talk::Set, FailWriteOf(CMD(kReadModel), 2), kSend},

@@ -88,7 +88,9 @@ class FakeServiceManager {
     static SC_HANDLE Handle(int index) {
         return reinterpret_cast<SC_HANDLE>(static_cast<intptr_t>(0x100 + index));
     }
-    static int Index(SC_HANDLE h) { return static_cast<int>(reinterpret_cast<intptr_t>(h) - 0x100); }
+    static int Index(SC_HANDLE h) {
+        return static_cast<int>(reinterpret_cast<intptr_t>(h) - 0x100);
+    }
     FakeService& Of(SC_HANDLE h) { return Services[names_[Index(h) - 1]]; }
 
     seam::Override<seam::Services> scm_;

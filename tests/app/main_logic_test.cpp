@@ -47,7 +47,7 @@ TEST_F(MainLogicTest, StartUpStopsServicesAndSetsUpEveryPort) {
         uint32_t readMultiplier, readConstant, writeMultiplier, writeConstant;
     };
     // read ×, read +, write ×, write + for handles 0..5
-    const Row rows[] = {{0, 0, 0, 2000},   {50, 100, 0, 2000}, {0, 0, 0, 2000},
+    const Row rows[] = {{0, 0, 0, 2000},    {50, 100, 0, 2000}, {0, 0, 0, 2000},
                         {50, 100, 0, 2000}, {50, 100, 0, 2000}, {50, 100, 0, 2000}};
     for (int handle = 0; handle < kPortTypeCount; ++handle) {
         auto& configs = PrinterPorts::Printers[handle]->Configs;
@@ -72,13 +72,12 @@ TEST_F(MainLogicTest, ServicesAreStoppedInOrderAndStartedInReverse) {
     logic.Construct();
     logic.Destroy();
 
-    EXPECT_THAT(scm.Log,
-                ElementsAre("stop spooler", "stop DraxoPOSPort", "stop DraxoLumet",
-                            "stop DRAXO_Port_Communication_Service",
-                            "stop DRAXO_Port_Communication_Service_KVS",
-                            "start DRAXO_Port_Communication_Service_KVS",
-                            "start DRAXO_Port_Communication_Service", "start DraxoLumet",
-                            "start DraxoPOSPort", "start spooler"));
+    EXPECT_THAT(scm.Log, ElementsAre("stop spooler", "stop DraxoPOSPort", "stop DraxoLumet",
+                                     "stop DRAXO_Port_Communication_Service",
+                                     "stop DRAXO_Port_Communication_Service_KVS",
+                                     "start DRAXO_Port_Communication_Service_KVS",
+                                     "start DRAXO_Port_Communication_Service", "start DraxoLumet",
+                                     "start DraxoPOSPort", "start spooler"));
     EXPECT_THAT(ScriptedPrinter::Destroyed, ElementsAre(5, 4, 3, 2, 1, 0));
     for (int type = 0; type < kPortTypeCount; ++type)
         EXPECT_EQ(nullptr, PortTable[type]);
@@ -96,9 +95,9 @@ TEST_F(MainLogicTest, NoUsbDeviceLeavesOnlyAddPortAndExit) {
     UsbEnumerationFake none{{}};
     logic.Construct();
     EXPECT_TRUE(view.Items.empty());
-    for (MainControl c : {MainControl::GetButton, MainControl::SetButton, MainControl::PrintButton,
-                          MainControl::RadioButton5, MainControl::RadioButton4,
-                          MainControl::RadioButton3})
+    for (MainControl c :
+         {MainControl::GetButton, MainControl::SetButton, MainControl::PrintButton,
+          MainControl::RadioButton5, MainControl::RadioButton4, MainControl::RadioButton3})
         EXPECT_FALSE(view.Enabled[c]);
     EXPECT_TRUE(view.Enabled[MainControl::AddButton]);
     EXPECT_TRUE(view.Enabled[MainControl::ExitButton]);

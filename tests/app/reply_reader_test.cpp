@@ -15,11 +15,11 @@ TEST(ClassifyResponseByte, SortsByFirstByte) {
     };
     // byte, kind
     const Row rows[] = {
-        {0x11, 0}, {0x13, 0},                         // XON, XOFF: dropped
-        {0x12, 1}, {0x16, 1}, {0x1E, 1},              // status byte
-        {0x10, 2}, {0x14, 2}, {0x18, 2},              // four-byte block
-        {0x37, 3}, {0x5F, 3}, {0x15, 3}, {0x31, 3},   // reply text
-        {0x00, 4}, {0x20, 4}, {0x41, 4}, {0xFF, 4},   // anything else
+        {0x11, 0}, {0x13, 0},                       // XON, XOFF: dropped
+        {0x12, 1}, {0x16, 1}, {0x1E, 1},            // status byte
+        {0x10, 2}, {0x14, 2}, {0x18, 2},            // four-byte block
+        {0x37, 3}, {0x5F, 3}, {0x15, 3}, {0x31, 3}, // reply text
+        {0x00, 4}, {0x20, 4}, {0x41, 4}, {0xFF, 4}, // anything else
     };
     for (const Row& r : rows)
         EXPECT_EQ(r.kind, ClassifyResponseByte(r.b)) << "byte 0x" << std::hex << int(r.b);
@@ -98,8 +98,8 @@ TEST_F(ReplyReaderTest, TextLongerThanTheBufferIsAFailedReadAndStaysInside) {
         int count;
     };
     // text bytes, kind, count
-    const Row rows[] = {{kReceiveBufferSize - 1, 3, kReceiveBufferSize}, {kReceiveBufferSize, 0, 0},
-                        {3000, 0, 0}};
+    const Row rows[] = {
+        {kReceiveBufferSize - 1, 3, kReceiveBufferSize}, {kReceiveBufferSize, 0, 0}, {3000, 0, 0}};
     for (const Row& r : rows) {
         Bytes wire(r.textBytes, 0x41);
         wire[0] = 0x37;

@@ -31,13 +31,13 @@ class InstalledService {
         char path[MAX_PATH];
         GetModuleFileNameA(nullptr, path, MAX_PATH);
         std::string binary = path;
-        binary = "\"" + binary.substr(0, binary.find_last_of('\\') + 1) +
-                 "app_test_service.exe\"" + (argument ? std::string(" ") + argument : "");
+        binary = "\"" + binary.substr(0, binary.find_last_of('\\') + 1) + "app_test_service.exe\"" +
+                 (argument ? std::string(" ") + argument : "");
         SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-        SC_HANDLE service = CreateServiceA(
-            manager, name, name, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-            SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, binary.c_str(), nullptr, nullptr, nullptr,
-            nullptr, nullptr);
+        SC_HANDLE service =
+            CreateServiceA(manager, name, name, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                           SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, binary.c_str(), nullptr,
+                           nullptr, nullptr, nullptr, nullptr);
         Installed = service != nullptr;
         if (service)
             CloseServiceHandle(service);

@@ -32,8 +32,8 @@ class UsbEnumerationFake {
             [this](HDEVINFO, PSP_DEVICE_INTERFACE_DATA data, PSP_DEVICE_INTERFACE_DETAIL_DATA_A d,
                    DWORD size, PDWORD required, PSP_DEVINFO_DATA) -> BOOL {
             const char path[] = "\\\\?\\usb#vid_0000&pid_0000#1#{5dd901c0}";
-            DWORD need = static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) +
-                                            sizeof path);
+            DWORD need = static_cast<DWORD>(
+                offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) + sizeof path);
             if (required)
                 *required = need;
             if (!d || size < need) {
