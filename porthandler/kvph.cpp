@@ -1,6 +1,7 @@
 #include "porthandler/kvph.h"
 
 #include "port/list_queue.h"
+#include "porthandler/port_list.h"
 
 #include <atomic>
 #include <cwchar>
@@ -14,39 +15,15 @@ namespace {
 CRITICAL_SECTION receiveLock;
 TListQueue receiveQueue;
 std::atomic<TKVPH*> current{nullptr};
+// Objects alive: the lock is made by the first and deleted by the last.
+int liveObjects = 0;
 
 constexpr size_t kUriSize = 160;
-constexpr size_t kListChars = kListSize / sizeof(wchar_t);
-
-// A reply of the library: 1024 bytes, with one more zero character behind
-// them so that an unterminated reply still ends inside the buffer.
-struct Reply {
-    wchar_t Text[kListChars + 1] = {};
-};
-
-// Walks a port list: names ending in a zero, an empty name at the end.
-template <class Visit> void ForEachListed(const Reply& list, Visit visit) {
-    size_t at = 0;
-    int position = 0;
-    while (at < kListChars && list.Text[at]) {
-        const wchar_t* name = list.Text + at;
-        if (!visit(position++, name))
-            return;
-        at += std::wcslen(name) + 1;
-    }
-}
-
-bool AskList(const EntryPoints& entries, int32_t port, Reply& list) {
-    if (!entries.Ioctl)
-        return false;
-    BYTE input[512] = {};
-    return entries.Ioctl(port, kListPorts, input, 0, list.Text, kListSize, nullptr) == 0;
-}
-
 } // namespace
 
 TKVPH::TKVPH(int handle) : TKVCCC(handle, PORT_PORT_HANDLER) {
-    InitializeCriticalSection(&receiveLock);
+    if (liveObjects++ == 0)
+        InitializeCriticalSection(&receiveLock);
     current = this;
     library_ = LoadPortHandlerLibrary();
     entries_ = TakeEntryPoints(library_);
@@ -58,7 +35,8 @@ TKVPH::~TKVPH() {
         FreeLibrary(library_);
     TKVPH* self = this;
     current.compare_exchange_strong(self, nullptr);
-    DeleteCriticalSection(&receiveLock);
+    if (--liveObjects == 0)
+        DeleteCriticalSection(&receiveLock);
 }
 
 void TKVPH::PortUri(wchar_t* out, size_t size, const wchar_t* name) const {
@@ -203,7 +181,7 @@ void TKVPH::LookUpPortName() {
     if (entries_.Open(listUri, &list) != 0)
         return;
     Reply names;
-    if (AskList(entries_, list, names)) {
+    if (AskPortList(entries_, list, names)) {
         ForEachListed(names, [this](int position, const wchar_t* name) {
             if (position != portNumber_)
                 return true;

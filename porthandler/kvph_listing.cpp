@@ -2,6 +2,7 @@
 // serves on this computer and, with an address set, on the serving one,
 // each with its type, name and model.
 #include "porthandler/kvph.h"
+#include "porthandler/port_list.h"
 
 #include <cwchar>
 
@@ -10,12 +11,6 @@ using namespace port_handler;
 namespace {
 
 constexpr size_t kUriSize = 160;
-constexpr size_t kListChars = kListSize / sizeof(wchar_t);
-
-struct Reply {
-    wchar_t Text[kListChars + 1] = {};
-};
-
 } // namespace
 
 int TKVPH::GetDeviceInfo(void*) {
@@ -39,18 +34,15 @@ void TKVPH::WriteListedPorts(FILE* out, const wchar_t* listUri, bool overTcp) {
     if (entries_.Open(listUri, &list) != 0)
         return;
     Reply names;
-    BYTE input[512] = {};
-    if (entries_.Ioctl &&
-        entries_.Ioctl(list, kListPorts, input, 0, names.Text, kListSize, nullptr) == 0) {
-        for (size_t at = 0; at < kListChars && names.Text[at];) {
-            const wchar_t* name = names.Text + at;
+    if (AskPortList(entries_, list, names)) {
+        ForEachListed(names, [&](int, const wchar_t* name) {
             if (overTcp)
                 std::fprintf(out, "  PortHandler tcp   %S  %S\n", name, address_);
             else
                 std::fprintf(out, "  PortHandler pipe  %S  ", name);
             WriteProperties(out, name, overTcp);
-            at += std::wcslen(name) + 1;
-        }
+            return true;
+        });
     }
     if (entries_.Close)
         entries_.Close(list);

@@ -7,6 +7,12 @@
 
 namespace {
 
+// The sizes 32-bit SETUPAPI checks: 28 for the interface record and 5 for
+// the packed detail header.
+static_assert(sizeof(void*) != 4 || sizeof(SP_DEVICE_INTERFACE_DATA) == 28, "interface record");
+static_assert(sizeof(void*) != 4 || sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) == 5,
+              "detail header");
+
 // A detail larger than this is not a path this system can use.
 constexpr DWORD kMaxDetailSize = 4096;
 

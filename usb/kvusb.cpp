@@ -16,6 +16,10 @@ CRITICAL_SECTION receiveLock;
 TListQueue sendQueue;
 TListQueue receiveQueue;
 BYTE sendStaging[kMaxSendBlockSize];
+// Objects alive: the locks are made by the first and deleted by the last, so
+// a second object (which the flat interface never makes) cannot pull them
+// from under the first.
+int liveObjects = 0;
 
 class Locked {
   public:
@@ -62,14 +66,18 @@ BOOL UsbDriverRequest(HANDLE channel, DWORD code, const void* in, DWORD inSize, 
 }
 
 TKVUSB::TKVUSB(int handle) : TKVCCC(handle, PORT_USB_DRIVER) {
-    InitializeCriticalSection(&sendLock);
-    InitializeCriticalSection(&receiveLock);
+    if (liveObjects++ == 0) {
+        InitializeCriticalSection(&sendLock);
+        InitializeCriticalSection(&receiveLock);
+    }
 }
 
 TKVUSB::~TKVUSB() {
     Close();
-    DeleteCriticalSection(&sendLock);
-    DeleteCriticalSection(&receiveLock);
+    if (--liveObjects == 0) {
+        DeleteCriticalSection(&sendLock);
+        DeleteCriticalSection(&receiveLock);
+    }
 }
 
 bool TKVUSB::OpenChannels(const char* kvPath, const char* dmPath, DWORD flags) {

@@ -1,5 +1,7 @@
 // The port-handler transport over the stand-in library DraxoPH.dll, which
 // lies beside this program and is loaded through the real loader.
+#include "port/transport_makers.h"
+#include "porthandler/install.h"
 #include "porthandler/kvph.h"
 #include "tests/porthandler/draxo_ph_controls.h"
 #include "tests/porthandler/port_config.h"
@@ -247,6 +249,16 @@ TEST_F(PortHandlerTest, ListingOverTcpFollowsThePipeListing) {
               "  PortHandler tcp   QRNPRT001  127.0.0.1\n"
               "  NET  QRNPRT001  KV-X7310V\n\n",
               Listing());
+}
+
+TEST(PortHandlerInstall, PortCreateMakerBuildsThePortHandlerTransport) {
+    InstallPortHandlerTransport();
+    TransportMaker maker = GetTransportMaker(PORT_PORT_HANDLER);
+    ASSERT_NE(nullptr, maker);
+    TKVCCC* made = maker(PORT_PORT_HANDLER);
+    EXPECT_NE(nullptr, dynamic_cast<TKVPH*>(made));
+    EXPECT_EQ(PORT_PORT_HANDLER, made->GetPortType());
+    delete made;
 }
 
 } // namespace
