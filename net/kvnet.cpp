@@ -1,5 +1,8 @@
 #include "net/kvnet.h"
 
+#include "port/locked.h"
+#include "port/worker_queues.h"
+
 #include "port/flat_port.h"
 #include "port/list_queue.h"
 #include "port/notify_windows.h"
@@ -17,15 +20,6 @@ TListQueue sendQueue;
 TListQueue receiveQueue;
 BYTE sendStaging[kMaxSendBlockSize];
 BYTE receiveBuffer[kMaxReceiveBlockSize];
-
-class Locked {
-  public:
-    explicit Locked(CRITICAL_SECTION& lock) : lock_(lock) { EnterCriticalSection(&lock_); }
-    ~Locked() { LeaveCriticalSection(&lock_); }
-
-  private:
-    CRITICAL_SECTION& lock_;
-};
 
 void FormatAddress(char* address, const BYTE* octets) {
     std::snprintf(address, 16, "%d.%d.%d.%d", octets[0], octets[1], octets[2], octets[3]);
@@ -221,58 +215,40 @@ int TKVNET::SetConfig(const PORTCONFIG* config) {
 }
 
 int TKVNET::GetSendPending() {
-    Locked hold(sendLock);
-    return sendQueue.GetByteCount() + sendQueue.InFlight;
+    return worker_queues::SendPending(sendLock, sendQueue);
 }
 
 void TKVNET::ClearSend() {
-    {
-        Locked hold(sendLock);
-        sendQueue.Clear();
-    }
-    if (SendWorker)
-        SendWorker->RequestAbort();
+    worker_queues::ClearSend(sendLock, sendQueue, SendWorker);
 }
 
 void TKVNET::ResumeSend() {
-    if (SendWorker)
-        SendWorker->Resume();
+    worker_queues::Resume(SendWorker);
 }
 
 void TKVNET::SuspendSend() {
-    if (SendWorker)
-        SendWorker->Suspend();
+    worker_queues::Suspend(SendWorker);
 }
 
 int TKVNET::SetSendBlockSize(int size) {
-    if (size < 1 || size > kMaxSendBlockSize)
-        return 0;
-    Locked hold(sendLock);
-    sendQueue.SetLimit(kSendQueueLimit);
-    SendBlockSize = size;
-    return 1;
+    return worker_queues::SetSendBlockSize(sendLock, sendQueue, size, SendBlockSize);
 }
 
 int TKVNET::GetReceivedCount() {
-    Locked hold(receiveLock);
-    return receiveQueue.GetByteCount();
+    return worker_queues::ReceivedCount(receiveLock, receiveQueue);
 }
 
 void TKVNET::ClearReceive() {
-    if (!OpenFlag)
-        return;
-    Locked hold(receiveLock);
-    receiveQueue.Clear();
+    if (OpenFlag)
+        worker_queues::ClearReceive(receiveLock, receiveQueue);
 }
 
 void TKVNET::ResumeReceive() {
-    if (RecvWorker)
-        RecvWorker->Resume();
+    worker_queues::Resume(RecvWorker);
 }
 
 void TKVNET::SuspendReceive() {
-    if (RecvWorker)
-        RecvWorker->Suspend();
+    worker_queues::Suspend(RecvWorker);
 }
 
 int TKVNET::GetReceiveBlockSize() {
@@ -281,11 +257,7 @@ int TKVNET::GetReceiveBlockSize() {
 }
 
 int TKVNET::SetReceiveBlockSize(int size) {
-    if (size < 1 || size > kMaxReceiveBlockSize)
-        return 0;
-    Locked hold(receiveLock);
-    ReceiveBlockSize = size;
-    return 1;
+    return worker_queues::SetReceiveBlockSize(receiveLock, size, ReceiveBlockSize);
 }
 
 void TKVNET::Received(const BYTE* data, int length) {

@@ -1,5 +1,7 @@
 #include "net/zova.h"
 
+#include "port/locked.h"
+
 #include "seam/clock.h"
 
 #include <cstdio>
@@ -23,15 +25,6 @@ const Pairing kPairings[] = {
     {'c', 3, 0, 0x0015, kEventControl15}, {'q', 3, 0, 0x0020, kEventReady},
     {'q', 3, 0, 0x0000, kEventDetail0},   {'q', 3, 0, 0x0001, kEventDetail1},
     {'c', 3, 0, 0x0012, kEventControl12}, {'q', 0, 0, 0x0000, kEventInformation},
-};
-
-class Locked {
-  public:
-    explicit Locked(CRITICAL_SECTION& lock) : lock_(lock) { EnterCriticalSection(&lock_); }
-    ~Locked() { LeaveCriticalSection(&lock_); }
-
-  private:
-    CRITICAL_SECTION& lock_;
 };
 
 bool AnsweredSingleByte(int status, int length, const BYTE* data, BYTE expected) {

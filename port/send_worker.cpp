@@ -1,20 +1,9 @@
 #include "port/send_worker.h"
 
+#include "port/locked.h"
+
 #include "seam/clock.h"
 #include "seam/device_files.h"
-
-namespace {
-
-class Locked {
-  public:
-    explicit Locked(CRITICAL_SECTION* lock) : lock_(lock) { EnterCriticalSection(lock_); }
-    ~Locked() { LeaveCriticalSection(lock_); }
-
-  private:
-    CRITICAL_SECTION* lock_;
-};
-
-} // namespace
 
 bool TSendThread::WaitForBlocks() {
     int blocks;

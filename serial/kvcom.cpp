@@ -1,5 +1,8 @@
 #include "serial/kvcom.h"
 
+#include "port/locked.h"
+#include "port/worker_queues.h"
+
 #include "port/list_queue.h"
 #include "seam/clock.h"
 #include "seam/device_files.h"
@@ -24,12 +27,6 @@ BYTE sendStaging[kMaxSendBlockSize];
 constexpr DWORD kComBufferSize = 4096;
 constexpr int kComReceiveBlockSize = 4096;
 constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
-
-class SendLocked {
-  public:
-    SendLocked() { EnterCriticalSection(&sendLock); }
-    ~SendLocked() { LeaveCriticalSection(&sendLock); }
-};
 
 void SetCount(int* out, int value) {
     if (out)
@@ -118,7 +115,7 @@ void TKVCOM::CloseOverlappedEvents() {
 
 void TKVCOM::StartWorkers() {
     {
-        SendLocked hold;
+        Locked hold(sendLock);
         sendQueue.SetLimit(kSendQueueLimit);
     }
     SendWorker = new TComSendThread(this, Device, SendOverlapped,
@@ -159,7 +156,7 @@ int TKVCOM::Write(int tag, const BYTE* data, int length, int* written) {
 int TKVCOM::WriteQueued(int tag, const BYTE* data, int length, int* written) {
     int queued;
     {
-        SendLocked hold;
+        Locked hold(sendLock);
         queued = sendQueue.Append(tag, data, length);
     }
     if (SendWorker)
@@ -283,27 +280,19 @@ int TKVCOM::SetConfig(const PORTCONFIG* config) {
 }
 
 int TKVCOM::GetSendPending() {
-    SendLocked hold;
-    return sendQueue.GetByteCount() + sendQueue.InFlight;
+    return worker_queues::SendPending(sendLock, sendQueue);
 }
 
 void TKVCOM::ClearSend() {
-    {
-        SendLocked hold;
-        sendQueue.Clear();
-    }
-    if (SendWorker)
-        SendWorker->RequestAbort();
+    worker_queues::ClearSend(sendLock, sendQueue, SendWorker);
 }
 
 void TKVCOM::ResumeSend() {
-    if (SendWorker)
-        SendWorker->Resume();
+    worker_queues::Resume(SendWorker);
 }
 
 void TKVCOM::SuspendSend() {
-    if (SendWorker)
-        SendWorker->Suspend();
+    worker_queues::Suspend(SendWorker);
 }
 
 int TKVCOM::GetSendBlockSize() {
@@ -311,12 +300,7 @@ int TKVCOM::GetSendBlockSize() {
 }
 
 int TKVCOM::SetSendBlockSize(int size) {
-    if (size < 1 || size > kMaxSendBlockSize)
-        return 0;
-    SendLocked hold;
-    sendQueue.SetLimit(kSendQueueLimit);
-    SendBlockSize = size;
-    return 1;
+    return worker_queues::SetSendBlockSize(sendLock, sendQueue, size, SendBlockSize);
 }
 
 int TKVCOM::GetReceivedCount() {
@@ -333,13 +317,11 @@ void TKVCOM::ClearReceive() {
 }
 
 void TKVCOM::ResumeReceive() {
-    if (RecvWorker)
-        RecvWorker->Resume();
+    worker_queues::Resume(RecvWorker);
 }
 
 void TKVCOM::SuspendReceive() {
-    if (RecvWorker)
-        RecvWorker->Suspend();
+    worker_queues::Suspend(RecvWorker);
 }
 
 // The driver's own input buffer is what a read draws on; the size only

@@ -1,5 +1,8 @@
 #include "serial/kvlpt.h"
 
+#include "port/locked.h"
+#include "port/worker_queues.h"
+
 #include "port/list_queue.h"
 #include "seam/clock.h"
 #include "seam/device_files.h"
@@ -19,15 +22,6 @@ CRITICAL_SECTION receiveLock;
 TListQueue sendQueue;
 TListQueue receiveQueue;
 BYTE sendStaging[kMaxSendBlockSize];
-
-class Locked {
-  public:
-    explicit Locked(CRITICAL_SECTION& lock) : lock_(lock) { EnterCriticalSection(&lock_); }
-    ~Locked() { LeaveCriticalSection(&lock_); }
-
-  private:
-    CRITICAL_SECTION& lock_;
-};
 
 void SetCount(int* out, int value) {
     if (out)
@@ -223,27 +217,19 @@ int TKVLPT::SetConfig(const PORTCONFIG* config) {
 }
 
 int TKVLPT::GetSendPending() {
-    Locked hold(sendLock);
-    return sendQueue.GetByteCount() + sendQueue.InFlight;
+    return worker_queues::SendPending(sendLock, sendQueue);
 }
 
 void TKVLPT::ClearSend() {
-    {
-        Locked hold(sendLock);
-        sendQueue.Clear();
-    }
-    if (SendWorker)
-        SendWorker->RequestAbort();
+    worker_queues::ClearSend(sendLock, sendQueue, SendWorker);
 }
 
 void TKVLPT::ResumeSend() {
-    if (SendWorker)
-        SendWorker->Resume();
+    worker_queues::Resume(SendWorker);
 }
 
 void TKVLPT::SuspendSend() {
-    if (SendWorker)
-        SendWorker->Suspend();
+    worker_queues::Suspend(SendWorker);
 }
 
 int TKVLPT::GetSendBlockSize() {
@@ -251,34 +237,24 @@ int TKVLPT::GetSendBlockSize() {
 }
 
 int TKVLPT::SetSendBlockSize(int size) {
-    if (size < 1 || size > kMaxSendBlockSize)
-        return 0;
-    Locked hold(sendLock);
-    sendQueue.SetLimit(kSendQueueLimit);
-    SendBlockSize = size;
-    return 1;
+    return worker_queues::SetSendBlockSize(sendLock, sendQueue, size, SendBlockSize);
 }
 
 int TKVLPT::GetReceivedCount() {
-    Locked hold(receiveLock);
-    return receiveQueue.GetByteCount();
+    return worker_queues::ReceivedCount(receiveLock, receiveQueue);
 }
 
 void TKVLPT::ClearReceive() {
-    if (!IsOpen())
-        return;
-    Locked hold(receiveLock);
-    receiveQueue.Clear();
+    if (IsOpen())
+        worker_queues::ClearReceive(receiveLock, receiveQueue);
 }
 
 void TKVLPT::ResumeReceive() {
-    if (RecvWorker)
-        RecvWorker->Resume();
+    worker_queues::Resume(RecvWorker);
 }
 
 void TKVLPT::SuspendReceive() {
-    if (RecvWorker)
-        RecvWorker->Suspend();
+    worker_queues::Suspend(RecvWorker);
 }
 
 int TKVLPT::GetReceiveBlockSize() {
@@ -286,9 +262,5 @@ int TKVLPT::GetReceiveBlockSize() {
 }
 
 int TKVLPT::SetReceiveBlockSize(int size) {
-    if (size < 1 || size > kMaxReceiveBlockSize)
-        return 0;
-    Locked hold(receiveLock);
-    ReceiveBlockSize = size;
-    return 1;
+    return worker_queues::SetReceiveBlockSize(receiveLock, size, ReceiveBlockSize);
 }

@@ -1,5 +1,8 @@
 #include "usb/kvusb.h"
 
+#include "port/locked.h"
+#include "port/worker_queues.h"
+
 #include "seam/clock.h"
 #include "seam/device_files.h"
 #include "usb/device_interface.h"
@@ -20,15 +23,6 @@ BYTE sendStaging[kMaxSendBlockSize];
 // a second object (which the flat interface never makes) cannot pull them
 // from under the first.
 int liveObjects = 0;
-
-class Locked {
-  public:
-    explicit Locked(CRITICAL_SECTION& lock) : lock_(lock) { EnterCriticalSection(&lock_); }
-    ~Locked() { LeaveCriticalSection(&lock_); }
-
-  private:
-    CRITICAL_SECTION& lock_;
-};
 
 constexpr DWORD kChannelAccess = GENERIC_READ | GENERIC_WRITE;
 constexpr DWORD kChannelShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
@@ -342,27 +336,19 @@ void TKVUSB::SetDirectMode(int direct) {
 }
 
 int TKVUSB::GetSendPending() {
-    Locked hold(sendLock);
-    return sendQueue.GetByteCount() + sendQueue.InFlight;
+    return worker_queues::SendPending(sendLock, sendQueue);
 }
 
 void TKVUSB::ClearSend() {
-    {
-        Locked hold(sendLock);
-        sendQueue.Clear();
-    }
-    if (sendWorker_)
-        sendWorker_->RequestAbort();
+    worker_queues::ClearSend(sendLock, sendQueue, sendWorker_);
 }
 
 void TKVUSB::ResumeSend() {
-    if (sendWorker_)
-        sendWorker_->Resume();
+    worker_queues::Resume(sendWorker_);
 }
 
 void TKVUSB::SuspendSend() {
-    if (sendWorker_)
-        sendWorker_->Suspend();
+    worker_queues::Suspend(sendWorker_);
 }
 
 int TKVUSB::GetSendBlockSize() {
@@ -370,34 +356,24 @@ int TKVUSB::GetSendBlockSize() {
 }
 
 int TKVUSB::SetSendBlockSize(int size) {
-    if (size < 1 || size > kMaxSendBlockSize)
-        return 0;
-    Locked hold(sendLock);
-    sendQueue.SetLimit(kSendQueueLimit);
-    sendBlockSize_ = size;
-    return 1;
+    return worker_queues::SetSendBlockSize(sendLock, sendQueue, size, sendBlockSize_);
 }
 
 int TKVUSB::GetReceivedCount() {
-    Locked hold(receiveLock);
-    return receiveQueue.GetByteCount();
+    return worker_queues::ReceivedCount(receiveLock, receiveQueue);
 }
 
 void TKVUSB::ClearReceive() {
-    if (!IsOpen())
-        return;
-    Locked hold(receiveLock);
-    receiveQueue.Clear();
+    if (IsOpen())
+        worker_queues::ClearReceive(receiveLock, receiveQueue);
 }
 
 void TKVUSB::ResumeReceive() {
-    if (recvWorker_)
-        recvWorker_->Resume();
+    worker_queues::Resume(recvWorker_);
 }
 
 void TKVUSB::SuspendReceive() {
-    if (recvWorker_)
-        recvWorker_->Suspend();
+    worker_queues::Suspend(recvWorker_);
 }
 
 int TKVUSB::GetReceiveBlockSize() {
@@ -405,11 +381,7 @@ int TKVUSB::GetReceiveBlockSize() {
 }
 
 int TKVUSB::SetReceiveBlockSize(int size) {
-    if (size < 1 || size > kMaxReceiveBlockSize)
-        return 0;
-    Locked hold(receiveLock);
-    receiveBlockSize_ = size;
-    return 1;
+    return worker_queues::SetReceiveBlockSize(receiveLock, size, receiveBlockSize_);
 }
 
 int TKVUSB::SetFlowControlBypass(int on) {
