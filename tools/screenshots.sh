@@ -20,6 +20,12 @@ export DISPLAY="$display" WINE_GRAPHICS=x11
 # No window manager runs on the virtual display: Wine draws the title bars.
 "$root/tools/wine-run.sh" "$prefix" reg add 'HKCU\Software\Wine\X11 Driver' \
     /v Decorated /d N /f >/dev/null 2>&1
+# Wine draws the caption buttons with Marlett, which a new prefix does not
+# always pick up from Wine's own font folder.
+if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$prefix/drive_c/windows/Fonts/marlett.ttf" ]; then
+    cp /usr/share/wine/fonts/marlett.ttf "$prefix/drive_c/windows/Fonts/"
+    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+fi
 
 "$root/tools/wine-run.sh" "$prefix" "$build/tests/ui/ui_screens.exe" 2500 |
 while read -r word name left top width height; do
