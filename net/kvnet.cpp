@@ -157,20 +157,8 @@ int TKVNET::Read(BYTE* buffer, int length, int* got) {
 }
 
 void TKVNET::StopWorkers() {
-    if (RecvWorker) {
-        RecvWorker->RequestStop();
-        RecvWorker->Resume();
-        RecvWorker->WaitFor();
-        delete RecvWorker;
-        RecvWorker = nullptr;
-    }
-    if (SendWorker) {
-        SendWorker->RequestStop();
-        SendWorker->Resume();
-        SendWorker->WaitFor();
-        delete SendWorker;
-        SendWorker = nullptr;
-    }
+    worker_queues::StopWorker(RecvWorker);
+    worker_queues::StopWorker(SendWorker);
 }
 
 int TKVNET::Close() {

@@ -19,6 +19,18 @@ void ClearReceive(CRITICAL_SECTION& lock, TListQueue& queue);
 // Accepts 1..kMaxReceiveBlockSize (65540, the receive buffer's size).
 int SetReceiveBlockSize(CRITICAL_SECTION& lock, int size, int& blockSize);
 
+// Stops a worker the way Close does: request the stop, wake it, wait for its
+// thread to end, delete it and forget it.
+template <class Worker> void StopWorker(Worker*& worker) {
+    if (!worker)
+        return;
+    worker->RequestStop();
+    worker->Resume();
+    worker->WaitFor();
+    delete worker;
+    worker = nullptr;
+}
+
 inline void Resume(TCommThread* worker) {
     if (worker)
         worker->Resume();

@@ -2,6 +2,7 @@
 
 #include "port/locked.h"
 #include "port/worker_queues.h"
+#include "serial/overlapped_events.h"
 
 #include "port/list_queue.h"
 #include "seam/clock.h"
@@ -91,26 +92,7 @@ bool TKVCOM::PreparePort() {
         !line.SetupComm(Device, kComBufferSize, kComBufferSize) ||
         !line.PurgeComm(Device, kPurgeAll) || !line.SetCommTimeouts(Device, &timeouts))
         return false;
-    return DirectMode || CreateOverlappedEvents();
-}
-
-bool TKVCOM::CreateOverlappedEvents() {
-    SendOverlapped = OVERLAPPED{};
-    RecvOverlapped = OVERLAPPED{};
-    SendOverlapped.hEvent = seam::Files().CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    RecvOverlapped.hEvent = seam::Files().CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (SendOverlapped.hEvent && RecvOverlapped.hEvent)
-        return true;
-    CloseOverlappedEvents();
-    return false;
-}
-
-void TKVCOM::CloseOverlappedEvents() {
-    for (OVERLAPPED* overlapped : {&SendOverlapped, &RecvOverlapped}) {
-        if (overlapped->hEvent)
-            seam::Files().CloseHandle(overlapped->hEvent);
-        overlapped->hEvent = nullptr;
-    }
+    return DirectMode || CreateOverlappedEvents(SendOverlapped, RecvOverlapped);
 }
 
 void TKVCOM::StartWorkers() {
@@ -229,17 +211,11 @@ void TKVCOM::StopWorkers() {
         // An empty mask ends the worker's pending wait for an event.
         seam::Serial().SetCommMask(Device, 0);
         RecvWorker->WaitFor();
+        delete RecvWorker;
+        RecvWorker = nullptr;
     }
-    if (SendWorker) {
-        SendWorker->RequestStop();
-        SendWorker->Resume();
-        SendWorker->WaitFor();
-    }
-    delete RecvWorker;
-    delete SendWorker;
-    RecvWorker = nullptr;
-    SendWorker = nullptr;
-    CloseOverlappedEvents();
+    worker_queues::StopWorker(SendWorker);
+    CloseOverlappedEvents(SendOverlapped, RecvOverlapped);
 }
 
 int TKVCOM::SendDeviceControl() {

@@ -55,8 +55,6 @@ class TKVCOM : public TKVCCC {
 
   private:
     bool PreparePort();
-    bool CreateOverlappedEvents();
-    void CloseOverlappedEvents();
     void StartWorkers();
     void StopWorkers();
     int WriteQueued(int tag, const BYTE* data, int length, int* written);

@@ -2,6 +2,7 @@
 
 #include "port/locked.h"
 #include "port/worker_queues.h"
+#include "serial/overlapped_events.h"
 
 #include "port/list_queue.h"
 #include "seam/clock.h"
@@ -90,26 +91,7 @@ bool TKVLPT::PreparePort() {
     COMMTIMEOUTS timeouts = Timeouts;
     if (!seam::Serial().SetCommTimeouts(Device, &timeouts))
         return false;
-    return DirectMode || CreateOverlappedEvents();
-}
-
-bool TKVLPT::CreateOverlappedEvents() {
-    SendOverlapped = OVERLAPPED{};
-    RecvOverlapped = OVERLAPPED{};
-    SendOverlapped.hEvent = seam::Files().CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    RecvOverlapped.hEvent = seam::Files().CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (SendOverlapped.hEvent && RecvOverlapped.hEvent)
-        return true;
-    CloseOverlappedEvents();
-    return false;
-}
-
-void TKVLPT::CloseOverlappedEvents() {
-    for (OVERLAPPED* overlapped : {&SendOverlapped, &RecvOverlapped}) {
-        if (overlapped->hEvent)
-            seam::Files().CloseHandle(overlapped->hEvent);
-        overlapped->hEvent = nullptr;
-    }
+    return DirectMode || CreateOverlappedEvents(SendOverlapped, RecvOverlapped);
 }
 
 void TKVLPT::StartWorkers() {
@@ -186,19 +168,9 @@ int TKVLPT::Close() {
 }
 
 void TKVLPT::StopWorkers() {
-    for (TCommThread* worker :
-         {static_cast<TCommThread*>(RecvWorker), static_cast<TCommThread*>(SendWorker)}) {
-        if (!worker)
-            continue;
-        worker->RequestStop();
-        worker->Resume();
-        worker->WaitFor();
-    }
-    delete RecvWorker;
-    delete SendWorker;
-    RecvWorker = nullptr;
-    SendWorker = nullptr;
-    CloseOverlappedEvents();
+    worker_queues::StopWorker(RecvWorker);
+    worker_queues::StopWorker(SendWorker);
+    CloseOverlappedEvents(SendOverlapped, RecvOverlapped);
 }
 
 int TKVLPT::SetConfig(const PORTCONFIG* config) {

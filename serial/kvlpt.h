@@ -59,8 +59,6 @@ class TKVLPT : public TKVCCC {
 
   private:
     bool PreparePort();
-    bool CreateOverlappedEvents();
-    void CloseOverlappedEvents();
     void StartWorkers();
     void StopWorkers();
 };

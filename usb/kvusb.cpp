@@ -145,20 +145,8 @@ int TKVUSB::Open() {
 }
 
 void TKVUSB::StopWorkers() {
-    if (recvWorker_) {
-        recvWorker_->RequestStop();
-        recvWorker_->Resume();
-        recvWorker_->WaitFor();
-        delete recvWorker_;
-        recvWorker_ = nullptr;
-    }
-    if (sendWorker_) {
-        sendWorker_->RequestStop();
-        sendWorker_->Resume();
-        sendWorker_->WaitFor();
-        delete sendWorker_;
-        sendWorker_ = nullptr;
-    }
+    worker_queues::StopWorker(recvWorker_);
+    worker_queues::StopWorker(sendWorker_);
 }
 
 int TKVUSB::Close() {
