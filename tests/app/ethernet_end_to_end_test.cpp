@@ -56,11 +56,14 @@ class EthernetEndToEnd : public ::testing::Test {
     }
 
     // Starts a printer on this address and selects it in the port list.
-    bool StartPrinter(const char* address, const sim::PrinterOptions& engine = {}) {
+    bool StartPrinter(const char* address, const sim::PrinterOptions& engine = {},
+                      void (*network)(sim::NetPrinterOptions&) = nullptr) {
         sim::NetPrinterOptions options;
         options.Address = address;
         options.Engine = engine;
         options.RestartMs = 500;
+        if (network)
+            network(options);
         printer = std::make_unique<sim::NetPrinter>(options);
         if (!printer->Start())
             return false;
@@ -155,6 +158,7 @@ TEST_F(EthernetEndToEnd, EachFailureEndsInItsMessage) {
         sim::PrinterOptions engine;
         const char* text;
         const char* title;
+        void (*network)(sim::NetPrinterOptions&) = nullptr;
     };
     auto with = [](auto change) {
         sim::PrinterOptions o;
@@ -183,12 +187,42 @@ TEST_F(EthernetEndToEnd, EachFailureEndsInItsMessage) {
         {"name longer than the receive buffer", &MainLogic::GetButtonClick,
          with([](sim::PrinterOptions& o) { o.OverlongNameText = true; }),
          "Getting information was successful.", "Information"},
+        {"connection dropped in the middle of a reply",
+         &MainLogic::GetButtonClick,
+         {},
+         "Communication error.Can not recognize KV-X7310V.",
+         "Error",
+         [](sim::NetPrinterOptions& o) { o.DropMidReply = true; }},
+        {"reply bytes trickling in",
+         &MainLogic::GetButtonClick,
+         {},
+         "Getting information was successful.",
+         "Information",
+         [](sim::NetPrinterOptions& o) { o.TrickleMs = 5; }},
+        {"readiness answer split over two datagrams",
+         &MainLogic::GetButtonClick,
+         {},
+         "Getting information was successful.",
+         "Information",
+         [](sim::NetPrinterOptions& o) { o.SplitDatagrams = true; }},
+        {"interface reports not ready",
+         &MainLogic::PrintButtonClick,
+         {},
+         "Test print was successful.",
+         "Information",
+         [](sim::NetPrinterOptions& o) { o.NotReady = true; }},
+        {"interface does not answer the readiness query",
+         &MainLogic::GetButtonClick,
+         {},
+         "This utility can't open communication port.",
+         "Error",
+         [](sim::NetPrinterOptions& o) { o.NoUdpAnswer = true; }},
     };
     int host = 70;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         std::string address = "127.0.0." + std::to_string(host++);
-        ASSERT_TRUE(StartPrinter(address.c_str(), r.engine));
+        ASSERT_TRUE(StartPrinter(address.c_str(), r.engine, r.network));
         messages.Shown.clear();
         view->Checked = ModelButton::RadioButton4;
         view->Name = "before";
