@@ -1,12 +1,16 @@
 // Runs inside a private network namespace (see in_namespaces.sh), where
 // simulated printers answer the broadcast.
 #include "net/discovery.h"
+#include "net/kvnet.h"
 
 #include <winsock2.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 #include <cstring>
 #include <string>
 
@@ -14,6 +18,43 @@ namespace {
 
 double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Everything the call writes to standard output.
+template <class Call> std::string CaptureStdout(Call call) {
+    std::fflush(stdout);
+    char path[MAX_PATH];
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    GetTempFileNameA(folder, "out", 0, path);
+    int file = _open(path, _O_WRONLY | _O_TRUNC | _O_BINARY);
+    int saved = _dup(1);
+    _dup2(file, 1);
+    call();
+    std::fflush(stdout);
+    _dup2(saved, 1);
+    _close(saved);
+    _close(file);
+    std::string text;
+    if (FILE* in = std::fopen(path, "rb")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+            text.append(buffer, n);
+        std::fclose(in);
+    }
+    DeleteFileA(path);
+    return text;
+}
+
+int CountLines(const std::string& text, const std::string& start) {
+    int count = 0;
+    size_t at = 0;
+    while ((at = text.find(start, at)) != std::string::npos) {
+        ++count;
+        at += start.size();
+    }
+    return count;
 }
 
 class Discovery : public ::testing::Test {
@@ -76,6 +117,17 @@ TEST_F(Discovery, NobodyAnsweringEndsAfterOneQuietPeriodWithAnEmptyList) {
     EXPECT_GE(Seconds(start), 0.9);
     FOUNDNIC found;
     EXPECT_EQ(-9, GetFoundNic(0, &found));
+}
+
+// The listing prints one line per answering printer interface: basic ones
+// named "NQ-E..." and extended ones with marker 4; here the three "NQ-E7310".
+TEST_F(Discovery, ListingPrintsTheAcceptedInterfacesOfOneBroadcast) {
+    TKVNET transport(PORT_ETHERNET);
+    int result = 0;
+    std::string out = CaptureStdout([&] { result = transport.GetDeviceInfo(nullptr); });
+    EXPECT_EQ(1, result);
+    EXPECT_EQ(3, CountLines(out, "  Ethernet Port     10.232.0.2   ")) << out;
+    EXPECT_EQ(3, CountLines(out, "Hard:")) << out;
 }
 
 } // namespace
