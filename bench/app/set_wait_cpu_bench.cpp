@@ -62,7 +62,7 @@ int main() {
 
     std::printf("Set over a serial entry: %s\n", shown);
     std::printf("wait of 35 s run in %lld ms of real time (time x%lld)\n", wall, kWarp);
-    std::printf("CPU used: %lld ms = %.1f%% of one core (target below 5%%)\n", cpu,
+    std::printf("CPU used: %lld ms = %.1f%% of one core\n", cpu,
                 wall > 0 ? 100.0 * cpu / wall : 0.0);
     return 0;
 }
