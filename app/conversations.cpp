@@ -97,6 +97,16 @@ bool Conversations::Send(int handle, const BYTE* bytes, int length) {
     return false;
 }
 
+int Conversations::OpenSelectedPrinter() {
+    if (!ports_.TakeSelectedEntry()) {
+        ShowError(kOpenFailed);
+        return -1;
+    }
+    ApplyPortTimeouts();
+    int handle = ports_.CurrentPort.PortType;
+    return OpenAndIdentify(handle) ? handle : -1;
+}
+
 bool Conversations::OpenAndIdentify(int handle) {
     if (!PortOpen(handle)) {
         ShowError(kOpenFailed);
@@ -134,13 +144,8 @@ void Conversations::ReadNameInto(int handle) {
 }
 
 void Conversations::GetButtonClick() {
-    if (!ports_.TakeSelectedEntry()) {
-        ShowError(kOpenFailed);
-        return;
-    }
-    ApplyPortTimeouts();
-    int handle = ports_.CurrentPort.PortType;
-    if (!OpenAndIdentify(handle))
+    int handle = OpenSelectedPrinter();
+    if (handle < 0)
         return;
 
     if (!Send(handle, kReadModel, sizeof kReadModel))
@@ -160,13 +165,8 @@ void Conversations::GetButtonClick() {
 }
 
 void Conversations::PrintButtonClick() {
-    if (!ports_.TakeSelectedEntry()) {
-        ShowError(kOpenFailed);
-        return;
-    }
-    ApplyPortTimeouts();
-    int handle = ports_.CurrentPort.PortType;
-    if (!OpenAndIdentify(handle))
+    int handle = OpenSelectedPrinter();
+    if (handle < 0)
         return;
     if (!Send(handle, reinterpret_cast<const BYTE*>(kTestText), sizeof kTestText))
         return;
@@ -204,13 +204,8 @@ void Conversations::WaitWithProgress(int seconds) {
 }
 
 void Conversations::RunSet() {
-    if (!ports_.TakeSelectedEntry()) {
-        ShowError(kOpenFailed);
-        return;
-    }
-    ApplyPortTimeouts();
-    int handle = ports_.CurrentPort.PortType;
-    if (!OpenAndIdentify(handle))
+    int handle = OpenSelectedPrinter();
+    if (handle < 0)
         return;
 
     if (!Send(handle, kEnterSetup, sizeof kEnterSetup))

@@ -29,8 +29,12 @@ class Conversations {
     int ReadResponseByte();
 
   private:
-    // Selected entry, timeouts, open, drain, Identify and its check. Shows
-    // the failure message itself; on true the port is open.
+    // The opening all three share: the selected entry, the timeouts, then
+    // OpenAndIdentify. Returns the open handle, or -1 once the failure has
+    // been shown.
+    int OpenSelectedPrinter();
+    // Open, drain, Identify and its check. Shows the failure message itself;
+    // on true the port is open.
     bool OpenAndIdentify(int handle);
     // Writes one command; on failure closes the port and shows the message.
     bool Send(int handle, const BYTE* bytes, int length);
