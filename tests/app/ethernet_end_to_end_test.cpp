@@ -8,6 +8,7 @@
 #include "tests/app/usb_enumeration_fake.h"
 #include "tests/app/warp_clock.h"
 #include "sim/net_printer.h"
+#include "tests/support/wire_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,7 @@
 
 namespace {
 
-const std::string kIdentify("\x10\x14\x12\x00\x03", 5);
-const std::string kEnterSetup("\x1D\x28\x45\x03\x00\x01\x49\x4E", 8);
-const std::string kLeaveSetup("\x1D\x28\x45\x04\x00\x02\x4F\x55\x54", 9);
-const std::string kReadModel("\x1D\x28\x45\x02\x00\x06\x7F", 7);
-const std::string kReadName("\x1D\x49\x43", 3);
-const std::string kTestText("Printer Model Setting Utility Test Print.\n\0", 43);
-
-std::string WriteModel(int n) {
-    return std::string("\x1D\x28\x45\x04\x00\x05\x7F", 7) + char(n) + '\0';
-}
+using namespace wire_bytes;
 
 // Time runs 50 times faster for the utility: Set's 75 s wait takes 1.5 s.
 constexpr long long kWarp = 50;

@@ -9,6 +9,7 @@
 #include "tests/app/usb_enumeration_fake.h"
 #include "tests/app/warp_clock.h"
 #include "tests/serial/pty_printer.h"
+#include "tests/support/wire_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,7 @@
 
 namespace {
 
-const std::string kIdentify("\x10\x14\x12\x00\x03", 5);
-const std::string kEnterSetup("\x1D\x28\x45\x03\x00\x01\x49\x4E", 8);
-const std::string kLeaveSetup("\x1D\x28\x45\x04\x00\x02\x4F\x55\x54", 9);
-const std::string kReadModel("\x1D\x28\x45\x02\x00\x06\x7F", 7);
-const std::string kReadName("\x1D\x49\x43", 3);
-const std::string kTestText("Printer Model Setting Utility Test Print.\n\0", 43);
+using namespace wire_bytes;
 
 // Set's 35 s wait takes 1.4 s of real time.
 constexpr long long kWarp = 25;

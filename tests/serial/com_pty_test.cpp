@@ -2,6 +2,7 @@
 // end is served by the simulated printer (tests/serial/with_pty.sh).
 #include "serial/kvcom.h"
 #include "tests/serial/pty_printer.h"
+#include "tests/support/wire_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,7 @@
 
 namespace {
 
-const std::string kIdentify("\x10\x14\x12\x00\x03", 5);
-const std::string kReadModel("\x1D\x28\x45\x02\x00\x06\x7F", 7);
-const std::string kReadName("\x1D\x49\x43", 3);
+using namespace wire_bytes;
 
 // The record the main window gives a serial port, line settings aside.
 PORTCONFIG SerialConfig(int comNumber, int flowControl, int direct = 1) {

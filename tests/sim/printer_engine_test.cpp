@@ -1,4 +1,5 @@
 #include "sim/printer_engine.h"
+#include "tests/support/wire_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -6,19 +7,11 @@
 
 namespace {
 
+using namespace wire_bytes;
+
 using sim::PrinterEngine;
 using sim::PrinterOptions;
 
-const std::string kIdentify("\x10\x14\x12\x00\x03", 5);
-const std::string kEnterSetup("\x1D\x28\x45\x03\x00\x01\x49\x4E", 8);
-const std::string kReadModel("\x1D\x28\x45\x02\x00\x06\x7F", 7);
-const std::string kReadName("\x1D\x49\x43", 3);
-const std::string kLeaveSetup("\x1D\x28\x45\x04\x00\x02\x4F\x55\x54", 9);
-const std::string kTestText("Printer Model Setting Utility Test Print.\n", 43);
-
-std::string WriteModel(int n) {
-    return std::string("\x1D\x28\x45\x04\x00\x05\x7F", 7) + char(n) + '\0';
-}
 std::string S(const char* bytes, size_t n) {
     return std::string(bytes, n);
 }

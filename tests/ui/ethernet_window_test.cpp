@@ -10,6 +10,7 @@
 #include "tests/app/fake_service_manager.h"
 #include "tests/app/usb_enumeration_fake.h"
 #include "tests/app/warp_clock.h"
+#include "tests/support/wire_bytes.h"
 
 #include <commctrl.h>
 
@@ -20,10 +21,7 @@ using ui_testing::WhenShown;
 
 namespace {
 
-const std::string kIdentify("\x10\x14\x12\x00\x03", 5);
-const std::string kReadModel("\x1D\x28\x45\x02\x00\x06\x7F", 7);
-const std::string kReadName("\x1D\x49\x43", 3);
-const std::string kTestText("Printer Model Setting Utility Test Print.\n\0", 43);
+using namespace wire_bytes;
 
 class EthernetWindow : public ToolkitTest {
   protected:

@@ -13,6 +13,7 @@
 #include "tests/app/usb_enumeration_fake.h"
 #include "tests/app/warp_clock.h"
 #include "tests/serial/pty_printer.h"
+#include "tests/support/wire_bytes.h"
 
 #include <memory>
 #include <string>
@@ -22,12 +23,7 @@ using ui_testing::WhenShown;
 
 namespace {
 
-const std::string kIdentify("\x10\x14\x12\x00\x03", 5);
-const std::string kEnterSetup("\x1D\x28\x45\x03\x00\x01\x49\x4E", 8);
-const std::string kLeaveSetup("\x1D\x28\x45\x04\x00\x02\x4F\x55\x54", 9);
-const std::string kReadModel("\x1D\x28\x45\x02\x00\x06\x7F", 7);
-const std::string kReadName("\x1D\x49\x43", 3);
-const std::string kTestText("Printer Model Setting Utility Test Print.\n\0", 43);
+using namespace wire_bytes;
 
 class SerialWindow : public ToolkitTest {
   protected:
@@ -125,9 +121,8 @@ TEST_F(SerialWindow, GetSetAndPrintTestThroughTheWindows) {
     EXPECT_EQ(m.ProgressBar.Position(), 100);
     EXPECT_TRUE(m.AddButton.Enabled() && m.ExitButton.Enabled() && m.GetButton.Enabled());
 
-    std::string writeV = std::string("\x1D\x28\x45\x04\x00\x05\x7F", 7) + '\0' + '\0';
     EXPECT_EQ(printer_->Received(), kIdentify + kReadModel + kReadName + kIdentify + kTestText +
-                                        kIdentify + kEnterSetup + writeV + kLeaveSetup +
+                                        kIdentify + kEnterSetup + WriteModel(0) + kLeaveSetup +
                                         kReadModel + kReadName);
 }
 
