@@ -16,8 +16,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-
 cmake --build "$build" --target didezir printersim console_demo
 
 run="$root/tools/wine-run.sh"
+. "$root/tools/netns-pair.sh"
 tag=dzdemo$$
-app_ns=${tag}u printer_ns=${tag}p
+app_ns=${tag}h printer_ns=${tag}p
 app_prefix=$build/wineprefix-demo
 printer_prefix=$build/wineprefix-demo-printer
 work=$(mktemp -d)
@@ -26,27 +27,12 @@ sim=""
 
 cleanup() {
     [ -n "$sim" ] && kill "$sim" 2>/dev/null || true
-    ip netns exec "$app_ns" env WINEPREFIX="$app_prefix" wineserver -k 2>/dev/null || true
-    ip netns exec "$printer_ns" env WINEPREFIX="$printer_prefix" wineserver -k 2>/dev/null || true
-    ip netns del "$app_ns" 2>/dev/null || true
-    ip netns del "$printer_ns" 2>/dev/null || true
+    netns_pair_delete "$tag" "$app_prefix" "$printer_prefix"
     rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
 
-ip netns add "$app_ns"
-ip netns add "$printer_ns"
-ip link add "${tag}a" type veth peer name "${tag}b"
-ip link set "${tag}a" netns "$app_ns"
-ip link set "${tag}b" netns "$printer_ns"
-ip -n "$app_ns" addr add 10.232.0.1/16 dev "${tag}a"
-ip -n "$printer_ns" addr add 10.232.0.2/16 dev "${tag}b"
-for ns in "$app_ns" "$printer_ns"; do ip -n "$ns" link set lo up; done
-ip -n "$app_ns" link set "${tag}a" up
-ip -n "$printer_ns" link set "${tag}b" up
-# The limited broadcast needs a route; this one leads only to the printer.
-ip -n "$app_ns" route add default dev "${tag}a"
-ip -n "$printer_ns" route add default dev "${tag}b"
+netns_pair_create "$tag"
 
 echo "demo: starting a simulated printer at 10.232.0.2"
 # The simulator ends, printing its log, when a line arrives on its input.

@@ -19,36 +19,22 @@ host_prefix=$build/wineprefix-netns-client
 printer_prefix=$build/wineprefix-netns-printers
 root=$(cd "$(dirname "$0")/../.." && pwd)
 run="$root/tools/wine-run.sh"
+. "$root/tools/netns-pair.sh"
 logdir=$(mktemp -d)
 sims=""
 
 cleanup() {
     for pid in $sims; do kill "$pid" 2>/dev/null || true; done
-    ip netns exec "$host_ns" env WINEPREFIX="$host_prefix" wineserver -k 2>/dev/null || true
-    ip netns exec "$printer_ns" env WINEPREFIX="$printer_prefix" wineserver -k 2>/dev/null || true
-    ip netns del "$host_ns" 2>/dev/null || true
-    ip netns del "$printer_ns" 2>/dev/null || true
+    netns_pair_delete "$tag" "$host_prefix" "$printer_prefix"
     rm -rf "$logdir"
 }
 trap cleanup EXIT INT TERM
 
-ip netns add "$host_ns"
-ip netns add "$printer_ns"
-ip link add "${tag}a" type veth peer name "${tag}b"
-ip link set "${tag}a" netns "$host_ns"
-ip link set "${tag}b" netns "$printer_ns"
-ip -n "$host_ns" addr add 10.232.0.1/16 dev "${tag}a"
-ip -n "$printer_ns" addr add 10.232.0.2/16 dev "${tag}b"
-for ns in "$host_ns" "$printer_ns"; do ip -n "$ns" link set lo up; done
-ip -n "$host_ns" link set "${tag}a" up
-ip -n "$printer_ns" link set "${tag}b" up
+netns_pair_create "$tag"
 # Addresses for the simulated printers: 10.232.1.0 to 10.232.4.255.
 for c in 1 2 3 4; do
     for d in $(seq 0 255); do echo "addr add 10.232.$c.$d/32 dev ${tag}b"; done
 done | ip -n "$printer_ns" -batch -
-# The limited broadcast needs a route; this one leads only to the peer.
-ip -n "$host_ns" route add default dev "${tag}a"
-ip -n "$printer_ns" route add default dev "${tag}b"
 
 n=0
 while [ $# -gt 0 ]; do
