@@ -33,6 +33,17 @@ class FakePortDevice {
     bool OpenFails = false;
     std::map<std::string, bool> LineCallFails; // by call name, e.g. "SetCommState"
     int EventsBeforeFailure = -1;              // CreateEventA calls that succeed; -1 all
+
+    // Makes one step of an open fail: "CreateFileA", a line call by name,
+    // "first event" or "second event".
+    void FailOn(const std::string& failure) {
+        OpenFails = failure == "CreateFileA";
+        LineCallFails[failure] = true;
+        if (failure == "first event")
+            EventsBeforeFailure = 0;
+        if (failure == "second event")
+            EventsBeforeFailure = 1;
+    }
     int WriteLimit = -1;                       // bytes a direct write takes; -1 all
     int OverlappedWriteFailures = 0;           // overlapped writes refused before one goes
     std::string Input;                         // bytes the device has for reads

@@ -93,12 +93,7 @@ TEST_F(Com, AFailedOpenLeavesNothingOpen) {
     for (const Row& row : rows) {
         FakePortDevice local;
         std::string failure = row.failure;
-        local.OpenFails = failure == "CreateFileA";
-        local.LineCallFails[failure] = true;
-        if (failure == "first event")
-            local.EventsBeforeFailure = 0;
-        if (failure == "second event")
-            local.EventsBeforeFailure = 1;
+        local.FailOn(failure);
         TKVCOM port(0);
         PORTCONFIG config = {};
         config.DirectIo = row.direct;

@@ -111,12 +111,7 @@ TEST_F(Lpt, AFailedOpenLeavesNothingOpen) {
     for (const Row& row : rows) {
         FakePortDevice local;
         std::string failure = row.failure;
-        local.OpenFails = failure == "CreateFileA";
-        local.LineCallFails[failure] = true;
-        if (failure == "first event")
-            local.EventsBeforeFailure = 0;
-        if (failure == "second event")
-            local.EventsBeforeFailure = 1;
+        local.FailOn(failure);
         TKVLPT port(1);
         PORTCONFIG config = {};
         config.DirectIo = row.direct;
