@@ -3,6 +3,7 @@
 #include "app/main_logic.h"
 
 #include "tests/app/fake_main_view.h"
+#include "tests/app/running_program.h"
 #include "tests/app/fake_service_manager.h"
 #include "tests/app/message_recorder.h"
 #include "tests/app/usb_enumeration_fake.h"
@@ -28,17 +29,12 @@ class EthernetEndToEnd : public ::testing::Test {
     static void SetUpTestSuite() {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
-        FakeServiceManager noServices;
-        UsbEnumerationFake noUsb{{}};
-        view = new FakeMainView;
-        logic = new MainLogic(*view);
-        logic->Construct();
+        program = new RunningProgram;
+        view = &program->View;
+        logic = &program->Logic;
     }
     static void TearDownTestSuite() {
-        FakeServiceManager noServices;
-        logic->Destroy();
-        delete logic;
-        delete view;
+        delete program;
         WSACleanup();
     }
 
@@ -79,6 +75,7 @@ class EthernetEndToEnd : public ::testing::Test {
         EXPECT_EQ(title, messages.Shown[0].Title);
     }
 
+    static RunningProgram* program;
     static FakeMainView* view;
     static MainLogic* logic;
     WarpClock clock{kWarp};
@@ -86,6 +83,7 @@ class EthernetEndToEnd : public ::testing::Test {
     std::unique_ptr<sim::NetPrinter> printer;
 };
 
+RunningProgram* EthernetEndToEnd::program = nullptr;
 FakeMainView* EthernetEndToEnd::view = nullptr;
 MainLogic* EthernetEndToEnd::logic = nullptr;
 

@@ -4,6 +4,7 @@
 #include "app/main_logic.h"
 
 #include "tests/app/fake_main_view.h"
+#include "tests/app/running_program.h"
 #include "tests/app/fake_service_manager.h"
 #include "tests/app/message_recorder.h"
 #include "tests/app/usb_enumeration_fake.h"
@@ -26,18 +27,11 @@ constexpr long long kWarp = 25;
 class SerialEndToEnd : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        FakeServiceManager noServices;
-        UsbEnumerationFake noUsb{{}};
-        view = new FakeMainView;
-        logic = new MainLogic(*view);
-        logic->Construct();
+        program = new RunningProgram;
+        view = &program->View;
+        logic = &program->Logic;
     }
-    static void TearDownTestSuite() {
-        FakeServiceManager noServices;
-        logic->Destroy();
-        delete logic;
-        delete view;
-    }
+    static void TearDownTestSuite() { delete program; }
 
     void SetUp() override {
         if (HostComNumber() == 0 || PrinterComNumber() == 0)
@@ -63,6 +57,7 @@ class SerialEndToEnd : public ::testing::Test {
         EXPECT_EQ(title, messages.Shown[0].Title);
     }
 
+    static RunningProgram* program;
     static FakeMainView* view;
     static MainLogic* logic;
     WarpClock clock{kWarp};
@@ -70,6 +65,7 @@ class SerialEndToEnd : public ::testing::Test {
     std::unique_ptr<PtyPrinter> printer;
 };
 
+RunningProgram* SerialEndToEnd::program = nullptr;
 FakeMainView* SerialEndToEnd::view = nullptr;
 MainLogic* SerialEndToEnd::logic = nullptr;
 
