@@ -3,7 +3,7 @@
 
 #include "seam/dos_devices.h"
 #include "tests/support/fake_clock.h"
-#include "tests/usb/fake_setup_api.h"
+#include "tests/support/fake_setup_api.h"
 #include "tests/usb/fake_usb_printer.h"
 
 #include <gtest/gtest.h>
