@@ -1,5 +1,6 @@
 #include "net/zova.h"
 
+#include "port/class_wide.h"
 #include "port/locked.h"
 
 #include "seam/clock.h"
@@ -9,9 +10,21 @@
 
 namespace {
 
-// One per answer kind, index 1 to 6; manual reset. Process-wide, because
-// only one client exists at a time.
-HANDLE answerEvents[7];
+// One event per answer kind, index 1 to 6; manual reset. Class-wide, made
+// by the first client and closed by the last.
+struct AnswerEvents {
+    AnswerEvents() {
+        for (int e = 1; e <= 6; ++e)
+            Event[e] = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
+    ~AnswerEvents() {
+        for (int e = 1; e <= 6; ++e)
+            if (Event[e])
+                CloseHandle(Event[e]);
+    }
+    HANDLE Event[7] = {};
+};
+TClassWide<AnswerEvents> answerEvents;
 
 struct Pairing {
     char Letter;
@@ -38,8 +51,7 @@ volatile bool TZOVA::Listing = false;
 TZOVA::TZOVA() {
     InitializeCriticalSection(&slotLock_);
     Socket = socket(AF_INET, SOCK_DGRAM, 0);
-    for (int e = 1; e <= 6; ++e)
-        answerEvents[e] = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    events_ = answerEvents.Acquire().Event;
     Worker = new TUdpRecvThread(this, Socket);
     Worker->Resume();
     Listing = false;
@@ -55,10 +67,8 @@ TZOVA::~TZOVA() {
     Worker->WaitFor();
     delete Worker;
     Worker = nullptr;
-    for (int e = 1; e <= 6; ++e) {
-        CloseHandle(answerEvents[e]);
-        answerEvents[e] = nullptr;
-    }
+    events_ = nullptr;
+    answerEvents.Release();
     DeleteCriticalSection(&slotLock_);
 }
 
@@ -102,7 +112,7 @@ void TZOVA::StoreAnswer(int kind, int status, int length, const BYTE* data) {
         if (length >= 0 && length <= kAnswerDataLimit)
             std::memcpy(AnswerData, data, length);
     }
-    SetEvent(answerEvents[kind]);
+    SetEvent(events_[kind]);
 }
 
 void TZOVA::TakeAnswer(int kind, int* status, int* length, BYTE* data) {
@@ -121,10 +131,10 @@ void TZOVA::TakeAnswer(int kind, int* status, int* length, BYTE* data) {
 }
 
 bool TZOVA::Ask(int event, const ConfigRequest& request, int* status, int* length, BYTE* data) {
-    ResetEvent(answerEvents[event]);
+    ResetEvent(events_[event]);
     // A failed send is noticed only as the wait running out.
     SendToTarget(request.Bytes, request.Length);
-    if (WaitForSingleObject(answerEvents[event], kAnswerTimeLimitMs) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(events_[event], kAnswerTimeLimitMs) != WAIT_OBJECT_0)
         return false;
     TakeAnswer(event, status, length, data);
     return true;

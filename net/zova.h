@@ -63,6 +63,7 @@ class TZOVA {
     bool Ask(int event, const ConfigRequest& request, int* status, int* length, BYTE* data);
 
     CRITICAL_SECTION slotLock_;
+    HANDLE* events_ = nullptr; // the class's answer events, by kind
 };
 
 // Event numbers of the answer kinds.
