@@ -106,6 +106,22 @@ int TKVNET::Open() {
     return 1;
 }
 
+bool TKVNET::WaitUntilSent() {
+    // A write only queues its bytes; they have reached the printer's
+    // connection once the socket has taken them. A connection that was reset
+    // takes nothing, so the wait is bounded by the write time-out.
+    int pending = GetSendPending();
+    const DWORD limit = WriteTotalConstant + WriteTotalMultiplier * static_cast<DWORD>(pending);
+    const DWORD start = GetTickCount();
+    while (pending > 0) {
+        if (GetTickCount() - start >= limit)
+            return false;
+        Sleep(1);
+        pending = GetSendPending();
+    }
+    return true;
+}
+
 int TKVNET::Close() {
     if (!OpenFlag) {
         if (Socket != INVALID_SOCKET)
@@ -113,6 +129,7 @@ int TKVNET::Close() {
         Socket = INVALID_SOCKET;
         return 1;
     }
+    bool allSent = WaitUntilSent();
     Sleep(100);
     ClearSend();
     WSAAsyncSelect(Socket, PortTcpWindow(), 0, 0);
@@ -125,7 +142,9 @@ int TKVNET::Close() {
     Socket = INVALID_SOCKET;
     OpenFlag = 0;
     NotifyClosed();
-    return 1;
+    // What was still queued is dropped with the connection; the caller must
+    // not take it as printed.
+    return allSent ? 1 : 0;
 }
 
 int TKVNET::SendDeviceControl() {
@@ -142,6 +161,8 @@ int TKVNET::SetFlowControlBypass(int on) {
 
 int TKVNET::SetConfig(const PORTCONFIG* config) {
     FormatAddress(Address, config->IpAddress);
+    WriteTotalMultiplier = config->WriteTotalMultiplier;
+    WriteTotalConstant = config->WriteTotalConstant;
     if (Config)
         Config->SetTarget(Address);
     if (!OpenFlag)

@@ -59,6 +59,10 @@ class TKVNET : public TWorkerTransport {
     char Address[16] = {};
     volatile int OpenFlag = 0;
     TZOVA* Config = nullptr;
+    // From the configuration: how long Close waits for queued bytes to
+    // leave, a constant plus so much per byte.
+    DWORD WriteTotalMultiplier = 0;
+    DWORD WriteTotalConstant = 2000;
 
   protected:
     // The connection always runs its two workers, whatever the mode flag.
@@ -67,6 +71,8 @@ class TKVNET : public TWorkerTransport {
 
   private:
     int FillDeviceInfo(NETINFO* info);
+    // Waits, bounded by the write time-out, until the send queue is empty.
+    bool WaitUntilSent();
     bool winsockStarted_ = false;
 };
 

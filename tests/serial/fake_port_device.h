@@ -68,6 +68,8 @@ class FakePortDevice {
     std::map<DWORD, std::string> Requests; // driver request replies; absent ones fail
     // DOS names: the target list of each name, entries separated by '|'.
     std::map<std::string, std::string> DosTargets;
+    std::map<std::string, DWORD> PathErrors; // paths that do not open, and the error given
+    bool AliasDefineFails = false;           // the system refuses to define an alias
     OSVERSIONINFOA Version = {};
     // Overlapped writes and reads: one script per call, then the default.
     std::deque<IoScript> WriteScript, ReadScript;
