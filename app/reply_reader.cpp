@@ -28,9 +28,21 @@ bool ReplyReader::Busy() {
     return readerBusy;
 }
 
+void ReplyReader::SetDeadline(DWORD start, DWORD limitMs) {
+    hasDeadline_ = true;
+    deadlineStart_ = start;
+    deadlineMs_ = limitMs;
+}
+
+bool ReplyReader::PastDeadline() const {
+    return hasDeadline_ && seam::TicksSince(deadlineStart_) >= deadlineMs_;
+}
+
 int ReplyReader::ReadResponseByte() {
-    seam::TimeStamp start = seam::Now();
+    DWORD start = seam::TickCount();
     for (;;) {
+        if (PastDeadline())
+            return -1;
         BYTE b = 0;
         int got = 0;
         if (PortRead(handle_, &b, 1, &got) == 1 && got == 1 && ClassifyResponseByte(b) != 0)
@@ -39,7 +51,7 @@ int ReplyReader::ReadResponseByte() {
         // polling it needs no pause; every other transport gets a 1 ms rest.
         if (handle_ != PORT_PORT_HANDLER)
             seam::SleepMs(1);
-        if (seam::MillisSince(start) >= kByteWaitMs)
+        if (seam::TicksSince(start) >= static_cast<DWORD>(kByteWaitMs))
             return -1;
     }
 }

@@ -13,7 +13,12 @@ class ReplyReader {
     // handle: the flat-interface handle, which is also the port type.
     explicit ReplyReader(int handle) : handle_(handle) {}
 
-    // The next reply byte 0..255, or -1 after 20 s without one.
+    // Ends every later wait of this reader, however many bytes keep coming,
+    // once limitMs have passed since the tick count read as start.
+    void SetDeadline(DWORD start, DWORD limitMs);
+
+    // The next reply byte 0..255, or -1 after 20 s without one (or past the
+    // deadline).
     int ReadResponseByte();
 
     // Reads one block into buffer (kReceiveBufferSize bytes) and returns its
@@ -25,5 +30,10 @@ class ReplyReader {
     static bool Busy();
 
   private:
+    bool PastDeadline() const;
+
     int handle_;
+    bool hasDeadline_ = false;
+    DWORD deadlineStart_ = 0;
+    DWORD deadlineMs_ = 0;
 };

@@ -191,6 +191,22 @@ void TKVNET::StopWorkers() {
     worker_queues::StopWorker(SendWorker);
 }
 
+bool TKVNET::WaitUntilSent() {
+    // A write only queues its bytes; they have reached the printer's
+    // connection once the socket has taken them. A connection that was reset
+    // takes nothing, so the wait is bounded by the write time-out.
+    int pending = GetSendPending();
+    const DWORD limit = WriteTotalConstant + WriteTotalMultiplier * static_cast<DWORD>(pending);
+    const DWORD start = seam::TickCount();
+    while (pending > 0) {
+        if (seam::TickCount() - start >= limit)
+            return false;
+        seam::SleepMs(1);
+        pending = GetSendPending();
+    }
+    return true;
+}
+
 int TKVNET::Close() {
     if (!OpenFlag) {
         if (Socket != INVALID_SOCKET)
@@ -198,6 +214,7 @@ int TKVNET::Close() {
         Socket = INVALID_SOCKET;
         return 1;
     }
+    bool allSent = WaitUntilSent();
     seam::SleepMs(100);
     ClearReceive();
     ClearSend();
@@ -208,7 +225,9 @@ int TKVNET::Close() {
     Socket = INVALID_SOCKET;
     OpenFlag = 0;
     NotifyClosed();
-    return 1;
+    // What was still queued is dropped with the connection; the caller must
+    // not take it as printed.
+    return allSent ? 1 : 0;
 }
 
 int TKVNET::SendDeviceControl() {
@@ -227,6 +246,8 @@ int TKVNET::SetConfig(const PORTCONFIG* config) {
     if (!config)
         return 0;
     FormatAddress(Address, config->IpAddress);
+    WriteTotalMultiplier = config->WriteTotalMultiplier;
+    WriteTotalConstant = config->WriteTotalConstant;
     if (Config)
         Config->SetTarget(Address);
     if (!OpenFlag)

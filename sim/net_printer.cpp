@@ -48,6 +48,14 @@ std::string InfoBlock(const NetPrinterOptions& o) {
     return data;
 }
 
+// Makes the coming close a reset (RST) rather than an orderly end: what a
+// printer that loses power, or a middlebox that drops the flow, does.
+void ResetOnClose(SOCKET connection) {
+    linger abort = {1, 0};
+    setsockopt(connection, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort),
+               sizeof abort);
+}
+
 } // namespace
 
 namespace {
@@ -216,17 +224,33 @@ void NetPrinter::ServeTcp() {
 void NetPrinter::ServeConnection(SOCKET connection) {
     char buffer[4096];
     while (running_) {
-        if (!Readable(connection))
+        if (!Readable(connection)) {
+            std::string chatter;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                chatter = engine_.IdleOutput();
+            }
+            if (!chatter.empty() && send(connection, chatter.data(), (int)chatter.size(), 0) < 0)
+                return;
             continue;
+        }
         int got = recv(connection, buffer, sizeof buffer, 0);
         if (got <= 0)
             return;
         std::string reply;
         bool restarted;
+        bool identified;
         {
             std::lock_guard<std::mutex> hold(lock_);
+            int identifiesBefore = engine_.Identifies();
             reply = engine_.Feed(buffer, got);
             restarted = engine_.TakeRestart();
+            identified = engine_.Identifies() > identifiesBefore;
+        }
+        if (identified && options_.ResetAfterIdentify) {
+            SendReply(connection, reply);
+            ResetOnClose(connection);
+            return;
         }
         if (restarted) {
             ++restarts_;

@@ -37,10 +37,11 @@ struct NetPrinterOptions {
     // Faults.
     bool NoUdpAnswer = false;
     bool NotReady = false;
-    bool SplitDatagrams = false; // each answer as two datagrams
-    bool DropMidReply = false;   // half a reply, then the connection is closed
-    int TrickleMs = 0;           // pause before every reply byte
-    int DiscoveryDelayMs = 0;    // the answer to a discovery request comes late
+    bool SplitDatagrams = false;     // each answer as two datagrams
+    bool DropMidReply = false;       // half a reply, then the connection is closed
+    bool ResetAfterIdentify = false; // the identify reply, then a connection reset
+    int TrickleMs = 0;               // pause before every reply byte
+    int DiscoveryDelayMs = 0;        // the answer to a discovery request comes late
     // Hostile network.
     int TruncateFirst = 0;       // the first N answers end after their command number
     int ShortDataFirst = 0;      // the first N answers lack their last data byte

@@ -27,7 +27,10 @@ const char kHelp[] =
     "  --no-tcp           configuration protocol only\n"
     "  --seconds N        run N seconds, then print the log and end (default: until Enter)\n"
     "  --fault NAME       silent, no-udp, not-ready, xon-xoff, status-first, long-text,\n"
-    "                     trickle, split, garbage, drop, refuse-model, wrong-identify\n"
+    "                     trickle, split, garbage, drop, refuse-model, wrong-identify,\n"
+    "                     endless-status (after a restart: status blocks, without end),\n"
+    "                     reset-after-identify (the identify reply, then a reset)\n"
+    "  --read-back HEX    after a restart, the model read-back carries this byte\n"
     "\n"
     "Hostile network:\n"
     "  --truncate-first N   the first N answers end after their command number\n"
@@ -68,6 +71,10 @@ bool ApplyFault(sim::NetPrinterOptions& o, const std::string& fault) {
         o.Engine.RefuseNewModel = true;
     else if (fault == "wrong-identify")
         o.Engine.WrongIdentify = true;
+    else if (fault == "endless-status")
+        o.Engine.EndlessStatusAfterRestart = true;
+    else if (fault == "reset-after-identify")
+        o.ResetAfterIdentify = true;
     else
         return false;
     return true;
@@ -128,6 +135,9 @@ int main(int argc, char** argv) {
             options.ExtensionMarker = (unsigned char)std::atoi(value().c_str());
         else if (arg == "--late-ms")
             options.DiscoveryDelayMs = std::atoi(value().c_str());
+        else if (arg == "--read-back")
+            options.Engine.ReadBackByte =
+                static_cast<int>(std::strtol(value().c_str(), nullptr, 16) & 0xFF);
         else if (arg == "--restart-ms")
             options.RestartMs = std::atoi(value().c_str());
         else if (arg == "--count")
