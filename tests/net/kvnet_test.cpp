@@ -189,6 +189,31 @@ TEST_F(EthernetPort, OpenAsksFirstAndGivesUpOnSilence) {
     EXPECT_EQ(0, net->IsOpen());
 }
 
+// The printer answers over UDP but its TCP port takes nothing (its accept
+// queue is full, so SYNs go unanswered, as behind a firewall): Open gives
+// up within its limit and leaves nothing behind.
+TEST_F(EthernetPort, OpenGivesUpOnASilentTcpPortWithinFiveSeconds) {
+    sim::NetPrinterOptions deaf;
+    deaf.TcpDeaf = true;
+    StartPrinter(deaf);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, PortOpen(handle));
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start)
+                    .count();
+    EXPECT_GE(took, 4500) << "room for a lost SYN to be sent again";
+    EXPECT_LT(took, 7000);
+    EXPECT_EQ(0, net->IsOpen());
+    EXPECT_EQ(INVALID_SOCKET, net->Socket);
+    EXPECT_EQ(nullptr, net->SendWorker);
+    EXPECT_EQ(nullptr, net->RecvWorker);
+    MSG message;
+    EXPECT_FALSE(
+        PeekMessageA(&message, nullptr, kSocketNotifyMessage, kSocketNotifyMessage, PM_NOREMOVE))
+        << "no connect notice posted";
+    EXPECT_EQ(0, openedNotices);
+}
+
 TEST_F(EthernetPort, ANotReadyPrinterStillConnectsAndASecondOpenAsksNothing) {
     sim::NetPrinterOptions busy;
     busy.NotReady = true;
