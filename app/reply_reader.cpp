@@ -24,18 +24,6 @@ int Finish(int* count, int value, int kind) {
 
 } // namespace
 
-int ClassifyResponseByte(BYTE b) {
-    if (b == 0x11 || b == 0x13)
-        return 0;
-    if ((b & 0x93) == 0x12)
-        return kReplyStatus;
-    if ((b & 0x93) == 0x10)
-        return kReplyBlock4;
-    if ((b & 0x91) == 0x11)
-        return kReplyText;
-    return kReplyOther;
-}
-
 bool ReplyReader::Busy() {
     return readerBusy;
 }
@@ -73,33 +61,17 @@ int ReplyReader::ReadResponse(BYTE* buffer, int* count) {
         return Finish(count, 0, kReplyNone);
     BusyFlag busy;
 
-    int kind = kReplyNone; // kind of the block being filled; none between blocks
-    int stored = 0;
+    ReplyBlock block(buffer);
     for (;;) {
         int b = ReadResponseByte();
         MSG msg;
         PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
         if (b < 0)
             return Finish(count, 0, kReplyNone);
-
-        if (kind == kReplyNone) {
-            int k = ClassifyResponseByte(static_cast<BYTE>(b));
-            buffer[0] = static_cast<BYTE>(b);
-            if (k == kReplyStatus || k == kReplyOther)
-                return Finish(count, 1, k);
-            kind = k;
-            stored = 1;
-            continue;
-        }
-
-        // A text that does not end within the buffer is dropped rather than
-        // written past its end.
-        if (stored >= kReceiveBufferSize)
+        int kind = block.Feed(static_cast<BYTE>(b));
+        if (block.Overflowed())
             return Finish(count, 0, kReplyNone);
-        buffer[stored++] = static_cast<BYTE>(b);
-        if (kind == kReplyBlock4 && stored == 4)
-            return Finish(count, 4, kReplyBlock4);
-        if (kind == kReplyText && b == 0x00)
-            return Finish(count, stored, kReplyText);
+        if (kind != kReplyNone)
+            return Finish(count, block.Count(), kind);
     }
 }

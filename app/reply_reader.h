@@ -2,22 +2,11 @@
 // kinds by their first byte.
 #pragma once
 
+#include "app/reply_blocks.h"
+
 #include <windows.h>
 
-enum ReplyKind {
-    kReplyNone = 0,   // no block: a byte wait ran out, the reader was busy, or overflow
-    kReplyStatus = 1, // one status byte
-    kReplyBlock4 = 2, // four bytes
-    kReplyText = 3,   // bytes up to and including the first 0x00
-    kReplyOther = 4,  // one byte of any other kind
-};
-
-constexpr int kReceiveBufferSize = 1024;
 constexpr int kByteWaitMs = 20000;
-
-// 0 for XON and XOFF (dropped wherever they appear), else the ReplyKind that a
-// block starting with this byte has.
-int ClassifyResponseByte(BYTE b);
 
 class ReplyReader {
   public:

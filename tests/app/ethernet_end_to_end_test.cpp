@@ -220,7 +220,8 @@ TEST_F(EthernetEndToEnd, EachFailureEndsInItsMessage) {
          "Error",
          [](sim::NetPrinterOptions& o) { o.NoUdpAnswer = true; }},
     };
-    int host = 70;
+    // Addresses of their own: the window tests serve 127.0.0.81 meanwhile.
+    int host = 140;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         std::string address = "127.0.0." + std::to_string(host++);
