@@ -21,8 +21,10 @@ void SetStartupTimeouts(PORTCONFIG& c, int handle) {
 } // namespace
 
 void MainLogic::Construct() {
-    for (const char* name : kPortServices)
-        ControlPortService(ServiceStop, name);
+    if (ControlServices) {
+        for (const char* name : kPortServices)
+            ControlPortService(ServiceStop, name);
+    }
 
     Ports.CurrentPort = PortList::DefaultPort();
     if (InstallMakers)
@@ -48,6 +50,8 @@ void MainLogic::Destroy() {
         PortDestroy(handle);
     PortFinalize();
 
-    for (int i = 4; i >= 0; --i)
-        ControlPortService(ServiceStart, kPortServices[i]);
+    if (ControlServices) {
+        for (int i = 4; i >= 0; --i)
+            ControlPortService(ServiceStart, kPortServices[i]);
+    }
 }
