@@ -24,7 +24,10 @@ class ConsoleView : public MainView {
     std::function<void(int)> OnProgress;
 
     HWND OwnerWindow() override { return nullptr; }
-    void AppendPortItem(const std::string& name) override { items_.push_back(name); }
+    int AppendPortItem(const std::string& name) override {
+        items_.push_back(name);
+        return static_cast<int>(items_.size()) - 1;
+    }
     void SelectPortItem(int index) override { selected_ = index; }
     int SelectedPortItem() override { return selected_; }
     void SetControlEnabled(MainControl, bool) override {}

@@ -10,6 +10,7 @@ HANDLE event = nullptr;
 DWORD mainThread = 0;
 std::function<void()> finish;
 std::function<void(DWORD)> plainSleep;
+std::function<void(DWORD)> plainWaitForMessages;
 // Set once the finish work has begun, so it runs once.
 volatile LONG finishing = 0;
 int deferred = 0; // main thread only
@@ -57,6 +58,19 @@ bool Install(HANDLE inherited) {
             stop_request::Sleep(ms);
         else
             plainSleep(ms);
+    };
+    // Set's wait sleeps until a message comes; a stop request wakes it too.
+    plainWaitForMessages = clock.WaitForMessages;
+    clock.WaitForMessages = [](DWORD ms) {
+        if (GetCurrentThreadId() != mainThread || finishing || deferred > 0) {
+            plainWaitForMessages(ms);
+            return;
+        }
+        DWORD woke = MsgWaitForMultipleObjectsEx(1, &event, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woke == WAIT_OBJECT_0)
+            RunFinish();
+        else if (woke == WAIT_FAILED)
+            plainWaitForMessages(ms);
     };
     return true;
 }

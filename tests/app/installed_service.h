@@ -1,13 +1,13 @@
-// A real service in the test's own Windows (the Wine prefix), installed for
-// the scope of one test: the test service program under a name of the
-// test's choice.
+// The test service installed in the test's own Windows (the Wine prefix)
+// under a chosen name for the scope of one test, and removed afterwards,
+// stopped first if it still runs.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
-// The service's current state, 0 when it is not installed.
+// The state the service control manager reports, 0 when there is none.
 inline DWORD StateOf(const char* name) {
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
     SC_HANDLE service = OpenServiceA(manager, name, SERVICE_QUERY_STATUS);
@@ -20,33 +20,32 @@ inline DWORD StateOf(const char* name) {
     return status.dwCurrentState;
 }
 
-// Installs the test service under a name for the scope of one test and
-// removes it afterwards, stopping it first if it still runs. The service
-// program is app_test_service.exe beside the test program unless a path is
-// given.
 class InstalledService {
   public:
-    InstalledService(const char* name, const char* argument, std::string program = "")
+    // binary: the Windows path of the test service program; argument: given
+    // to it at every start (e.g. "linger"), or null.
+    InstalledService(const char* name, const std::string& binary, const char* argument)
         : name_(name) {
         Remove();
-        if (program.empty()) {
-            char path[MAX_PATH];
-            GetModuleFileNameA(nullptr, path, MAX_PATH);
-            program = path;
-            program = program.substr(0, program.find_last_of('\\') + 1) + "app_test_service.exe";
-        }
-        std::string binary = "\"" + program + "\"" + (argument ? std::string(" ") + argument : "");
+        std::string command = "\"" + binary + "\"" + (argument ? std::string(" ") + argument : "");
         SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
         SC_HANDLE service =
             CreateServiceA(manager, name, name, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                           SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, binary.c_str(), nullptr,
+                           SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, command.c_str(), nullptr,
                            nullptr, nullptr, nullptr, nullptr);
         Installed = service != nullptr;
         if (service)
             CloseServiceHandle(service);
         CloseServiceHandle(manager);
     }
-    ~InstalledService() { Remove(); }
+    InstalledService(InstalledService&& other) noexcept
+        : Installed(other.Installed), name_(other.name_) {
+        other.name_ = nullptr;
+    }
+    ~InstalledService() {
+        if (name_)
+            Remove();
+    }
 
     // Waits (real time, bounded) until the service reports this state.
     bool WaitFor(DWORD state, DWORD limitMs = 10000) const {

@@ -11,8 +11,20 @@
 
 namespace {
 
+// The test service sits beside this test program.
+std::string TestServiceBinary() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string binary = path;
+    return binary.substr(0, binary.find_last_of('\\') + 1) + "app_test_service.exe";
+}
+
+InstalledService Install(const char* name, const char* argument = nullptr) {
+    return InstalledService(name, TestServiceBinary(), argument);
+}
+
 TEST(ServiceControl, StartsAndStopsARealService) {
-    InstalledService service("DidezirTestService", nullptr);
+    InstalledService service = Install("DidezirTestService");
     ASSERT_TRUE(service.Installed);
     ASSERT_EQ(DWORD(SERVICE_STOPPED), StateOf("DidezirTestService"));
 
@@ -43,7 +55,7 @@ TEST(ServiceControl, AServiceThatIsNotInstalledIsSkipped) {
 }
 
 TEST(ServiceControl, AServiceStuckStoppingIsGivenUpAfterAbout21Seconds) {
-    InstalledService service("DidezirLingeringService", "linger");
+    InstalledService service = Install("DidezirLingeringService", "linger");
     ASSERT_TRUE(service.Installed);
     ASSERT_EQ(1, ControlPortService(ServiceStart, "DidezirLingeringService"));
 

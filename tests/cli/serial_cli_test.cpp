@@ -94,7 +94,7 @@ TEST_F(SerialCli, APortThatIsNotThereFails) {
 }
 
 TEST_F(SerialCli, ALocalRunStopsThePortServicesAndStartsThemAgain) {
-    InstalledService service(kPortService, nullptr, TestServicePath());
+    InstalledService service(kPortService, TestServicePath(), nullptr);
     ASSERT_TRUE(service.Installed);
     ASSERT_EQ(1, ControlPortService(ServiceStart, kPortService));
     PtyPrinter printer(PrinterComNumber());
@@ -109,7 +109,7 @@ TEST_F(SerialCli, ALocalRunStopsThePortServicesAndStartsThemAgain) {
 }
 
 TEST_F(SerialCli, ANetworkOnlyRunLeavesTheServicesAlone) {
-    InstalledService service(kPortService, nullptr, TestServicePath());
+    InstalledService service(kPortService, TestServicePath(), nullptr);
     ASSERT_TRUE(service.Installed);
     ASSERT_EQ(1, ControlPortService(ServiceStart, kPortService));
     ServiceWatch watch(kPortService);
