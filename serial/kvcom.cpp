@@ -64,12 +64,8 @@ int TKVCOM::Open() {
         return 1;
     char dosName[16];
     std::snprintf(dosName, sizeof(dosName), "COM%d", ComPort + 1);
-    char path[64];
-    BuildPortPath(dosName, "ComPortName", path, sizeof(path));
-
     DWORD attributes = FILE_ATTRIBUTE_NORMAL | (DirectMode ? 0 : FILE_FLAG_OVERLAPPED);
-    Device = seam::Files().CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                       OPEN_EXISTING, attributes, nullptr);
+    Device = OpenPortDevice(dosName, "ComPortName", attributes);
     if (Device == INVALID_HANDLE_VALUE)
         return 0;
     if (!PreparePort()) {

@@ -67,11 +67,8 @@ void TKVLPT::SetDirectMode(int direct) {
 int TKVLPT::Open() {
     if (IsOpen())
         return 1;
-    char path[64];
-    BuildLptPath(LptPort, path, sizeof(path));
     DWORD attributes = FILE_ATTRIBUTE_NORMAL | (DirectMode ? 0 : FILE_FLAG_OVERLAPPED);
-    Device = seam::Files().CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                       OPEN_EXISTING, attributes, nullptr);
+    Device = OpenLptDevice(LptPort, attributes);
     if (Device == INVALID_HANDLE_VALUE)
         return 0;
     if (!PreparePort()) {

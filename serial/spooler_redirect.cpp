@@ -1,5 +1,6 @@
 #include "serial/spooler_redirect.h"
 
+#include "seam/device_files.h"
 #include "seam/dos_devices.h"
 
 #include <windows.h>
@@ -49,6 +50,20 @@ std::map<std::string, std::string>& DefinedTargets() {
     return targets;
 }
 
+HANDLE OpenDevice(const char* path, DWORD attributes) {
+    return seam::Files().CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                     attributes, nullptr);
+}
+
+// Under Wine a port registered under its Ports key lists a \Device\SerialN
+// (or ParallelN) target; the alias is defined to it, but an alias with a raw
+// target never opens there (error 2), while the port's own name does. A port
+// another program holds is refused the same way under either name, and its
+// own name might instead reach the spooler's pipe, so that refusal is final.
+bool PortIsHeld(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+}
+
 } // namespace
 
 bool HasSpoolerRedirect() {
@@ -77,16 +92,31 @@ void RemovePortAlias(const char* alias) {
     DefinedTargets().erase(alias);
 }
 
-void BuildPortPath(const char* dosName, const char* alias, char* path, size_t size) {
+bool BuildPortPath(const char* dosName, const char* alias, char* path, size_t size) {
     std::snprintf(path, size, "\\\\.\\%s", dosName);
     if (!HasSpoolerRedirect())
-        return;
+        return false;
     RemovePortAlias(alias);
     TargetList list = QueryTargets(dosName);
     const char* target = FirstDeviceTarget(list);
     if (!target)
-        return;
-    if (seam::Dos().DefineDosDeviceA(DDD_RAW_TARGET_PATH, alias, target))
-        DefinedTargets()[alias] = target;
+        return false;
+    // A refused definition leaves the alias unset, or set to whatever an
+    // earlier run left behind, which may be another port.
+    if (!seam::Dos().DefineDosDeviceA(DDD_RAW_TARGET_PATH, alias, target))
+        return false;
+    DefinedTargets()[alias] = target;
     std::snprintf(path, size, "\\\\.\\%s", alias);
+    return true;
+}
+
+HANDLE OpenPortDevice(const char* dosName, const char* alias, DWORD attributes) {
+    char path[64];
+    if (BuildPortPath(dosName, alias, path, sizeof(path))) {
+        HANDLE device = OpenDevice(path, attributes);
+        if (device != INVALID_HANDLE_VALUE || PortIsHeld(GetLastError()))
+            return device;
+        std::snprintf(path, sizeof(path), "\\\\.\\%s", dosName);
+    }
+    return OpenDevice(path, attributes);
 }

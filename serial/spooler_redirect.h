@@ -3,6 +3,8 @@
 // first target of the name that is not a spooler pipe.
 #pragma once
 
+#include <windows.h>
+
 #include <cstddef>
 
 // True on the NT family from version 4 on, where DOS names can carry the
@@ -10,9 +12,16 @@
 bool HasSpoolerRedirect();
 
 // Writes "\\.\<dosName>" to path, or "\\.\<alias>" after pointing the alias
-// at the first target of dosName that is not a spooler pipe. An alias left
-// by an earlier open is removed first. Only the NT family is redirected.
-void BuildPortPath(const char* dosName, const char* alias, char* path, size_t size);
+// at the first target of dosName that is not a spooler pipe; true when path
+// names the alias. An alias the system refused to define is never named. An
+// alias left by an earlier open is removed first. Only the NT family is
+// redirected.
+bool BuildPortPath(const char* dosName, const char* alias, char* path, size_t size);
+
+// Opens the device of dosName for reading and writing, unshared, with the
+// given attributes: through the alias when the redirect defined one, and by
+// its own name when there is none or the alias does not open.
+HANDLE OpenPortDevice(const char* dosName, const char* alias, DWORD attributes);
 
 // Removes the alias's newest definition, naming its exact target so that
 // nothing else is touched. Does nothing when no target of it is known.

@@ -1,8 +1,11 @@
-// The conversations end to end over a real serial line: a pseudo-terminal
-// pair whose far end is served by the simulated printer (run through
-// tests/serial/with_pty.sh).
+// The conversations end to end over real serial and parallel lines:
+// pseudo-terminal pairs registered under Wine's Ports key, whose far ends are
+// served by the simulated printer (run through tests/serial/with_pty.sh).
 #include "app/main_logic.h"
 
+#include "seam/device_files.h"
+#include "seam/dos_devices.h"
+#include "seam/override.h"
 #include "tests/app/fake_main_view.h"
 #include "tests/app/running_program.h"
 #include "tests/app/fake_service_manager.h"
@@ -14,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,8 +39,8 @@ class SerialEndToEnd : public ::testing::Test {
     static void TearDownTestSuite() { delete program; }
 
     void SetUp() override {
-        if (HostComNumber() == 0 || PrinterComNumber() == 0)
-            GTEST_SKIP() << "no pseudo-terminal line; run through with_pty.sh";
+        if (HostComNumber() == 0 || PrinterComNumber() == 0 || HostLptNumber() == 0)
+            GTEST_SKIP() << "no pseudo-terminal lines; run through with_pty.sh";
         // The COM entry as the Add Port dialog makes it: 19200 bps, no parity.
         PORTCONFIG config = logic->Ports.CurrentPort;
         config.PortType = PORT_SERIAL;
@@ -46,9 +51,17 @@ class SerialEndToEnd : public ::testing::Test {
         view->Name.clear();
     }
 
-    void StartPrinter(const sim::PrinterOptions& options = {}) {
-        printer = std::make_unique<PtyPrinter>(PrinterComNumber(), options);
+    void StartPrinter(const sim::PrinterOptions& options = {}, int comNumber = PrinterComNumber()) {
+        printer = std::make_unique<PtyPrinter>(comNumber, options);
         ASSERT_TRUE(printer->IsOpen());
+    }
+
+    // The LPT entry as the Add Port dialog makes it, selected.
+    void UseParallelPort() {
+        PORTCONFIG config = logic->Ports.CurrentPort;
+        config.PortType = PORT_PARALLEL;
+        config.LptPort = HostLptNumber() - 1;
+        logic->Ports.AddPortEntry("LPT" + std::to_string(HostLptNumber()), config);
     }
 
     void ExpectOneMessage(const std::string& text, const char* title) {
@@ -119,6 +132,78 @@ TEST_F(SerialEndToEnd, ARefusedModelIsReported) {
     ExpectOneMessage("The printer did not accept the new setting.", "Error");
     EXPECT_EQ(ModelButton::RadioButton5, view->Checked);
     EXPECT_TRUE(view->AllEnabled(true));
+}
+
+// The alias path itself: the DOS name lists the spooler's pipe first, as on
+// a PC whose spooler serves the port, then the targets the system gives it.
+// Wine defines the alias but cannot open it (error 2), so the port's own name
+// follows; on Windows the alias opens and is the only path tried.
+TEST_F(SerialEndToEnd, ARedirectedPortIsTriedThroughTheAliasFirst) {
+    StartPrinter();
+    const std::string host = "COM" + std::to_string(HostComNumber());
+    const seam::DosDevices realDos = seam::DosDevices::Real();
+    const seam::DeviceFiles realFiles = seam::DeviceFiles::Real();
+    char systemTargets[4160] = {};
+    ASSERT_NE(0u, realDos.QueryDosDeviceA(host.c_str(), systemTargets, sizeof(systemTargets)));
+
+    std::vector<std::string> aliasTargets, opened;
+    seam::Override<seam::DosDevices> dos;
+    dos->QueryDosDeviceA = [&](LPCSTR name, LPSTR targets, DWORD size) -> DWORD {
+        std::string pipe = "\\Device\\NamedPipe\\Spooler\\" + host;
+        if (host != name || size <= pipe.size() + 1)
+            return realDos.QueryDosDeviceA(name, targets, size);
+        std::memcpy(targets, pipe.c_str(), pipe.size() + 1);
+        DWORD rest = static_cast<DWORD>(size - pipe.size() - 1);
+        DWORD n = realDos.QueryDosDeviceA(name, targets + pipe.size() + 1, rest);
+        return n ? static_cast<DWORD>(pipe.size() + 1 + n) : 0;
+    };
+    dos->DefineDosDeviceA = [&](DWORD flags, LPCSTR name, LPCSTR target) {
+        if (!(flags & DDD_REMOVE_DEFINITION))
+            aliasTargets.push_back(std::string(name) + " -> " + target);
+        return realDos.DefineDosDeviceA(flags, name, target);
+    };
+    seam::Override<seam::DeviceFiles> files;
+    files->CreateFileA = [&](LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
+                             DWORD how, DWORD flags, HANDLE model) {
+        opened.push_back(path);
+        return realFiles.CreateFileA(path, access, share, sa, how, flags, model);
+    };
+
+    logic->GetButtonClick();
+    ExpectOneMessage("Getting information was successful.", "Information");
+    EXPECT_EQ(kIdentify + kReadModel + kReadName, printer->Received());
+    EXPECT_EQ(std::vector<std::string>{"ComPortName -> " + std::string(systemTargets)},
+              aliasTargets);
+    EXPECT_EQ(std::vector<std::string>({"\\\\.\\ComPortName", "\\\\.\\" + host}), opened);
+}
+
+TEST_F(SerialEndToEnd, GetSetAndPrintTestOverTheParallelLine) {
+    sim::PrinterOptions options;
+    options.Model = sim::kModelIII;
+    StartPrinter(options, LptPrinterComNumber());
+    UseParallelPort();
+
+    logic->GetButtonClick();
+    ExpectOneMessage("Getting information was successful.", "Information");
+    EXPECT_EQ(ModelButton::RadioButton3, view->Checked);
+    EXPECT_EQ("KV-X7310III", view->Name);
+    std::string line = kIdentify + kReadModel + kReadName;
+    EXPECT_EQ(line, printer->Received());
+
+    logic->PrintButtonClick();
+    line += kIdentify + kTestText;
+    EXPECT_TRUE(printer->WaitReceived(line.size(), 2000));
+    EXPECT_EQ(line, printer->Received());
+
+    view->Checked = ModelButton::RadioButton4;
+    logic->SetButtonClick();
+    ASSERT_EQ(3u, messages.Shown.size());
+    EXPECT_EQ("Test print was successful.", messages.Shown[1].Text);
+    EXPECT_EQ("The setting change succeeded.", messages.Shown[2].Text);
+    EXPECT_EQ(ModelButton::RadioButton4, view->Checked);
+    EXPECT_EQ("KV-X7310IV", view->Name);
+    line += kIdentify + kEnterSetup + WriteModel(2) + kLeaveSetup + kReadModel + kReadName;
+    EXPECT_EQ(line, printer->Received());
 }
 
 TEST_F(SerialEndToEnd, APortThatIsNotThereCannotBeOpened) {

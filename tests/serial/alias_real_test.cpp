@@ -19,6 +19,7 @@ struct Call {
 };
 
 TEST(RealAlias, AnAliasThisProcessDefinedIsRemovedByTheSystem) {
+    RemovePortAlias("ComPortName"); // left by the line tests that ran first
     std::vector<Call> calls;
     seam::Override<seam::DosDevices> dos;
     auto real = seam::DosDevices::Real();

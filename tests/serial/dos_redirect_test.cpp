@@ -1,10 +1,17 @@
 // Device path selection for COM and LPT codes, with and without the spooler
 // redirect, and the removal form of the redirect aliases.
+#include "serial/kvcom.h"
+#include "serial/kvlpt.h"
 #include "serial/lpt_device_names.h"
 #include "serial/spooler_redirect.h"
 #include "tests/serial/fake_port_device.h"
+#include "tests/support/fake_clock.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +48,7 @@ TEST_F(DosRedirect, PathAndAliasFollowTheTargetsOfTheDosName) {
         const char* targets; // '|' between entries; null: the query fails
         const char* path;
         const char* aliasTarget; // "" when no alias is defined
+        bool defineRefused = false;
     } rows[] = {
         // name, targets of the DOS name, path opened, target the alias gets
         {"COM1", "\\Device\\NamedPipe\\Spooler\\COM1|\\Device\\Serial0", "\\\\.\\ComPortName",
@@ -54,16 +62,21 @@ TEST_F(DosRedirect, PathAndAliasFollowTheTargetsOfTheDosName) {
         {"LPT1", "\\Device\\NamedPipe\\Spooler\\LPT1|\\Device\\Parallel0", "\\\\.\\LptPortName",
          "\\Device\\Parallel0"},
         {"LPT1", "\\Device\\NamedPipe\\Spooler\\LPT1", "\\\\.\\LPT1", ""},
+        // the system refuses the alias: the port's own name
+        {"COM1", "\\Device\\Serial0", "\\\\.\\COM1", "", true},
     };
     for (const Row& row : rows) {
         SetUp();
         dev.DosTargets.clear();
+        dev.AliasDefineFails = row.defineRefused;
         if (row.targets)
             dev.DosTargets[row.name] = row.targets;
         const char* alias = row.name[0] == 'C' ? "ComPortName" : "LptPortName";
         EXPECT_EQ(row.path, Path(row.name, alias))
             << row.name << " " << (row.targets ? row.targets : "<fails>");
         auto defines = DefinesOnly(DDD_RAW_TARGET_PATH);
+        if (row.defineRefused)
+            continue; // asked for, refused
         if (*row.aliasTarget) {
             ASSERT_EQ(1u, defines.size()) << row.targets;
             EXPECT_EQ(alias, defines[0].Name);
@@ -163,6 +176,90 @@ TEST_F(DosRedirect, OnlyTheSystemsLptNamesGoThroughTheRedirect) {
     BuildLptPath(10, path, sizeof(path));
     EXPECT_STREQ("\\\\.\\KVLPT1", path);
     EXPECT_FALSE(dev.Called("QueryDosDeviceA"));
+}
+
+// Opening for real: the transports try the alias first and fall back to the
+// port's own name, except where the port exists and someone else holds it.
+TEST_F(DosRedirect, APortOpensByItsOwnNameWhereTheAliasDoesNot) {
+    testing_support::FakeClock clock; // Close's pause costs nothing
+    const DWORD kNone = ERROR_SUCCESS;
+    struct Row {
+        bool parallel;
+        const char* targets;
+        bool defineFails;
+        DWORD aliasError, ownNameError; // kNone: that path opens
+        std::vector<std::string> opened;
+        int result;
+    } rows[] = {
+        // kind, targets of the DOS name, define refused, errors opening the
+        // alias and the own name; paths tried, Open's result
+        {false, kSerial, false, kNone, kNone, {"\\\\.\\ComPortName"}, 1},
+        // A port registered under Wine's Ports key: the alias does not open.
+        {false,
+         "\\Device\\Serial9",
+         false,
+         ERROR_FILE_NOT_FOUND,
+         kNone,
+         {"\\\\.\\ComPortName", "\\\\.\\COM1"},
+         1},
+        {false,
+         kSerial,
+         false,
+         ERROR_PATH_NOT_FOUND,
+         kNone,
+         {"\\\\.\\ComPortName", "\\\\.\\COM1"},
+         1},
+        {false, kSerial, true, kNone, kNone, {"\\\\.\\COM1"}, 1},
+        {false,
+         kSerial,
+         false,
+         ERROR_FILE_NOT_FOUND,
+         ERROR_FILE_NOT_FOUND,
+         {"\\\\.\\ComPortName", "\\\\.\\COM1"},
+         0},
+        // Held by another program: its own name may be the spooler's pipe.
+        {false, kSerial, false, ERROR_ACCESS_DENIED, kNone, {"\\\\.\\ComPortName"}, 0},
+        {false, kSerial, false, ERROR_SHARING_VIOLATION, kNone, {"\\\\.\\ComPortName"}, 0},
+        {true, "\\Device\\Parallel0", false, kNone, kNone, {"\\\\.\\LptPortName"}, 1},
+        {true,
+         "\\Device\\Parallel0",
+         false,
+         ERROR_FILE_NOT_FOUND,
+         kNone,
+         {"\\\\.\\LptPortName", "\\\\.\\LPT1"},
+         1},
+        {true, "\\Device\\Parallel0", true, kNone, kNone, {"\\\\.\\LPT1"}, 1},
+        {true, "\\Device\\Parallel0", false, ERROR_ACCESS_DENIED, kNone, {"\\\\.\\LptPortName"}, 0},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        const char* dosName = row.parallel ? "LPT1" : "COM1";
+        std::string alias = row.parallel ? "\\\\.\\LptPortName" : "\\\\.\\ComPortName";
+        std::string own = std::string("\\\\.\\") + dosName;
+        std::string label = std::string(dosName) + " " + row.targets +
+                            (row.defineFails ? " refused" : "") + " alias error " +
+                            std::to_string(row.aliasError);
+        dev.DosTargets = {{dosName, row.targets}};
+        dev.AliasDefineFails = row.defineFails;
+        dev.PathErrors.clear();
+        if (row.aliasError != kNone)
+            dev.PathErrors[alias] = row.aliasError;
+        if (row.ownNameError != kNone)
+            dev.PathErrors[own] = row.ownNameError;
+        dev.OpenedPaths.clear();
+
+        PORTCONFIG config = {};
+        config.DirectIo = 1;
+        std::unique_ptr<TKVCCC> port;
+        if (row.parallel)
+            port.reset(new TKVLPT(1));
+        else
+            port.reset(new TKVCOM(0));
+        port->SetConfig(&config);
+        EXPECT_EQ(row.result, port->Open()) << label;
+        EXPECT_EQ(row.result, port->IsOpen()) << label;
+        EXPECT_EQ(row.opened, dev.OpenedPaths) << label;
+    }
 }
 
 } // namespace

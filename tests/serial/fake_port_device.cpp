@@ -18,6 +18,11 @@ FakePortDevice::FakePortDevice() {
             SetLastError(ERROR_FILE_NOT_FOUND);
             return INVALID_HANDLE_VALUE;
         }
+        auto refusal = PathErrors.find(path);
+        if (refusal != PathErrors.end()) {
+            SetLastError(refusal->second);
+            return INVALID_HANDLE_VALUE;
+        }
         DeviceClosed = false;
         return DeviceHandle();
     };
@@ -208,6 +213,10 @@ FakePortDevice::FakePortDevice() {
         Record("DefineDosDeviceA");
         std::lock_guard<std::recursive_mutex> hold(lock_);
         Defines.push_back({flags, name, target ? target : "<null>"});
+        if (AliasDefineFails && !(flags & DDD_REMOVE_DEFINITION)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
         return TRUE;
     };
 }

@@ -44,13 +44,15 @@ class FakePortDevice {
         if (failure == "second event")
             EventsBeforeFailure = 1;
     }
-    int WriteLimit = -1;                       // bytes a direct write takes; -1 all
-    int OverlappedWriteFailures = 0;           // overlapped writes refused before one goes
-    std::string Input;                         // bytes the device has for reads
+    int WriteLimit = -1;             // bytes a direct write takes; -1 all
+    int OverlappedWriteFailures = 0; // overlapped writes refused before one goes
+    std::string Input;               // bytes the device has for reads
     bool FDsrHold = false;
     std::map<DWORD, std::string> Requests; // driver request replies; absent ones fail
     // DOS names: the target list of each name, entries separated by '|'.
     std::map<std::string, std::string> DosTargets;
+    std::map<std::string, DWORD> PathErrors; // paths that do not open, and the error given
+    bool AliasDefineFails = false;           // the system refuses to define an alias
     OSVERSIONINFOA Version = {};
 
     // What the transport did.

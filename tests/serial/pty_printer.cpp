@@ -18,6 +18,12 @@ int HostComNumber() {
 int PrinterComNumber() {
     return EnvNumber("DIDEZIR_PTY_PRINTER");
 }
+int HostLptNumber() {
+    return EnvNumber("DIDEZIR_LPT_HOST");
+}
+int LptPrinterComNumber() {
+    return EnvNumber("DIDEZIR_LPT_PRINTER");
+}
 
 PtyPrinter::PtyPrinter(int comNumber, const sim::PrinterOptions& options) : engine_(options) {
     char path[32];

@@ -38,7 +38,11 @@ class PtyPrinter {
     std::thread thread_;
 };
 
-// The COM port numbers the line's two ends have in the Wine prefix, or 0
-// when the test runs without the line.
+// The port numbers the two lines' ends have in the Wine prefix, or 0 when
+// the test runs without the lines: the serial line from COM HostComNumber to
+// COM PrinterComNumber, the parallel line from LPT HostLptNumber to COM
+// LptPrinterComNumber.
 int HostComNumber();
 int PrinterComNumber();
+int HostLptNumber();
+int LptPrinterComNumber();
