@@ -29,6 +29,7 @@ fi
 
 # The release archive, made twice from the same commit in two folders with
 # nothing shared between the builds: the two must be the same to the byte.
+release_start=$(date +%s)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/i686/CMakeCache.txt")
 archive="didezir-$version-win32"
 again="$root/build/release-again"
@@ -51,3 +52,4 @@ else
     "$root/tools/check-release.sh" "$stand_in/dist/didezir-$version-win64.zip"
     "$root/tools/smoke-release.sh" "$stand_in/dist/didezir-$version-win64.zip" "$root/build/$test_arch"
 fi
+echo "test.sh: the release, its checks and its smoke test took $(($(date +%s) - release_start)) s"
