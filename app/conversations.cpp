@@ -14,6 +14,11 @@ namespace {
 
 constexpr int kSetWaitSeconds = 35;
 constexpr int kSetWaitSecondsEthernet = 75;
+// The whole read-back after the restart, however many blocks come: as long
+// as one byte may take.
+constexpr DWORD kReadBackLimitMs = kByteWaitMs;
+// The longest Set's wait sleeps at once, however far off the bar's next step.
+constexpr long long kMaxWaitStepMs = 100;
 
 } // namespace
 
@@ -91,9 +96,20 @@ void Conversations::Drain(int handle, int reads) {
 
 bool Conversations::Send(int handle, const BYTE* bytes, int length) {
     int written = 0;
-    if (PortWrite(handle, 0, bytes, length, &written))
+    // Success is exactly 1: the flat interface answers -1 for an empty slot.
+    // A short count is bytes the printer never gets, whatever the result.
+    if (PortWrite(handle, 0, bytes, length, &written) == 1 && written == length)
         return true;
     CloseAndShowError(handle, kSendFailed);
+    return false;
+}
+
+bool Conversations::CloseAfterSending(int handle) {
+    // Bytes a transport could only queue are out only once Close has seen
+    // them leave; a Close that could not send them all says so.
+    if (PortClose(handle) == 1)
+        return true;
+    ShowError(kSendFailed);
     return false;
 }
 
@@ -108,7 +124,7 @@ int Conversations::OpenSelectedPrinter() {
 }
 
 bool Conversations::OpenAndIdentify(int handle) {
-    if (!PortOpen(handle)) {
+    if (PortOpen(handle) != 1) {
         ShowError(kOpenFailed);
         return false;
     }
@@ -155,7 +171,7 @@ void Conversations::GetButtonClick() {
         CloseAndShowError(handle, kReceiveFailed);
         return;
     }
-    TickModel(receive_[6]);
+    TickModel(receive_[kModelDigitIndex]);
 
     if (!Send(handle, kReadName, sizeof kReadName))
         return;
@@ -170,8 +186,8 @@ void Conversations::PrintButtonClick() {
         return;
     if (!Send(handle, reinterpret_cast<const BYTE*>(kTestText), sizeof kTestText))
         return;
-    PortClose(handle);
-    ShowInformation(kPrintDone);
+    if (CloseAfterSending(handle))
+        ShowInformation(kPrintDone);
 }
 
 void Conversations::SetButtonClick() {
@@ -184,23 +200,43 @@ void Conversations::SetButtonClick() {
 
 void Conversations::WaitWithProgress(int seconds) {
     const long long total = static_cast<long long>(seconds) * 1000;
-    seam::TimeStamp start = seam::Now();
+    const DWORD start = seam::TickCount();
     int shown = 0; // Set put the bar at 0 before it began
     for (;;) {
-        long long elapsed = seam::MillisSince(start);
+        long long elapsed = seam::TicksSince(start);
         if (elapsed >= total)
             break;
-        seam::SleepMs(1);
+        // Asleep until a message comes or the bar's next step is due: the
+        // window answers as soon as before, and an idle wait costs nothing.
+        long long nextStep = (static_cast<long long>(shown) + 1) * total / 100 + 1;
+        long long sleep = std::min(nextStep - elapsed, total - elapsed);
+        seam::WaitForMessages(static_cast<DWORD>(std::max(1LL, std::min(sleep, kMaxWaitStepMs))));
         view_.ProcessMessages();
-        // The bar moves once in hundreds of polls; repainting it in between
-        // would only cost time.
+        elapsed = std::min(static_cast<long long>(seam::TicksSince(start)), total);
         int position = static_cast<int>(elapsed * 100 / total);
-        if (position != shown) {
+        if (position != shown && position < 100) {
             view_.SetProgress(position);
             shown = position;
         }
     }
     view_.SetProgress(100);
+}
+
+bool Conversations::ReadBackModel(int handle) {
+    // Status blocks may come first while the printer settles; skip them, but
+    // only for so long: a printer or line that never stops sending them must
+    // not hold the window locked.
+    ReplyReader reader(handle);
+    reader.SetDeadline(seam::TickCount(), kReadBackLimitMs);
+    int kind;
+    do {
+        kind = reader.ReadResponse(receive_, &count_);
+    } while (kind == kReplyStatus || kind == kReplyBlock4 || kind == kReplyOther);
+    if (kind != kReplyText || count_ < 2 || !IsReadModelReply(receive_, count_)) {
+        CloseAndShowError(handle, kReceiveFailed);
+        return false;
+    }
+    return true;
 }
 
 void Conversations::RunSet() {
@@ -228,12 +264,13 @@ void Conversations::RunSet() {
         return;
     if (!Send(handle, kLeaveSetup, sizeof kLeaveSetup))
         return;
-    PortClose(handle);
+    if (!CloseAfterSending(handle))
+        return;
 
     // The printer restarts to take the new model; it cannot answer meanwhile.
     WaitWithProgress(SetWaitSeconds(ports_.CurrentPort.PortType));
 
-    if (!PortOpen(handle)) {
+    if (PortOpen(handle) != 1) {
         ShowError(kOpenFailed);
         return;
     }
@@ -242,16 +279,14 @@ void Conversations::RunSet() {
     Drain(handle, 1);
     if (!Send(handle, kReadModel, sizeof kReadModel))
         return;
-    // Status blocks may come first while the printer settles; skip them.
-    do {
-        kind = ReadResponse(receive_, &count_);
-    } while (kind == kReplyStatus || kind == kReplyBlock4 || kind == kReplyOther);
-    if (kind != kReplyText || count_ < 2 || !IsReadModelReply(receive_, count_)) {
-        CloseAndShowError(handle, kReceiveFailed);
+    if (!ReadBackModel(handle))
         return;
-    }
-    TickModel(receive_[6]);
-    bool accepted = ModelFromDigit(receive_[6]) == model;
+    // Only the digit of a model counts; anything else leaves the buttons as
+    // the user set them.
+    BYTE digit = receive_[kModelDigitIndex];
+    if (IsModelDigit(digit))
+        TickModel(digit);
+    bool accepted = IsModelDigit(digit) && ModelFromDigit(digit) == model;
 
     if (!Send(handle, kReadName, sizeof kReadName))
         return;

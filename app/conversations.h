@@ -38,6 +38,12 @@ class Conversations {
     bool OpenAndIdentify(int handle);
     // Writes one command; on failure closes the port and shows the message.
     bool Send(int handle, const BYTE* bytes, int length);
+    // The close after commands that get no reply; false (message shown)
+    // when the transport could not send them all.
+    bool CloseAfterSending(int handle);
+    // Set's read-back reply, skipping status blocks within a time limit;
+    // on false the port is closed and the message shown.
+    bool ReadBackModel(int handle);
     void Drain(int handle, int reads);
     void CloseAndShowError(int handle, const char* text);
     void ShowError(const char* text);

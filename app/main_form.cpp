@@ -1,10 +1,18 @@
 #include "app/main_form.h"
 
 #include "app/add_port_form.h"
+#include "app/shutdown_block.h"
+
+#include <stdexcept>
 
 TMainForm* MainForm = nullptr;
 
 namespace {
+
+const char kNoWindow[] = "The utility's window could not be created";
+
+const wchar_t kSetRunningReason[] =
+    L"The printer is taking a new model setting. Wait until the utility reports the result.";
 
 TFormArgs MainFormArgs() {
     TFormArgs args;
@@ -68,6 +76,11 @@ TMainForm::TMainForm(const std::function<void(MainLogic&)>& prepare)
         return ApplicationEvents1Help(command, data, callHelp);
     };
 
+    // Without its window the program could not be used or even closed;
+    // checked before start-up stops anything.
+    if (!Handle()) {
+        throw std::runtime_error(kNoWindow);
+    }
     if (prepare) {
         prepare(Logic);
     }
@@ -85,6 +98,37 @@ TMainForm::~TMainForm() {
 
 void TMainForm::FormCreate(TForm*) {
     altFix_ = new TVistaAltFix(this);
+}
+
+LRESULT TMainForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_QUERYENDSESSION:
+        return QueryEndSession() ? TRUE : FALSE;
+    case WM_ENDSESSION:
+        if (wParam)
+            EndSession();
+        return 0;
+    default:
+        return TForm::WindowProc(message, wParam, lParam);
+    }
+}
+
+bool TMainForm::QueryEndSession() {
+    if (!SetRunning())
+        return true;
+    // The printer is taking its new model; cutting the read-back short
+    // would leave the user not knowing whether it did.
+    if (!blockingShutdown_)
+        blockingShutdown_ = shutdown_block::Create(Handle(), kSetRunningReason);
+    return false;
+}
+
+void TMainForm::EndSession() {
+    // After this message the system may end the process at any moment, so
+    // the transports and the services are given back here and now.
+    Logic.Destroy();
+    if (Application)
+        Application->Terminate();
 }
 
 void TMainForm::FormClose(TForm*, TCloseAction& action) {
@@ -123,14 +167,18 @@ void TMainForm::GetButtonClick(TControl*) {
 
 void TMainForm::SetButtonClick(TControl*) {
     Logic.SetButtonClick();
+    if (blockingShutdown_)
+        shutdown_block::Destroy(Handle());
+    blockingShutdown_ = false;
 }
 
 void TMainForm::PrintButtonClick(TControl*) {
     Logic.PrintButtonClick();
 }
 
-void TMainForm::AppendPortItem(const std::string& name) {
-    PortComboBox.Items().Add(name);
+int TMainForm::AppendPortItem(const std::string& name) {
+    // CB_ERR or CB_ERRSPACE when the list is out of memory.
+    return PortComboBox.Items().Add(name);
 }
 
 void TMainForm::SelectPortItem(int index) {

@@ -56,9 +56,16 @@ class TMainForm : public TForm, public MainView {
 
     TVistaAltFix* AltFix() const { return altFix_; }
 
+    // The session is ending (log-off, shut-down): false while a Set runs,
+    // with the reason shown where the system offers that.
+    bool QueryEndSession();
+    // The session really ends: the exit work runs now, before the system
+    // ends the process.
+    void EndSession();
+
     // MainView
     HWND OwnerWindow() override { return Handle(); }
-    void AppendPortItem(const std::string& name) override;
+    int AppendPortItem(const std::string& name) override;
     void SelectPortItem(int index) override;
     int SelectedPortItem() override;
     void SetControlEnabled(MainControl control, bool enabled) override;
@@ -68,11 +75,16 @@ class TMainForm : public TForm, public MainView {
     void SetProgress(int position) override;
     void ProcessMessages() override;
 
+  protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
   private:
     TControl& Control(MainControl control);
+    bool SetRunning() { return !AddButton.Enabled(); }
     TRadioButton& Model(ModelButton button);
 
     TVistaAltFix* altFix_ = nullptr;
+    bool blockingShutdown_ = false;
 };
 
 extern TMainForm* MainForm;

@@ -1,7 +1,7 @@
 #include "app/main_logic.h"
 
+#include "app/exclusive_access.h"
 #include "app/install_transports.h"
-#include "app/port_service.h"
 #include "port/flat_port.h"
 
 #include <windows.h>
@@ -21,15 +21,14 @@ void SetStartupTimeouts(PORTCONFIG& c, int handle) {
 } // namespace
 
 void MainLogic::Construct() {
-    for (const char* name : kPortServices)
-        ControlPortService(ServiceStop, name);
+    access_.StopServices();
 
     Ports.CurrentPort = PortList::DefaultPort();
     if (InstallMakers)
         InstallMakers();
-    PortInitialize(GetModuleHandleA("didezir.exe"));
+    access_.InitializePorts(GetModuleHandleA("didezir.exe"));
     for (int type = 0; type < kPortTypeCount; ++type)
-        PortCreate(type);
+        access_.CreateNextTransport();
     for (int handle = 0; handle < kPortTypeCount; ++handle) {
         SetStartupTimeouts(Ports.CurrentPort, handle);
         PortSetConfig(handle, &Ports.CurrentPort);
@@ -37,17 +36,8 @@ void MainLogic::Construct() {
 
     Ports.AddUsbDriverPorts();
     Ports.PortComboBoxChange();
-    constructed_ = true;
 }
 
 void MainLogic::Destroy() {
-    if (!constructed_)
-        return;
-    constructed_ = false;
-    for (int handle = kPortTypeCount - 1; handle >= 0; --handle)
-        PortDestroy(handle);
-    PortFinalize();
-
-    for (int i = 4; i >= 0; --i)
-        ControlPortService(ServiceStart, kPortServices[i]);
+    access_.Release();
 }

@@ -5,6 +5,7 @@
 
 #include "app/add_port_view.h"
 #include "app/conversations.h"
+#include "app/exclusive_access.h"
 #include "app/main_view.h"
 #include "app/install_transports.h"
 #include "app/port_list.h"
@@ -16,10 +17,12 @@ class MainLogic {
     explicit MainLogic(MainView& view) : Ports(view), Talk(view, Ports), view_(view) {}
 
     // Construction: stop the services, defaults, port library and the six
-    // transports, the USB ports, the enabled states.
+    // transports, the USB ports, the enabled states. Whatever it had taken
+    // when it throws is given back by the destructor.
     void Construct();
     // Destruction: the transports 5..0, the port library, then the services
-    // are started again in reverse order.
+    // are started again in reverse order. Runs once, however often called;
+    // the destructor runs it too.
     void Destroy();
 
     void PortComboBoxChange() { Ports.PortComboBoxChange(); }
@@ -37,5 +40,5 @@ class MainLogic {
 
   private:
     MainView& view_;
-    bool constructed_ = false;
+    ExclusiveAccess access_;
 };

@@ -35,9 +35,10 @@ class MainView {
     // Owner of the message boxes.
     virtual HWND OwnerWindow() = 0;
 
-    // PortComboBox. Items are only ever appended. Selecting an item from here
-    // must not raise the list's change event.
-    virtual void AppendPortItem(const std::string& name) = 0;
+    // PortComboBox. Items are only ever appended; the new item's index, or a
+    // negative number when the list could not take it. Selecting an item
+    // from here must not raise the list's change event.
+    virtual int AppendPortItem(const std::string& name) = 0;
     virtual void SelectPortItem(int index) = 0;
     // The selected item, -1 when none.
     virtual int SelectedPortItem() = 0;

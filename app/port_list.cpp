@@ -41,6 +41,19 @@ bool ParseField(const std::string& text, int* value) {
     return true;
 }
 
+// Four octets 0..255 that can name one printer: neither the unspecified
+// address 0.0.0.0 nor the broadcast address 255.255.255.255.
+bool IsPrinterAddress(const int (&octets)[4]) {
+    bool allZero = true, allOnes = true;
+    for (int octet : octets) {
+        if (octet < 0 || octet > 255)
+            return false;
+        allZero = allZero && octet == 0;
+        allOnes = allOnes && octet == 255;
+    }
+    return !allZero && !allOnes;
+}
+
 } // namespace
 
 PortList::PortList(MainView& view) : CurrentPort(DefaultPort()), view_(view) {
@@ -97,8 +110,12 @@ void PortList::AddPortEntry(const std::string& name, const PORTCONFIG& config) {
     if (ItemCount() >= kMaxPortItems)
         return;
     int index = ItemCount();
+    // An item the list refused gets no entry either: the entries are found
+    // by the list's item index, so one without the other would make a
+    // conversation run on another port.
+    if (view_.AppendPortItem(name) < 0)
+        return;
     Names.push_back(name);
-    view_.AppendPortItem(name);
     PortEntries[index] = config;
     view_.SelectPortItem(index);
 }
@@ -162,12 +179,12 @@ void PortList::AddButtonClick(AddPortView& dialog) {
                 numbers = numbers && ParseField(text, &octets[field - 1]);
                 name += (field > 1 ? "." : "") + text;
             }
-            // The dialog leaves digits in every field; anything else is not an
-            // address and adds nothing.
-            if (numbers) {
+            // Anything but four numbers 0..255 is no address and adds nothing;
+            // the dialog's fields keep what was refused.
+            if (numbers && IsPrinterAddress(octets)) {
                 config.PortType = PORT_ETHERNET;
                 for (int i = 0; i < 4; ++i)
-                    config.IpAddress[i] = static_cast<uint8_t>(octets[i] & 0xFF);
+                    config.IpAddress[i] = static_cast<uint8_t>(octets[i]);
                 AddPortEntry(name, config);
             }
             break;

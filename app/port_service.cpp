@@ -13,7 +13,7 @@ const char* const kPortServices[5] = {
 
 namespace {
 
-constexpr long long kGiveUpAfterSeconds = 20;
+constexpr DWORD kGiveUpAfterSeconds = 20;
 constexpr DWORD kPollMs = 500;
 
 bool Query(SC_HANDLE service, DWORD* state) {
@@ -45,7 +45,9 @@ int Drive(SC_HANDLE service, DWORD from, DWORD pending, DWORD to, bool (*nudge)(
         return 0; // pending or paused: someone else is at work, leave it
     if (!nudge(service))
         return 0;
-    long long started = seam::CalendarSeconds();
+    // Whole seconds of the tick count: a clock set back or forward meanwhile
+    // neither holds start-up for an hour nor gives up at once.
+    const DWORD started = seam::TickCount();
     for (;;) {
         if (!Query(service, &state))
             return 0;
@@ -57,7 +59,7 @@ int Drive(SC_HANDLE service, DWORD from, DWORD pending, DWORD to, bool (*nudge)(
         } else if (state != pending) {
             return 0;
         }
-        if (seam::CalendarSeconds() - started > kGiveUpAfterSeconds)
+        if (seam::TicksSince(started) / 1000 > kGiveUpAfterSeconds)
             return 0;
         seam::SleepMs(kPollMs);
     }

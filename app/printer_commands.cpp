@@ -18,6 +18,10 @@ bool IsReadModelReply(const BYTE* block, int count) {
     return count >= 8 && std::memcmp(block, head, sizeof head) == 0 && block[7] == 0x00;
 }
 
+bool IsModelDigit(BYTE digit) {
+    return digit == '0' || digit == '1' || digit == '2';
+}
+
 int ModelFromDigit(BYTE digit) {
     if (digit == '1')
         return kModelIII;

@@ -38,7 +38,12 @@ const char kInformationTitle[] = "Information";
 bool IsIdentifyReply(const BYTE* block, int count);
 bool IsEnterSetupReply(const BYTE* block, int count);
 bool IsReadModelReply(const BYTE* block, int count);
-// The model value that a read-model reply's digit stands for.
+// Where a read-model reply carries the model digit.
+constexpr int kModelDigitIndex = 6;
+// True for the digits of the three models, '0', '1' and '2'.
+bool IsModelDigit(BYTE digit);
+// The model value that a read-model reply's digit stands for; any byte other
+// than '1' and '2' reads as KV-X7310V.
 int ModelFromDigit(BYTE digit);
 
 } // namespace printer

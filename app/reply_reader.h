@@ -2,29 +2,23 @@
 // kinds by their first byte.
 #pragma once
 
+#include "app/reply_blocks.h"
+
 #include <windows.h>
 
-enum ReplyKind {
-    kReplyNone = 0,   // no block: a byte wait ran out, the reader was busy, or overflow
-    kReplyStatus = 1, // one status byte
-    kReplyBlock4 = 2, // four bytes
-    kReplyText = 3,   // bytes up to and including the first 0x00
-    kReplyOther = 4,  // one byte of any other kind
-};
-
-constexpr int kReceiveBufferSize = 1024;
 constexpr int kByteWaitMs = 20000;
-
-// 0 for XON and XOFF (dropped wherever they appear), else the ReplyKind that a
-// block starting with this byte has.
-int ClassifyResponseByte(BYTE b);
 
 class ReplyReader {
   public:
     // handle: the flat-interface handle, which is also the port type.
     explicit ReplyReader(int handle) : handle_(handle) {}
 
-    // The next reply byte 0..255, or -1 after 20 s without one.
+    // Ends every later wait of this reader, however many bytes keep coming,
+    // once limitMs have passed since the tick count read as start.
+    void SetDeadline(DWORD start, DWORD limitMs);
+
+    // The next reply byte 0..255, or -1 after 20 s without one (or past the
+    // deadline).
     int ReadResponseByte();
 
     // Reads one block into buffer (kReceiveBufferSize bytes) and returns its
@@ -36,5 +30,10 @@ class ReplyReader {
     static bool Busy();
 
   private:
+    bool PastDeadline() const;
+
     int handle_;
+    bool hasDeadline_ = false;
+    DWORD deadlineStart_ = 0;
+    DWORD deadlineMs_ = 0;
 };

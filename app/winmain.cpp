@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -45,6 +46,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         Application->SetTitle(kTitle);
         MainForm = new TMainForm();
         AddPortForm = new TAddPortForm(MainForm->Handle());
+        // The services are stopped by now; the catch below and the deletes
+        // after it give them back.
+        if (!AddPortForm->Handle())
+            throw std::runtime_error("The Add Port dialog could not be created");
         Application->Run();
     } catch (const std::exception& e) {
         Application->ShowException(e.what());

@@ -77,21 +77,23 @@ bool TAnswerParser::Feed(BYTE b) {
             State = 0;
             return true;
         }
+        // No answer carries more than the buffer holds. A larger length is
+        // a broken header (often a truncated answer followed by the next
+        // one's magic), so the search for the magic starts again at once
+        // instead of skipping thousands of bytes of later answers.
+        if (Length > kAnswerDataLimit) {
+            State = 0;
+            return false;
+        }
         Remaining = Length;
         State = 70;
         return false;
-    case 70: {
-        // An answer may announce up to 65535 bytes; those past the buffer
-        // are consumed to stay in step with the stream but never stored.
-        int position = Length - Remaining;
-        if (position < kAnswerDataLimit)
-            Data[position] = b;
+    case 70:
+        Data[Length - Remaining] = b;
         if (--Remaining > 0)
             return false;
         State = 0;
-        // Such an answer cannot be handed on whole, so it is not handed on.
-        return Length <= kAnswerDataLimit;
-    }
+        return true;
     default:
         State = 0;
         return false;

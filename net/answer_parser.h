@@ -1,5 +1,6 @@
 // Assembles configuration protocol answers from a stream of bytes, one byte
-// at a time, whatever the datagram boundaries were.
+// at a time, whatever the datagram boundaries were. Plain C++: it reads
+// bytes from the network, so it is also built natively and fuzzed.
 #pragma once
 
 #include "net/config_protocol.h"
@@ -9,6 +10,9 @@ class TAnswerParser {
     // Takes one byte; true when it completed an answer, which the fields
     // below then describe until the next byte.
     bool Feed(BYTE b);
+    // Back to looking for the magic. Called whenever a new request goes out,
+    // so that a truncated answer costs no more than its own request.
+    void Restart() { State = 0; }
 
     int State = 0;
     int Kind = 0; // the answer letter

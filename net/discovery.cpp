@@ -1,6 +1,8 @@
 #include "net/discovery.h"
 
 #include "net/config_protocol.h"
+#include "net/nic_record.h"
+#include "seam/clock.h"
 
 #include <winsock2.h>
 
@@ -18,40 +20,40 @@ BYTE receiveBuffer[kReceiveBufferLength];
 // a few hundred, and a datagram that does not fit is lost for good.
 constexpr int kAnswerBurstBuffer = 1 << 20;
 
-uint32_t BigEndian32(const BYTE* at) {
-    return (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | at[3];
+// A receive error that concerns one datagram only: a port-unreachable
+// notice for an earlier send, or a datagram longer than the buffer (whose
+// cut-off bytes are no answer).
+bool SkipsOneDatagram(int error) {
+    return error == WSAECONNRESET || error == WSAEMSGSIZE;
 }
 
-uint16_t BigEndian16(const BYTE* at) {
-    return static_cast<uint16_t>(at[0] << 8 | at[1]);
+// Waits until the socket is readable, at most limitMs: 1 readable, 0 time
+// out, SOCKET_ERROR on failure.
+int WaitReadable(SOCKET s, unsigned long limitMs) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval limit = {static_cast<long>(limitMs / 1000), static_cast<long>(limitMs % 1000) * 1000};
+    return select(0, &readable, nullptr, nullptr, &limit);
 }
 
-ONENIC RecordFrom(const BYTE* answer, uint32_t sender) {
-    const BYTE* data = answer + kConfigHeaderLength;
-    ONENIC nic = {};
-    nic.Address = sender;
-    nic.Status = BigEndian16(answer + 10);
-    std::memcpy(nic.Name, data, sizeof nic.Name);
-    nic.Value1 = BigEndian32(data + 32);
-    nic.HardwareVersion = BigEndian16(data + 36);
-    nic.SoftwareVersion = BigEndian16(data + 38);
-    std::memcpy(nic.MacAddress, data + 40, sizeof nic.MacAddress);
-    nic.Value2 = BigEndian32(data + 46);
-    nic.Value3 = BigEndian32(data + 50);
-    if (nic.Status == kStatusExtended) {
-        std::memcpy(nic.ExtensionBytes, data + 54, sizeof nic.ExtensionBytes);
-        nic.ExtensionValue = BigEndian32(data + 58);
-        nic.Extended = nic.ExtensionBytes[1] == 2 ? 1 : 0;
-    }
-    return nic;
-}
-
-bool Accepted(const ONENIC& nic) {
-    if (nic.Status == kStatusBasic)
-        return nic.Name[0] == 'N' && nic.Name[1] == 'Q';
-    if (nic.Status == kStatusExtended)
-        return (nic.ExtensionValue & 0x04) != 0;
-    return false;
+// Reads one datagram and lists it when it is an accepted answer to the
+// request; false on a receive failure that ends the search.
+bool TakeDatagram(SOCKET s, const BYTE* request) {
+    // Positions past a short answer read as zero.
+    std::memset(receiveBuffer, 0, sizeof receiveBuffer);
+    sockaddr_in from = {};
+    int fromLength = sizeof from;
+    int got = recvfrom(s, reinterpret_cast<char*>(receiveBuffer), sizeof receiveBuffer, 0,
+                       reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (got == SOCKET_ERROR)
+        return SkipsOneDatagram(WSAGetLastError());
+    if (!PairsWithRequest(receiveBuffer, got, request))
+        return true;
+    ONENIC nic = NicRecordFrom(receiveBuffer, got, from.sin_addr.s_addr);
+    if (NicAccepted(nic) && NicList.size() < static_cast<size_t>(kNicListLimit))
+        NicList.push_back(nic);
+    return true;
 }
 
 } // namespace
@@ -87,38 +89,23 @@ int SearchNics(uint32_t address, int quietSeconds) {
         return kNicSendFailed;
     }
 
-    const long quiet = quietSeconds == 0 ? 5 : quietSeconds;
+    // The full quiet time on every turn: the search ends only after a whole
+    // quiet period with nothing arriving, or when its time limit is spent,
+    // however much still arrives.
+    const unsigned long quietMs = (quietSeconds == 0 ? 5 : quietSeconds) * 1000UL;
+    const DWORD start = seam::TickCount();
     for (;;) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(s, &readable);
-        // The full quiet time on every turn: the search ends only after a
-        // whole quiet period with nothing arriving.
-        timeval limit = {quiet, 0};
-        int ready = select(0, &readable, nullptr, nullptr, &limit);
+        unsigned long spent = seam::TickCount() - start;
+        if (spent >= kSearchLimitMs)
+            break;
+        unsigned long left = kSearchLimitMs - spent;
+        int ready = WaitReadable(s, quietMs < left ? quietMs : left);
         if (ready == 0)
             break;
-        if (ready == SOCKET_ERROR) {
+        if (ready == SOCKET_ERROR || !TakeDatagram(s, request.Bytes)) {
             closesocket(s);
             return kNicReceiveFailed;
         }
-        if (!FD_ISSET(s, &readable))
-            continue;
-        // Positions past a short answer read as zero.
-        std::memset(receiveBuffer, 0, sizeof receiveBuffer);
-        sockaddr_in from = {};
-        int fromLength = sizeof from;
-        int got = recvfrom(s, reinterpret_cast<char*>(receiveBuffer), sizeof receiveBuffer, 0,
-                           reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (got == SOCKET_ERROR) {
-            closesocket(s);
-            return kNicReceiveFailed;
-        }
-        if (!PairsWithRequest(receiveBuffer, got, request.Bytes))
-            continue;
-        ONENIC nic = RecordFrom(receiveBuffer, from.sin_addr.s_addr);
-        if (Accepted(nic))
-            NicList.push_back(nic);
     }
     closesocket(s);
     return static_cast<int>(NicList.size());

@@ -7,6 +7,7 @@
 #include "port/list_queue.h"
 #include "port/notify_windows.h"
 #include "port/transport_makers.h"
+#include "seam/clock.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,37 @@ BYTE receiveBuffer[kMaxReceiveBlockSize];
 
 void FormatAddress(char* address, const BYTE* octets) {
     std::snprintf(address, 16, "%d.%d.%d.%d", octets[0], octets[1], octets[2], octets[3]);
+}
+
+// A printer that answers over UDP while its TCP port stays silent (a
+// firewall, a printer still restarting) would hold a blocking connect for
+// the system's whole SYN retry time. The limit leaves room for one lost SYN
+// to be sent again.
+constexpr long kConnectLimitSeconds = 5;
+
+bool ConnectWithin(SOCKET s, const sockaddr_in& to, long limitSeconds) {
+    u_long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+    if (connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+        if (WSAGetLastError() != WSAEWOULDBLOCK)
+            return false;
+        fd_set writable, failed;
+        FD_ZERO(&writable);
+        FD_SET(s, &writable);
+        FD_ZERO(&failed);
+        FD_SET(s, &failed);
+        timeval limit = {limitSeconds, 0};
+        if (select(0, nullptr, &writable, &failed, &limit) <= 0 || !FD_ISSET(s, &writable))
+            return false;
+        int error = 0;
+        int length = sizeof error;
+        getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
+        if (error != 0)
+            return false;
+    }
+    u_long blocking = 0;
+    ioctlsocket(s, FIONBIO, &blocking);
+    return true;
 }
 
 void SetText(TString& field, const std::string& text) {
@@ -108,14 +140,12 @@ int TKVNET::Open() {
     to.sin_family = AF_INET;
     to.sin_port = htons(kRawPrintPort);
     to.sin_addr.s_addr = inet_addr(Address);
-    if (connect(Socket, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
-        PostMessageA(PortTcpWindow(), kSocketNotifyMessage, static_cast<WPARAM>(Socket),
-                     FD_CONNECT);
-    } else if (WSAGetLastError() != WSAEWOULDBLOCK) {
+    if (!ConnectWithin(Socket, to, kConnectLimitSeconds)) {
         closesocket(Socket);
         Socket = INVALID_SOCKET;
         return 0;
     }
+    PostMessageA(PortTcpWindow(), kSocketNotifyMessage, static_cast<WPARAM>(Socket), FD_CONNECT);
     {
         Locked hold(sendLock);
         sendQueue.SetLimit(kSendQueueLimit);
@@ -127,7 +157,7 @@ int TKVNET::Open() {
     RecvWorker->Resume();
     OpenFlag = 1;
     NotifyOpened();
-    Sleep(100);
+    seam::SleepMs(100);
     return 1;
 }
 
@@ -161,6 +191,22 @@ void TKVNET::StopWorkers() {
     worker_queues::StopWorker(SendWorker);
 }
 
+bool TKVNET::WaitUntilSent() {
+    // A write only queues its bytes; they have reached the printer's
+    // connection once the socket has taken them. A connection that was reset
+    // takes nothing, so the wait is bounded by the write time-out.
+    int pending = GetSendPending();
+    const DWORD limit = WriteTotalConstant + WriteTotalMultiplier * static_cast<DWORD>(pending);
+    const DWORD start = seam::TickCount();
+    while (pending > 0) {
+        if (seam::TickCount() - start >= limit)
+            return false;
+        seam::SleepMs(1);
+        pending = GetSendPending();
+    }
+    return true;
+}
+
 int TKVNET::Close() {
     if (!OpenFlag) {
         if (Socket != INVALID_SOCKET)
@@ -168,7 +214,8 @@ int TKVNET::Close() {
         Socket = INVALID_SOCKET;
         return 1;
     }
-    Sleep(100);
+    bool allSent = WaitUntilSent();
+    seam::SleepMs(100);
     ClearReceive();
     ClearSend();
     WSAAsyncSelect(Socket, PortTcpWindow(), 0, 0);
@@ -178,7 +225,9 @@ int TKVNET::Close() {
     Socket = INVALID_SOCKET;
     OpenFlag = 0;
     NotifyClosed();
-    return 1;
+    // What was still queued is dropped with the connection; the caller must
+    // not take it as printed.
+    return allSent ? 1 : 0;
 }
 
 int TKVNET::SendDeviceControl() {
@@ -194,7 +243,11 @@ int TKVNET::SetFlowControlBypass(int on) {
 }
 
 int TKVNET::SetConfig(const PORTCONFIG* config) {
+    if (!config)
+        return 0;
     FormatAddress(Address, config->IpAddress);
+    WriteTotalMultiplier = config->WriteTotalMultiplier;
+    WriteTotalConstant = config->WriteTotalConstant;
     if (Config)
         Config->SetTarget(Address);
     if (!OpenFlag)

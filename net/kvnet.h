@@ -79,9 +79,14 @@ class TKVNET : public TKVCCC {
     int DirectMode = 0;
     volatile int OpenFlag = 0;
     TZOVA* Config = nullptr;
+    // From the configuration: how long Close waits for queued bytes to
+    // leave, a constant plus so much per byte.
+    DWORD WriteTotalMultiplier = 0;
+    DWORD WriteTotalConstant = 2000;
 
   private:
     int FillDeviceInfo(NETINFO* info);
+    bool WaitUntilSent();
     void StopWorkers();
     bool winsockStarted_ = false;
 };

@@ -1,6 +1,7 @@
 #include "net/zova.h"
 
 #include "port/locked.h"
+#include "port/worker_queues.h"
 
 #include "seam/clock.h"
 
@@ -40,21 +41,24 @@ TZOVA::TZOVA() {
     Socket = socket(AF_INET, SOCK_DGRAM, 0);
     for (int e = 1; e <= 6; ++e)
         answerEvents[e] = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    Worker = new TUdpRecvThread(this, Socket);
+    // The worker sleeps on this until a datagram waits, also before the
+    // first request has bound the socket (when a receive would fail at once).
+    readable_ = WSACreateEvent();
+    WSAEventSelect(Socket, readable_, FD_READ);
+    Worker = new TUdpRecvThread(this, Socket, readable_);
     Worker->Resume();
     Listing = false;
 }
 
 TZOVA::~TZOVA() {
-    // Closing the socket is what ends the worker's blocking receive.
+    // The worker ends before the socket it reads goes away.
+    Worker->RequestStop();
+    WSASetEvent(readable_);
+    worker_queues::StopWorker(Worker);
     shutdown(Socket, SD_BOTH);
     closesocket(Socket);
     Socket = INVALID_SOCKET;
-    Worker->RequestStop();
-    Worker->Resume();
-    Worker->WaitFor();
-    delete Worker;
-    Worker = nullptr;
+    WSACloseEvent(readable_);
     for (int e = 1; e <= 6; ++e) {
         CloseHandle(answerEvents[e]);
         answerEvents[e] = nullptr;
@@ -65,6 +69,11 @@ TZOVA::~TZOVA() {
 void TZOVA::SetTarget(const char* address) {
     std::memset(Target, 0, sizeof Target);
     std::strncpy(Target, address, sizeof Target - 1);
+    targetAddress_ = inet_addr(Target);
+}
+
+bool TZOVA::FromTarget(const sockaddr_in& sender) const {
+    return sender.sin_addr.s_addr == targetAddress_ && sender.sin_port == htons(kConfigPort);
 }
 
 int TZOVA::SendToTarget(const BYTE* bytes, int length) {
@@ -122,6 +131,7 @@ void TZOVA::TakeAnswer(int kind, int* status, int* length, BYTE* data) {
 
 bool TZOVA::Ask(int event, const ConfigRequest& request, int* status, int* length, BYTE* data) {
     ResetEvent(answerEvents[event]);
+    Worker->RestartParser();
     // A failed send is noticed only as the wait running out.
     SendToTarget(request.Bytes, request.Length);
     if (WaitForSingleObject(answerEvents[event], kAnswerTimeLimitMs) != WAIT_OBJECT_0)
@@ -184,30 +194,59 @@ int TZOVA::ListInterfaces() {
     Listing = true;
     ConfigRequest request = DiscoveryRequest();
     Broadcast(request.Bytes, request.Length);
-    Sleep(kAnswerTimeLimitMs);
+    seam::SleepMs(kAnswerTimeLimitMs);
     Listing = false;
     return 1;
 }
 
 void TUdpRecvThread::Execute() {
-    BYTE datagram[kAnswerDataLimit];
     while (!StopRequested) {
+        WaitForSingleObject(readable_, INFINITE);
+        if (StopRequested)
+            break;
+        // Reset before reading: a datagram that comes after the last read
+        // signals again.
+        WSAResetEvent(readable_);
+        ReadWaitingDatagrams();
+    }
+}
+
+void TUdpRecvThread::ReadWaitingDatagrams() {
+    BYTE datagram[kAnswerDataLimit];
+    for (;;) {
         sockaddr_in sender = {};
         int senderLength = sizeof sender;
         int got = recvfrom(Socket, reinterpret_cast<char*>(datagram), sizeof datagram, 0,
                            reinterpret_cast<sockaddr*>(&sender), &senderLength);
-        // Until the first request binds the socket every receive fails.
-        if (got <= 0) {
-            Sleep(1);
+        if (got > 0) {
+            Take(datagram, got, sender);
             continue;
         }
-        for (int i = 0; i < got; ++i) {
-            if (Parser.Feed(datagram[i]))
-                Deliver();
-        }
-        if (TZOVA::Listing)
-            ListIfInterface(sender);
+        if (got == 0)
+            continue;
+        // An over-long datagram, or a port-unreachable notice for an earlier
+        // request, concerns that one datagram only; anything else (nothing
+        // left to read included) waits for the next signal.
+        int error = WSAGetLastError();
+        if (error != WSAEMSGSIZE && error != WSAECONNRESET)
+            return;
     }
+}
+
+void TUdpRecvThread::Take(const BYTE* datagram, int length, const sockaddr_in& sender) {
+    auto* client = static_cast<TZOVA*>(Owner);
+    // A listing hears every interface; a request only the printer it asked.
+    bool listing = TZOVA::Listing;
+    if (!listing && !client->FromTarget(sender))
+        return;
+    if (restartParser_.exchange(false))
+        Parser.Restart();
+    for (int i = 0; i < length; ++i) {
+        if (Parser.Feed(datagram[i]))
+            Deliver();
+    }
+    if (listing)
+        ListIfInterface(sender);
 }
 
 void TUdpRecvThread::Deliver() {

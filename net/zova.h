@@ -8,18 +8,31 @@
 
 #include <winsock2.h>
 
+#include <atomic>
+
 class TZOVA;
 
 class TUdpRecvThread : public TCommThread {
   public:
-    TUdpRecvThread(TZOVA* owner, SOCKET socket) : TCommThread(owner, socket) {}
+    // readable: signalled by the socket when a datagram waits, and by the
+    // owner to wake the worker for its stop.
+    TUdpRecvThread(TZOVA* owner, SOCKET socket, HANDLE readable)
+        : TCommThread(owner, socket), readable_(readable) {}
     void Execute() override;
+    // From the requester: the next datagram starts a fresh search for the
+    // magic.
+    void RestartParser() { restartParser_ = true; }
 
     TAnswerParser Parser;
 
   private:
+    void ReadWaitingDatagrams();
+    void Take(const BYTE* datagram, int length, const sockaddr_in& sender);
     void Deliver();
     void ListIfInterface(const sockaddr_in& sender);
+
+    HANDLE readable_;
+    std::atomic<bool> restartParser_{false};
 };
 
 class TZOVA {
@@ -32,6 +45,9 @@ class TZOVA {
     TZOVA& operator=(const TZOVA&) = delete;
 
     void SetTarget(const char* address);
+    // True for a datagram from the target's configuration port: only the
+    // printer asked may answer a request.
+    bool FromTarget(const sockaddr_in& sender) const;
     int SendToTarget(const BYTE* bytes, int length);
     int Broadcast(const BYTE* bytes, int length);
     void StoreAnswer(int kind, int status, int length, const BYTE* data);
@@ -63,6 +79,8 @@ class TZOVA {
     bool Ask(int event, const ConfigRequest& request, int* status, int* length, BYTE* data);
 
     CRITICAL_SECTION slotLock_;
+    HANDLE readable_ = nullptr;
+    std::atomic<unsigned long> targetAddress_{0}; // Target, network byte order
 };
 
 // Event numbers of the answer kinds.

@@ -15,6 +15,11 @@ Clock Clock::Real() {
     c.CalendarSeconds = [] { return static_cast<long long>(_time64(nullptr)); };
     c.TickCount = [] { return ::GetTickCount(); };
     c.Sleep = [](DWORD ms) { ::Sleep(ms); };
+    c.WaitForMessages = [](DWORD ms) {
+        // MWMO_INPUTAVAILABLE: messages already in the queue wake it too,
+        // not only those that arrived since the queue was last looked at.
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    };
     return c;
 }
 
@@ -29,6 +34,9 @@ TimeStamp Now() {
 void SleepMs(DWORD ms) {
     Clock::Current().Sleep(ms);
 }
+void WaitForMessages(DWORD ms) {
+    Clock::Current().WaitForMessages(ms);
+}
 long long CalendarSeconds() {
     return Clock::Current().CalendarSeconds();
 }
@@ -39,6 +47,10 @@ DWORD TickCount() {
 long long MillisSince(const TimeStamp& start) {
     TimeStamp now = Now();
     return (now.Seconds - start.Seconds) * 1000 + (now.Millis - start.Millis);
+}
+
+DWORD TicksSince(DWORD start) {
+    return TickCount() - start;
 }
 
 } // namespace seam

@@ -7,7 +7,6 @@ namespace sim {
 namespace {
 
 constexpr unsigned short kRawPort = 9100;
-constexpr unsigned short kConfigPort = 3289;
 constexpr int kInfoBlockLength = 62;
 constexpr int kDetail1Length = 40;
 constexpr int kSplitAt = 10;
@@ -49,15 +48,44 @@ std::string InfoBlock(const NetPrinterOptions& o) {
     return data;
 }
 
+// Makes the coming close a reset (RST) rather than an orderly end: what a
+// printer that loses power, or a middlebox that drops the flow, does.
+void ResetOnClose(SOCKET connection) {
+    linger abort = {1, 0};
+    setsockopt(connection, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort),
+               sizeof abort);
+}
+
+} // namespace
+
+namespace {
+
+int Field16(const unsigned char* at) {
+    return at[0] << 8 | at[1];
+}
+
+// A real interface answers only requests in the exact form: selector 0,
+// status 0, and a data length that matches both the kind and the datagram.
+bool WellFormedRequest(const unsigned char* request, int length) {
+    if (length < 14 || std::memcmp(request, "DRAXO", 5) != 0)
+        return false;
+    const int letter = request[5];
+    const int dataLength = Field16(request + 12);
+    if (request[7] != 0 || Field16(request + 10) != 0 || length != 14 + dataLength)
+        return false;
+    if (letter == 'P' || letter == 'Q')
+        return dataLength == 0;
+    return letter == 'C' && dataLength == 1;
+}
+
 } // namespace
 
 std::string ConfigAnswer(const NetPrinterOptions& o, const unsigned char* request, int length) {
-    if (length < 14 || std::memcmp(request, "DRAXO", 5) != 0 || request[5] < 'A' ||
-        request[5] > 'Z')
+    if (!WellFormedRequest(request, length))
         return "";
     const char letter = static_cast<char>(request[5]);
     const int requestClass = request[6];
-    const int command = request[8] << 8 | request[9];
+    const int command = Field16(request + 8);
     int status = 0;
     std::string data;
     if ((letter == 'P' || letter == 'Q') && requestClass == 0 && command == 0) {
@@ -74,7 +102,7 @@ std::string ConfigAnswer(const NetPrinterOptions& o, const unsigned char* reques
         data.assign(1, o.NotReady ? '\x01' : '\0');
     } else if (letter == 'C' && requestClass == 3 && command == 0x0012) {
         data.assign(1, '\0');
-    } else if (letter == 'C' && requestClass == 3 && command == 0x0015 && length >= 15) {
+    } else if (letter == 'C' && requestClass == 3 && command == 0x0015) {
         data.assign(1, static_cast<char>(request[14]));
     } else {
         return "";
@@ -97,7 +125,8 @@ NetPrinter::~NetPrinter() {
 
 bool NetPrinter::Listen() {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    if (!Bind(listener_, At(options_.Address, kRawPort)) || listen(listener_, 4) != 0) {
+    if (!Bind(listener_, At(options_.Address, kRawPort)) ||
+        listen(listener_, options_.TcpDeaf ? 1 : 4) != 0) {
         closesocket(listener_);
         listener_ = INVALID_SOCKET;
         return false;
@@ -105,14 +134,41 @@ bool NetPrinter::Listen() {
     return true;
 }
 
+// A port whose accept queue is full drops every new SYN, as a firewall
+// would: the caller's connect neither succeeds nor is refused.
+bool NetPrinter::FillBacklog() {
+    const sockaddr_in port = At(options_.Address, kRawPort);
+    for (int n = 0; n < 64; ++n) {
+        SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+        u_long nonBlocking = 1;
+        ioctlsocket(s, FIONBIO, &nonBlocking);
+        connect(s, reinterpret_cast<const sockaddr*>(&port), sizeof port);
+        fd_set writable;
+        FD_ZERO(&writable);
+        FD_SET(s, &writable);
+        timeval limit = {0, 300 * 1000};
+        backlog_.push_back(s);
+        if (select(0, nullptr, &writable, nullptr, &limit) <= 0)
+            return true;
+    }
+    return false;
+}
+
 bool NetPrinter::Start() {
     udp_ = socket(AF_INET, SOCK_DGRAM, 0);
-    if (!Bind(udp_, At(options_.Address, options_.ServeUnicast ? kConfigPort : 0)))
+    if (!Bind(udp_, At(options_.Address, options_.ServeUnicast ? kProtocolPort : 0)))
         return false;
+    if (!options_.ImpostorAddress.empty()) {
+        impostor_ = socket(AF_INET, SOCK_DGRAM, 0);
+        if (!Bind(impostor_, At(options_.ImpostorAddress, options_.ImpostorPort)))
+            return false;
+    }
     if (options_.ServeTcp && !Listen())
         return false;
+    if (options_.ServeTcp && options_.TcpDeaf && !FillBacklog())
+        return false;
     running_ = true;
-    if (options_.ServeTcp)
+    if (options_.ServeTcp && !options_.TcpDeaf)
         tcpThread_ = std::thread(&NetPrinter::ServeTcp, this);
     if (options_.ServeUnicast)
         udpThread_ = std::thread(&NetPrinter::ServeUdp, this);
@@ -125,14 +181,21 @@ void NetPrinter::Stop() {
         tcpThread_.join();
     if (udpThread_.joinable())
         udpThread_.join();
-    for (std::thread& late : lateAnswers_)
-        late.join();
-    lateAnswers_.clear();
-    if (listener_ != INVALID_SOCKET)
-        closesocket(listener_);
-    if (udp_ != INVALID_SOCKET)
-        closesocket(udp_);
-    listener_ = udp_ = INVALID_SOCKET;
+    std::vector<std::thread> later;
+    {
+        std::lock_guard<std::mutex> hold(laterLock_);
+        later.swap(later_);
+    }
+    for (std::thread& work : later)
+        work.join();
+    for (SOCKET s : backlog_)
+        closesocket(s);
+    backlog_.clear();
+    for (SOCKET* s : {&listener_, &udp_, &impostor_}) {
+        if (*s != INVALID_SOCKET)
+            closesocket(*s);
+        *s = INVALID_SOCKET;
+    }
 }
 
 bool NetPrinter::Deaf() const {
@@ -161,17 +224,33 @@ void NetPrinter::ServeTcp() {
 void NetPrinter::ServeConnection(SOCKET connection) {
     char buffer[4096];
     while (running_) {
-        if (!Readable(connection))
+        if (!Readable(connection)) {
+            std::string chatter;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                chatter = engine_.IdleOutput();
+            }
+            if (!chatter.empty() && send(connection, chatter.data(), (int)chatter.size(), 0) < 0)
+                return;
             continue;
+        }
         int got = recv(connection, buffer, sizeof buffer, 0);
         if (got <= 0)
             return;
         std::string reply;
         bool restarted;
+        bool identified;
         {
             std::lock_guard<std::mutex> hold(lock_);
+            int identifiesBefore = engine_.Identifies();
             reply = engine_.Feed(buffer, got);
             restarted = engine_.TakeRestart();
+            identified = engine_.Identifies() > identifiesBefore;
+        }
+        if (identified && options_.ResetAfterIdentify) {
+            SendReply(connection, reply);
+            ResetOnClose(connection);
+            return;
         }
         if (restarted) {
             ++restarts_;
@@ -212,28 +291,91 @@ void NetPrinter::ServeUdp() {
                            &fromLength);
         if (got <= 0)
             continue;
+        std::string request(buffer, got);
         {
             std::lock_guard<std::mutex> hold(lock_);
-            datagrams_.emplace_back(buffer, got);
+            datagrams_.push_back(request);
         }
-        if (Deaf() || options_.NoUdpAnswer)
-            continue;
-        std::string answer =
-            ConfigAnswer(options_, reinterpret_cast<const unsigned char*>(buffer), got);
-        if (!answer.empty())
-            SendAnswer(answer, from);
+        if (impostor_ != INVALID_SOCKET) {
+            // The impostor always claims a ready printer.
+            NetPrinterOptions healthy = options_;
+            healthy.NotReady = false;
+            std::string answer =
+                ConfigAnswer(healthy, reinterpret_cast<const unsigned char*>(request.data()), got);
+            if (!answer.empty())
+                sendto(impostor_, answer.data(), static_cast<int>(answer.size()), 0,
+                       reinterpret_cast<const sockaddr*>(&from), sizeof from);
+        }
+        Answer(request, from, options_.AnswerDelayMs);
     }
 }
 
-void NetPrinter::SendAnswer(const std::string& answer, const sockaddr_in& to) {
-    const sockaddr* target = reinterpret_cast<const sockaddr*>(&to);
+void NetPrinter::Answer(const std::string& request, const sockaddr_in& to, int delayMs) {
+    if (Deaf() || options_.NoUdpAnswer)
+        return;
+    std::string answer = ConfigAnswer(
+        options_, reinterpret_cast<const unsigned char*>(request.data()), (int)request.size());
+    if (answer.empty())
+        return;
+    if (delayMs <= 0)
+        SendAnswer(answer, to);
+    else
+        Later(delayMs, [this, answer, to] { SendAnswer(answer, to); });
+}
+
+void NetPrinter::SendAnswer(std::string answer, const sockaddr_in& to) {
+    int n = ++answered_;
+    if (n <= options_.TruncateFirst)
+        answer.resize(10);
+    else if (n <= options_.TruncateFirst + options_.ShortDataFirst && answer.size() > 14)
+        answer.pop_back();
+    if (options_.Oversize)
+        SendDatagram(answer + std::string(2000, '\0'), to);
+    if (options_.Noise) {
+        // Pairs with no request: an information-answer letter, or a
+        // command no request carries.
+        std::string otherLetter = answer;
+        otherLetter[5] = 'i';
+        std::string otherCommand = answer;
+        otherCommand[8] = otherCommand[9] = '\xFF';
+        SendDatagram(n % 2 ? otherLetter : otherCommand, to);
+        SendDatagram(answer.substr(0, 13), to);
+    }
     if (options_.SplitDatagrams && answer.size() > kSplitAt) {
-        sendto(udp_, answer.data(), kSplitAt, 0, target, sizeof to);
-        sendto(udp_, answer.data() + kSplitAt, static_cast<int>(answer.size() - kSplitAt), 0,
-               target, sizeof to);
+        SendDatagram(answer.substr(0, kSplitAt), to);
+        SendDatagram(answer.substr(kSplitAt), to);
         return;
     }
-    sendto(udp_, answer.data(), static_cast<int>(answer.size()), 0, target, sizeof to);
+    SendDatagram(answer, to);
+}
+
+void NetPrinter::SendDatagram(const std::string& bytes, const sockaddr_in& to) {
+    sendto(udp_, bytes.data(), static_cast<int>(bytes.size()), 0,
+           reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+// Runs work after the delay on a thread of its own; Stop cuts the wait short
+// and waits for it.
+void NetPrinter::Later(int delayMs, std::function<void()> work) {
+    std::lock_guard<std::mutex> hold(laterLock_);
+    later_.emplace_back([this, delayMs, work] {
+        DWORD start = GetTickCount();
+        while (running_ && GetTickCount() - start < static_cast<DWORD>(delayMs))
+            Sleep(5);
+        if (running_)
+            work();
+    });
+}
+
+// A datagram a millisecond that looks like an answer but pairs with no
+// request: the letter of a query answer, class 3, command 0xFFFF.
+void NetPrinter::Flood(const sockaddr_in& to) {
+    const std::string noise = std::string("DRAXOq\3\0\xFF\xFF\0\0\0\0", 14);
+    DWORD start = GetTickCount();
+    while (running_ && GetTickCount() - start < static_cast<DWORD>(options_.FloodMs)) {
+        SendDatagram(noise, to);
+        Sleep(1);
+    }
 }
 
 void NetPrinter::AnswerBroadcast(const std::string& request, const sockaddr_in& to) {
@@ -241,20 +383,9 @@ void NetPrinter::AnswerBroadcast(const std::string& request, const sockaddr_in& 
         std::lock_guard<std::mutex> hold(lock_);
         datagrams_.push_back(request);
     }
-    if (Deaf() || options_.NoUdpAnswer)
-        return;
-    std::string answer = ConfigAnswer(
-        options_, reinterpret_cast<const unsigned char*>(request.data()), (int)request.size());
-    if (answer.empty())
-        return;
-    if (options_.DiscoveryDelayMs <= 0) {
-        SendAnswer(answer, to);
-        return;
-    }
-    lateAnswers_.emplace_back([this, answer, to] {
-        Sleep(options_.DiscoveryDelayMs);
-        SendAnswer(answer, to);
-    });
+    if (options_.FloodMs > 0)
+        Later(0, [this, to] { Flood(to); });
+    Answer(request, to, options_.DiscoveryDelayMs);
 }
 
 std::string NetPrinter::TcpReceived() {
@@ -281,7 +412,7 @@ bool BroadcastListener::Start() {
     socket_ = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in any = {};
     any.sin_family = AF_INET;
-    any.sin_port = htons(kConfigPort);
+    any.sin_port = htons(kProtocolPort);
     any.sin_addr.s_addr = INADDR_ANY;
     if (!Bind(socket_, any))
         return false;

@@ -8,12 +8,15 @@
 #include <winsock2.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace sim {
+
+constexpr unsigned short kProtocolPort = 3289;
 
 struct NetPrinterOptions {
     std::string Address = "127.0.0.2";
@@ -34,10 +37,21 @@ struct NetPrinterOptions {
     // Faults.
     bool NoUdpAnswer = false;
     bool NotReady = false;
-    bool SplitDatagrams = false; // each answer as two datagrams
-    bool DropMidReply = false;   // half a reply, then the connection is closed
-    int TrickleMs = 0;           // pause before every reply byte
-    int DiscoveryDelayMs = 0;    // the answer to a discovery request comes late
+    bool SplitDatagrams = false;     // each answer as two datagrams
+    bool DropMidReply = false;       // half a reply, then the connection is closed
+    bool ResetAfterIdentify = false; // the identify reply, then a connection reset
+    int TrickleMs = 0;               // pause before every reply byte
+    int DiscoveryDelayMs = 0;        // the answer to a discovery request comes late
+    // Hostile network.
+    int TruncateFirst = 0;       // the first N answers end after their command number
+    int ShortDataFirst = 0;      // the first N answers lack their last data byte
+    int AnswerDelayMs = 0;       // every answer to a unicast request comes late
+    std::string ImpostorAddress; // another sender answers first, from here, always ready
+    unsigned short ImpostorPort = kProtocolPort;
+    bool Noise = false;    // a non-pairing and a 13-byte datagram with every answer
+    bool Oversize = false; // an over-long datagram before every answer
+    int FloodMs = 0;       // non-pairing datagrams for this long after a discovery request
+    bool TcpDeaf = false;  // TCP 9100 takes no connection: its backlog is full
 };
 
 // The configuration protocol answer to one request, or empty when the
@@ -73,9 +87,14 @@ class NetPrinter {
     void ServeConnection(SOCKET connection);
     void ServeUdp();
     void SendReply(SOCKET connection, const std::string& reply);
-    void SendAnswer(const std::string& answer, const sockaddr_in& to);
+    void Answer(const std::string& request, const sockaddr_in& to, int delayMs);
+    void SendAnswer(std::string answer, const sockaddr_in& to);
+    void SendDatagram(const std::string& bytes, const sockaddr_in& to);
+    void Flood(const sockaddr_in& to);
+    void Later(int delayMs, std::function<void()> work);
     bool Deaf() const;
     bool Listen();
+    bool FillBacklog();
 
     NetPrinterOptions options_;
     PrinterEngine engine_;
@@ -83,12 +102,16 @@ class NetPrinter {
     std::vector<std::string> datagrams_;
     SOCKET listener_ = INVALID_SOCKET;
     SOCKET udp_ = INVALID_SOCKET;
+    SOCKET impostor_ = INVALID_SOCKET;
+    std::vector<SOCKET> backlog_; // connections that fill a deaf port's queue
     std::thread tcpThread_, udpThread_;
-    std::vector<std::thread> lateAnswers_;
+    std::mutex laterLock_; // later_
+    std::vector<std::thread> later_;
     std::atomic<bool> running_{false};
     std::atomic<DWORD> deafUntil_{0};
     std::atomic<int> connections_{0};
     std::atomic<int> restarts_{0};
+    std::atomic<int> answered_{0};
 };
 
 // One wildcard receiver on port 3289 that hands each broadcast discovery

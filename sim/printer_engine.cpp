@@ -32,6 +32,12 @@ const char* ModelName(int model) {
 
 PrinterEngine::PrinterEngine(const PrinterOptions& options) : options_(options) {}
 
+std::string PrinterEngine::IdleOutput() const {
+    if (options_.EndlessStatusAfterRestart && restarts_ > 0 && !options_.Silent)
+        return std::string(kStatusBlock, sizeof kStatusBlock);
+    return std::string();
+}
+
 bool PrinterEngine::TakeRestart() {
     bool restarted = restartPending_;
     restartPending_ = false;
@@ -86,6 +92,7 @@ void PrinterEngine::Execute(const std::string& command, std::string& out) {
     const unsigned char first = command[0];
     if (first == kDle) {
         if (command == Bytes(kIdentifyCommand, 5)) {
+            ++identifies_;
             const char* name = options_.WrongIdentify ? "KV-X7300V" : ModelName(options_.Model);
             Reply(std::string("\x37\x4D\x43") + name + '\0', out);
         }
@@ -107,7 +114,8 @@ void PrinterEngine::Execute(const std::string& command, std::string& out) {
             Reply(Bytes("\x37\x20\x00", 3), out);
         } else if (body == Bytes("\x06\x7F", 2)) {
             std::string reply = "\x37\x27\x31\x32\x37\x1F";
-            reply += static_cast<char>('0' + options_.Model);
+            bool chosen = options_.ReadBackByte >= 0 && restarts_ > 0;
+            reply += static_cast<char>(chosen ? options_.ReadBackByte : '0' + options_.Model);
             reply += '\0';
             Reply(reply, out);
         } else if (inSetup_ && body.size() == 4 && body[0] == 0x05 && body[1] == kSettingModel) {
@@ -118,6 +126,7 @@ void PrinterEngine::Execute(const std::string& command, std::string& out) {
             storedModel_ = -1;
             inSetup_ = false;
             restartPending_ = true;
+            ++restarts_;
         }
         return;
     }
@@ -129,6 +138,10 @@ void PrinterEngine::Execute(const std::string& command, std::string& out) {
 void PrinterEngine::Reply(std::string text, std::string& out) const {
     if (options_.Silent)
         return;
+    if (options_.EndlessStatusAfterRestart && restarts_ > 0) {
+        out += IdleOutput();
+        return;
+    }
     if (options_.Garbage) {
         // Bytes the host reads as one-byte blocks of no meaning.
         for (size_t i = 0; i < text.size(); ++i)

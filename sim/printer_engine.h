@@ -28,6 +28,12 @@ struct PrinterOptions {
     bool Garbage = false;             // every reply is replaced by noise of the same length
     bool RefuseNewModel = false;      // restarts with the old personality
     bool WrongIdentify = false;       // identifies as another printer
+    // Once restarted, answers nothing but status blocks and keeps sending
+    // them while idle (IdleOutput), without end.
+    bool EndlessStatusAfterRestart = false;
+    // Once restarted, the read model reply carries this byte in place of the
+    // model digit; -1 for the true digit.
+    int ReadBackByte = -1;
 };
 
 // The four-byte status block sent before replies in that fault mode.
@@ -49,7 +55,14 @@ class PrinterEngine {
     // the next Feed is taken as by a freshly started printer.
     bool TakeRestart();
 
+    // What the printer sends unasked while the host is quiet (empty unless
+    // a fault mode makes it chatter).
+    std::string IdleOutput() const;
+
     int Model() const { return options_.Model; }
+    int Restarts() const { return restarts_; }
+    // How many identify commands it has answered (or would have, silent).
+    int Identifies() const { return identifies_; }
     bool InSetup() const { return inSetup_; }
     // Every byte ever received, in order.
     const std::string& Received() const { return received_; }
@@ -69,6 +82,8 @@ class PrinterEngine {
     bool inSetup_ = false;
     int storedModel_ = -1; // written in setup, taken over at restart
     bool restartPending_ = false;
+    int restarts_ = 0;
+    int identifies_ = 0;
 };
 
 } // namespace sim

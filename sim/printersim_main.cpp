@@ -29,9 +29,23 @@ const char kHelp[] =
     "  --no-tcp           configuration protocol only\n"
     "  --seconds N        run N seconds, then print the log and end (default: until Enter)\n"
     "  --fault NAME       silent, no-udp, not-ready, xon-xoff, status-first, long-text,\n"
-    "                     trickle, split, garbage, drop, refuse-model, wrong-identify\n"
-    "  --help             this text\n"
-    "  --version          the version of this program\n"
+    "                     trickle, split, garbage, drop, refuse-model, wrong-identify,\n"
+    "                     endless-status (after a restart: status blocks, without end),\n"
+    "                     reset-after-identify (the identify reply, then a reset)\n"
+    "  --read-back HEX    after a restart, the model read-back carries this byte\n"
+    "\n"
+    "Hostile network:\n"
+    "  --truncate-first N   the first N answers end after their command number\n"
+    "  --short-data-first N the first N answers lack their last data byte\n"
+    "  --answer-late-ms N   answer every unicast request N ms late\n"
+    "  --impostor ADDR[:PORT] another sender answers every unicast request first\n"
+    "  --noise              a non-pairing and a 13-byte datagram with every answer\n"
+    "  --oversize           a 2000-byte datagram before every answer\n"
+    "  --flood-ms N         non-pairing datagrams, one a millisecond, for N ms after\n"
+    "                       every discovery request\n"
+    "  --tcp-deaf           TCP 9100 takes no connection (SYNs go unanswered)\n"
+    "  --help               this text\n"
+    "  --version            the version of this program\n"
     "\n"
     "At the end every byte each printer received is printed in hex, with what it printed.\n";
 
@@ -60,9 +74,20 @@ bool ApplyFault(sim::NetPrinterOptions& o, const std::string& fault) {
         o.Engine.RefuseNewModel = true;
     else if (fault == "wrong-identify")
         o.Engine.WrongIdentify = true;
+    else if (fault == "endless-status")
+        o.Engine.EndlessStatusAfterRestart = true;
+    else if (fault == "reset-after-identify")
+        o.ResetAfterIdentify = true;
     else
         return false;
     return true;
+}
+
+void SetImpostor(sim::NetPrinterOptions& o, const std::string& where) {
+    size_t colon = where.find(':');
+    o.ImpostorAddress = where.substr(0, colon);
+    if (colon != std::string::npos)
+        o.ImpostorPort = static_cast<unsigned short>(std::atoi(where.c_str() + colon + 1));
 }
 
 std::string Hex(const std::string& bytes) {
@@ -116,6 +141,9 @@ int main(int argc, char** argv) {
             options.ExtensionMarker = (unsigned char)std::atoi(value().c_str());
         else if (arg == "--late-ms")
             options.DiscoveryDelayMs = std::atoi(value().c_str());
+        else if (arg == "--read-back")
+            options.Engine.ReadBackByte =
+                static_cast<int>(std::strtol(value().c_str(), nullptr, 16) & 0xFF);
         else if (arg == "--restart-ms")
             options.RestartMs = std::atoi(value().c_str());
         else if (arg == "--count")
@@ -124,6 +152,22 @@ int main(int argc, char** argv) {
             broadcast = true;
         else if (arg == "--no-tcp")
             options.ServeTcp = false;
+        else if (arg == "--truncate-first")
+            options.TruncateFirst = std::atoi(value().c_str());
+        else if (arg == "--short-data-first")
+            options.ShortDataFirst = std::atoi(value().c_str());
+        else if (arg == "--answer-late-ms")
+            options.AnswerDelayMs = std::atoi(value().c_str());
+        else if (arg == "--impostor")
+            SetImpostor(options, value());
+        else if (arg == "--noise")
+            options.Noise = true;
+        else if (arg == "--oversize")
+            options.Oversize = true;
+        else if (arg == "--flood-ms")
+            options.FloodMs = std::atoi(value().c_str());
+        else if (arg == "--tcp-deaf")
+            options.TcpDeaf = true;
         else if (arg == "--seconds")
             seconds = std::atoi(value().c_str());
         else if (arg == "--fault") {

@@ -30,6 +30,10 @@ run startup wine_run "$build/bench/ui/startup_bench.exe"
 run set_wait_cpu wine_run "$build/bench/app/set_wait_cpu_bench.exe"
 # Discovery bursts run in private network namespaces (needs root).
 for n in 100 1000; do
-    run net_discovery_$n sh "$root/tests/net/in_namespaces.sh" "$build" "$build/sim/printersim.exe" 30 \
+    run net_discovery_$n sh "$root/tests/net/in_namespaces.sh" "$build" "$build/sim/printersim.exe" \
         "$build/bench/net/discovery_burst_bench.exe" $n -- --count $n 10.232.1.0
 done
+# The same burst with a non-pairing and a 13-byte datagram beside every answer.
+run net_discovery_noise_1000 sh "$root/tests/net/in_namespaces.sh" "$build" \
+    "$build/sim/printersim.exe" "$build/bench/net/discovery_burst_bench.exe" 1000 \
+    -- --count 1000 --noise 10.232.1.0

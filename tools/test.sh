@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs what the machine needs, builds everything and runs every test:
+# Installs what the machine needs, builds everything, runs every test and
+# fuzzes the byte parsers for a minute:
 #   tools/test.sh
 # The product is the 32-bit didezir.exe. The tests run under Wine; where this
 # machine's kernel cannot run Wine's 32-bit half, the same sources are built
@@ -26,6 +27,10 @@ fi
 "$root/tools/check-product.sh" "$root/build/i686"
 
 (cd "$root/build/$test_arch" && ctest --output-on-failure --timeout 900 -j2 "$@")
+
+# The parsers of bytes from outside, natively under libFuzzer with the
+# sanitizers, for a short fixed time each (tools/fuzz.sh runs them longer).
+"$root/tools/fuzz.sh" 20
 
 # The release archive, made twice from the same commit in two folders with
 # nothing shared between the builds: the two must be the same to the byte.

@@ -1,6 +1,7 @@
 #include "app/conversations.h"
 
 #include "app/printer_commands.h"
+#include "port/flat_port.h"
 #include "tests/app/fake_main_view.h"
 #include "tests/app/message_recorder.h"
 #include "tests/app/scripted_printer.h"
@@ -26,6 +27,32 @@ std::string WriteModelOut(int n) {
 
 bool Starts(const Bytes& command, const BYTE* bytes, size_t size) {
     return command.size() == size && std::equal(bytes, bytes + size, command.begin());
+}
+
+// Once restarted, the printer answers the read-back with status alone: each
+// read meets one more status byte, a few milliseconds after the last.
+std::function<void(ScriptedPrinter&)> EndlessStatusAfterRestart() {
+    return [](ScriptedPrinter& p) {
+        p.EditReply = [&p](const Bytes&, Bytes& reply) {
+            if (p.Opens == 2)
+                reply.clear();
+        };
+        p.OnRead = [&p] {
+            if (p.Opens == 2 && p.Wire.back() == "> 1D 28 45 02 00 06 7F") {
+                seam::SleepMs(5);
+                p.Pending.push_back(0x12);
+            }
+        };
+    };
+}
+
+Bytes ReadBack(BYTE digit) {
+    return {0x37, 0x27, 0x31, 0x32, 0x37, 0x1F, digit, 0x00};
+}
+
+// The flat interface answers -1 for a slot without a transport.
+void NoTransport(ScriptedPrinter& p) {
+    PortTable[p.Handle] = nullptr;
 }
 
 enum class Talk { Get, Set, Print };
@@ -177,6 +204,58 @@ TEST_F(ConversationTest, SetWaitsLongerOverEthernet) {
     EXPECT_LT(times[11] - times[10], 75100);
 }
 
+TEST_F(ConversationTest, SetMeasuresItsWaitOnTheTickNotTheWallClock) {
+    struct Row {
+        const char* what;
+        long long wallJumpMs; // at the first message taken during the wait
+        DWORD ticksAtStart;
+    };
+    const Row rows[] = {
+        {"clock set back an hour", -3600 * 1000LL, 5000},
+        {"clock set forward an hour", 3600 * 1000LL, 5000},
+        {"clock set forward 30 s", 30 * 1000LL, 5000},
+        {"tick count wraps during the wait", 0, 0xFFFFFFFFu - 10000},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        messages.Shown.clear();
+        printer->Wire.clear();
+        printer->WireTimes.clear();
+        clock.SetTicks(r.ticksAtStart);
+        bool jumped = false;
+        view.OnProcessMessages = [&] {
+            if (!jumped)
+                clock.JumpWallClock(r.wallJumpMs);
+            jumped = true;
+        };
+        conversations.SetButtonClick();
+        ExpectOneMessage("The setting change succeeded.", false);
+        auto& times = printer->WireTimes;
+        ASSERT_EQ(20u, times.size());
+        EXPECT_GE(times[11] - times[10], 35000);
+        EXPECT_LT(times[11] - times[10], 35100);
+    }
+}
+
+TEST_F(ConversationTest, TheByteWaitIsMeasuredOnTheTickToo) {
+    // A wall clock set forward must not cut the 20 s wait for a reply short,
+    // nor one set back stretch it.
+    for (long long jump : {60 * 1000LL, -3600 * 1000LL}) {
+        messages.Shown.clear();
+        printer->EditReply = [&](const Bytes& c, Bytes& reply) {
+            if (Starts(c, printer::kIdentify, sizeof printer::kIdentify)) {
+                reply.clear();
+                clock.JumpWallClock(jump);
+            }
+        };
+        long long start = clock.NowMs();
+        conversations.GetButtonClick();
+        ExpectOneMessage("Communication error.Can not recognize KV-X7310V.", true);
+        EXPECT_GE(clock.NowMs() - start, 20000) << jump;
+        EXPECT_LT(clock.NowMs() - start, 20100) << jump;
+    }
+}
+
 TEST_F(ConversationTest, SetLocksTheWindowAndShowsItsProgress) {
     bool lockedDuringWait = true;
     view.OnProcessMessages = [&] { lockedDuringWait = lockedDuringWait && view.AllEnabled(false); };
@@ -213,6 +292,48 @@ TEST_F(ConversationTest, SetReportsAModelThePrinterDidNotTake) {
     EXPECT_EQ("KV-X7310V", view.Name);
     EXPECT_TRUE(view.AllEnabled(true));
     EXPECT_EQ(printer->Opens, printer->Closes);
+}
+
+TEST_F(ConversationTest, SetLeavesTheButtonsWhenTheReadBackIsNoModel) {
+    struct Row {
+        ModelButton ticked;
+        BYTE digit;
+    };
+    // ticked before Set, byte read back
+    const Row rows[] = {{ModelButton::RadioButton5, '3'},
+                        {ModelButton::RadioButton5, '9'},
+                        {ModelButton::RadioButton4, 0x7F},
+                        {ModelButton::RadioButton3, 'A'}};
+    for (const Row& r : rows) {
+        messages.Shown.clear();
+        printer->Opens = printer->Closes = 0;
+        view.Checked = r.ticked;
+        printer->EditReply = [&](const Bytes& c, Bytes& reply) {
+            if (printer->Opens == 2 && Starts(c, printer::kReadModel, sizeof printer::kReadModel))
+                reply = ReadBack(r.digit);
+        };
+        conversations.SetButtonClick();
+        ExpectOneMessage("The printer did not accept the new setting.", true);
+        EXPECT_EQ(r.ticked, view.Checked) << int(r.digit);
+        EXPECT_TRUE(view.AllEnabled(true));
+    }
+}
+
+TEST_F(ConversationTest, SetReadBackGivesUpOnStatusBlocksAfter20Seconds) {
+    EndlessStatusAfterRestart()(*printer);
+    long long start = 0;
+    auto silence = printer->EditReply;
+    printer->EditReply = [&, silence](const Bytes& c, Bytes& reply) {
+        silence(c, reply);
+        if (printer->Opens == 2 && Starts(c, printer::kReadModel, sizeof printer::kReadModel))
+            start = clock.NowMs();
+    };
+    conversations.SetButtonClick();
+    ExpectOneMessage("This utility can't get data from printer.", true);
+    EXPECT_GE(clock.NowMs() - start, 20000);
+    EXPECT_LT(clock.NowMs() - start, 20100);
+    EXPECT_FALSE(printer->IsOpenNow);
+    EXPECT_TRUE(view.AllEnabled(true));
 }
 
 TEST_F(ConversationTest, SetReadBackSkipsStatusBlocksBeforeTheModel) {
@@ -284,6 +405,7 @@ const char* const kOpen = "This utility can't open communication port.";
 const char* const kSend = "This utility can't send data to printer.";
 const char* const kUnknown = "Communication error.Can not recognize KV-X7310V.";
 const char* const kReceive = "This utility can't get data from printer.";
+const char* const kRefused = "The printer did not accept the new setting.";
 
 using namespace printer;
 #define CMD(c) c, sizeof c
@@ -336,6 +458,24 @@ const Failure kFailures[] = {
     {"read-back missing", Talk::Set, ReplyTo(CMD(kReadModel), {}, 2), kReceive},
     {"read-back wrong", Talk::Set, ReplyTo(CMD(kReadModel), {0x37, 0x41, 0x00}, 2), kReceive},
     {"read-back name write", Talk::Set, FailWriteOf(CMD(kReadName), 2), kSend},
+    {"no transport for the port", Talk::Get, NoTransport, kOpen},
+    {"no transport for the port", Talk::Set, NoTransport, kOpen},
+    {"no transport for the port", Talk::Print, NoTransport, kOpen},
+    {"status blocks without end after the restart", Talk::Set, EndlessStatusAfterRestart(),
+     kReceive},
+    {"read-back digit of no model", Talk::Set, ReplyTo(CMD(kReadModel), ReadBack('3'), 2),
+     kRefused},
+    {"read-back byte 0x7F", Talk::Set, ReplyTo(CMD(kReadModel), ReadBack(0x7F), 2), kRefused},
+    {"test text only partly taken", Talk::Print,
+     [](ScriptedPrinter& p) { p.WriteShort = [](const Bytes& c) { return c.size() == 43; }; },
+     kSend},
+    {"identify only partly taken", Talk::Get,
+     [](ScriptedPrinter& p) { p.WriteShort = [](const Bytes& c) { return c.size() == 5; }; },
+     kSend},
+    {"test text not sent by the close", Talk::Print,
+     [](ScriptedPrinter& p) { p.CloseFails = [](int) { return true; }; }, kSend},
+    {"setup commands not sent by the close", Talk::Set,
+     [](ScriptedPrinter& p) { p.CloseFails = [](int n) { return n == 1; }; }, kSend},
 };
 
 TEST_F(ConversationTest, EveryFailureShowsItsMessageAndClosesThePort) {
@@ -347,8 +487,10 @@ TEST_F(ConversationTest, EveryFailureShowsItsMessageAndClosesThePort) {
         p = ScriptedPrinter(PORT_SERIAL);
         messages.Shown.clear();
         view.Progress.clear();
+        view.Checked = ModelButton::RadioButton5;
         f.breakIt(p);
         Run(f.talk);
+        PortTable[PORT_SERIAL] = &p;
         ExpectOneMessage(f.text, true);
         EXPECT_EQ(std::count(p.Wire.begin(), p.Wire.end(), "open"),
                   std::count(p.Wire.begin(), p.Wire.end(), "close"))

@@ -201,6 +201,18 @@ TEST_F(EthernetEndToEnd, EachFailureEndsInItsMessage) {
          "Test print was successful.",
          "Information",
          [](sim::NetPrinterOptions& o) { o.NotReady = true; }},
+        {"connection reset right after the identify reply",
+         &MainLogic::PrintButtonClick,
+         {},
+         "This utility can't send data to printer.",
+         "Error",
+         [](sim::NetPrinterOptions& o) { o.ResetAfterIdentify = true; }},
+        {"status blocks without end after the restart", &MainLogic::SetButtonClick,
+         with([](sim::PrinterOptions& o) { o.EndlessStatusAfterRestart = true; }),
+         "This utility can't get data from printer.", "Error"},
+        {"read-back byte of no model", &MainLogic::SetButtonClick,
+         with([](sim::PrinterOptions& o) { o.ReadBackByte = 0x7F; }),
+         "The printer did not accept the new setting.", "Error"},
         {"interface does not answer the readiness query",
          &MainLogic::GetButtonClick,
          {},
@@ -208,7 +220,8 @@ TEST_F(EthernetEndToEnd, EachFailureEndsInItsMessage) {
          "Error",
          [](sim::NetPrinterOptions& o) { o.NoUdpAnswer = true; }},
     };
-    int host = 70;
+    // Addresses of their own: the window tests serve 127.0.0.81 meanwhile.
+    int host = 140;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         std::string address = "127.0.0." + std::to_string(host++);

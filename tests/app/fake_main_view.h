@@ -24,7 +24,12 @@ class FakeMainView : public MainView {
     }
 
     HWND OwnerWindow() override { return Owner; }
-    void AppendPortItem(const std::string& name) override { Items.push_back(name); }
+    int AppendPortItem(const std::string& name) override {
+        if (AppendFails)
+            return CB_ERRSPACE;
+        Items.push_back(name);
+        return static_cast<int>(Items.size()) - 1;
+    }
     void SelectPortItem(int index) override { Selected = index; }
     int SelectedPortItem() override { return Selected; }
     void SetControlEnabled(MainControl control, bool enabled) override {
@@ -50,6 +55,7 @@ class FakeMainView : public MainView {
 
     HWND Owner = reinterpret_cast<HWND>(static_cast<intptr_t>(0x1234));
     std::vector<std::string> Items;
+    bool AppendFails = false; // the list refuses new items, as one out of memory does
     int Selected = -1;
     std::map<MainControl, bool> Enabled;
     std::vector<MainControl> EnableOrder;

@@ -2,6 +2,7 @@
 
 #include "app/port_service.h"
 #include "port/flat_port.h"
+#include "port/transport_makers.h"
 #include "tests/app/fake_main_view.h"
 #include "tests/app/fake_service_manager.h"
 #include "tests/app/scripted_printer.h"
@@ -10,6 +11,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 using ::testing::ElementsAre;
 
@@ -89,6 +92,60 @@ TEST_F(MainLogicTest, AServiceStoppedBeforeStartIsRunningAfterExit) {
     logic.Construct();
     logic.Destroy();
     EXPECT_EQ(DWORD(SERVICE_RUNNING), scm.Services["spooler"].State);
+}
+
+TKVCCC* MakeNothingButThrow(int) {
+    throw std::runtime_error("no resources for the transport");
+}
+
+// Start-up that ends half-way, by a transport that throws or by the owner
+// giving up after it (a window that cannot be made): whatever was taken is
+// given back once the logic is gone.
+TEST_F(MainLogicTest, StartUpThatFailsHalfWayStartsTheServicesAgain) {
+    struct Row {
+        const char* what;
+        bool transportThrows;
+        std::vector<int> destroyed;
+    };
+    const Row rows[] = {
+        {"the Ethernet transport throws", true, {2, 1, 0}},
+        {"the window fails after start-up", false, {5, 4, 3, 2, 1, 0}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (const char* name : kPortServices)
+            scm.Services[name] = FakeService{};
+        ScriptedPrinter::Destroyed.clear();
+        {
+            MainLogic failing{view};
+            failing.InstallMakers = [&] {
+                PrinterPorts::Install();
+                if (r.transportThrows)
+                    SetTransportMaker(PORT_ETHERNET, MakeNothingButThrow);
+            };
+            if (r.transportThrows)
+                EXPECT_THROW(failing.Construct(), std::runtime_error);
+            else
+                failing.Construct();
+            EXPECT_EQ(DWORD(SERVICE_STOPPED), scm.Services["spooler"].State);
+        }
+        for (const char* name : kPortServices)
+            EXPECT_EQ(DWORD(SERVICE_RUNNING), scm.Services[name].State) << name;
+        EXPECT_EQ(r.destroyed, ScriptedPrinter::Destroyed);
+        EXPECT_EQ(0, PortCount);
+        for (int type = 0; type < kPortTypeCount; ++type)
+            EXPECT_EQ(nullptr, PortTable[type]) << type;
+        EXPECT_EQ(nullptr, PortUsbWindow()) << "the port library is finalised";
+    }
+}
+
+TEST_F(MainLogicTest, ExitWorkRunsOnce) {
+    scm.Services["spooler"];
+    logic.Construct();
+    logic.Destroy();
+    logic.Destroy();
+    EXPECT_THAT(scm.Log, ElementsAre("stop spooler", "start spooler"));
+    EXPECT_EQ(0, PortCount);
 }
 
 TEST_F(MainLogicTest, NoUsbDeviceLeavesOnlyAddPortAndExit) {

@@ -206,19 +206,19 @@ TEST_F(PortListTest, TheDialogsChoiceBecomesAnEntry) {
          0,
          0,
          {10, 0, 0, 5}},
-        {"octets keep their low 8 bits",
+        {"octets up to 255",
          AddPortTab::Ethernet,
          {},
          {},
-         {"300", "1", "2", "3"},
-         "300.1.2.3",
+         {"255", "0", "0", "1"},
+         "255.0.0.1",
          3,
          0,
          4,
          0,
          0,
          0,
-         {44, 1, 2, 3}},
+         {255, 0, 0, 1}},
     };
     for (const Row& r : rows) {
         FakeMainView v;
@@ -247,6 +247,43 @@ TEST_F(PortListTest, TheDialogsChoiceBecomesAnEntry) {
         EXPECT_EQ("", v.Name) << "the dialog always ends in PortComboBoxChange";
         EXPECT_TRUE(v.Enabled[MainControl::GetButton]);
     }
+}
+
+TEST_F(PortListTest, AnAddressThatNamesNoPrinterIsRefused) {
+    const std::vector<std::string> refused[] = {
+        {"300", "1", "2", "3"}, {"1", "2", "3", "256"},  {"10", "999", "0", "5"},
+        {"-1", "2", "3", "4"},  {"0", "0", "0", "0"},    {"255", "255", "255", "255"},
+        {"10", "", "0", "5"},   {"10", "0x1", "0", "5"},
+    };
+    for (const auto& edits : refused) {
+        FakeAddPortView dialog;
+        dialog.Tab = AddPortTab::Ethernet;
+        for (int i = 0; i < 4; ++i)
+            dialog.Edits[i] = edits[i];
+        view.Name = "old name";
+        ports.AddButtonClick(dialog);
+        std::string address = edits[0] + "." + edits[1] + "." + edits[2] + "." + edits[3];
+        EXPECT_TRUE(view.Items.empty()) << address;
+        EXPECT_EQ(0, ports.ItemCount()) << address;
+        EXPECT_EQ(edits[0], dialog.Edits[0]) << "the fields show what was refused";
+        EXPECT_EQ(edits[3], dialog.Edits[3]) << address;
+        EXPECT_EQ("", view.Name) << "the dialog still ends in PortComboBoxChange";
+    }
+}
+
+TEST_F(PortListTest, AnItemTheListRefusesGetsNoEntry) {
+    PORTCONFIG lpt = Serial(4, 0);
+    lpt.PortType = PORT_PARALLEL;
+    view.AppendFails = true;
+    ports.AddPortEntry("COM3", Serial(3, 2));
+    view.AppendFails = false;
+    ports.AddPortEntry("LPT1", lpt);
+
+    EXPECT_THAT(view.Items, ElementsAre("LPT1"));
+    ASSERT_EQ(1, ports.ItemCount());
+    EXPECT_EQ("LPT1", ports.ItemName(0));
+    ASSERT_TRUE(ports.TakeSelectedEntry());
+    EXPECT_EQ(PORT_PARALLEL, ports.CurrentPort.PortType) << "the selected item's own entry";
 }
 
 TEST_F(PortListTest, ComAddedAgainAtAnotherSpeedRefreshesTheItem) {

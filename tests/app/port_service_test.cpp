@@ -92,6 +92,29 @@ TEST(ControlPortService, DrivesTheServiceOrLeavesIt) {
     }
 }
 
+TEST(ControlPortService, AStuckServiceIsGivenUpAfter21SecondsWhateverTheWallClockDoes) {
+    for (long long jump : {-3600 * 1000LL, 3600 * 1000LL, 15 * 1000LL}) {
+        testing_support::FakeClock clock;
+        FakeServiceManager scm;
+        FakeService& s = scm.Services["spooler"];
+        s.AfterStop = {kStopPending};
+        // The wall clock moves (time sync, the user) once the stop is under
+        // way: at the first status query after the request.
+        seam::Override<seam::Services> jumping;
+        auto query = jumping->QueryServiceStatus;
+        int queries = 0;
+        jumping->QueryServiceStatus = [&, query](SC_HANDLE h, LPSERVICE_STATUS status) {
+            if (++queries == 2)
+                clock.JumpWallClock(jump);
+            return query(h, status);
+        };
+        long long start = clock.NowMs();
+        EXPECT_EQ(0, ControlPortService(ServiceStop, "spooler")) << jump;
+        EXPECT_GE(clock.NowMs() - start, 21000) << jump;
+        EXPECT_LE(clock.NowMs() - start, 21500) << jump;
+    }
+}
+
 TEST(ControlPortService, ANotInstalledServiceOrNoManagerGivesZero) {
     FakeServiceManager scm;
     EXPECT_EQ(0, ControlPortService(ServiceStop, "DraxoPOSPort"));

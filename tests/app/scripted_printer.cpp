@@ -27,9 +27,12 @@ Bytes TextBlock(BYTE head, const std::string& text) {
 }
 
 void ScriptedPrinter::Log(const std::string& line) {
+    DWORD now = seam::TickCount();
+    if (!Wire.empty())
+        tickMs_ += static_cast<DWORD>(now - lastTick_);
+    lastTick_ = now;
     Wire.push_back(line);
-    seam::TimeStamp now = seam::Now();
-    WireTimes.push_back(now.Seconds * 1000 + now.Millis);
+    WireTimes.push_back(tickMs_);
 }
 
 int ScriptedPrinter::Open() {
@@ -47,7 +50,7 @@ int ScriptedPrinter::Close() {
     ++Closes;
     IsOpenNow = false;
     Pending.clear();
-    return 1;
+    return CloseFails && CloseFails(Closes) ? 0 : 1;
 }
 
 int ScriptedPrinter::Write(int, const BYTE* data, int length, int* written) {
@@ -57,6 +60,11 @@ int ScriptedPrinter::Write(int, const BYTE* data, int length, int* written) {
         if (written)
             *written = 0;
         return 0;
+    }
+    if (WriteShort && WriteShort(command)) {
+        if (written)
+            *written = length - 1;
+        return 1;
     }
     if (written)
         *written = length;

@@ -31,6 +31,10 @@ class ScriptedPrinter : public TKVCCC {
     // Faults.
     std::function<bool(int openNumber)> OpenFails;
     std::function<bool(const Bytes& command)> WriteFails;
+    // The write says 1 but hands on one byte less than it was given.
+    std::function<bool(const Bytes& command)> WriteShort;
+    // Close answers 0, as a transport does that could not send all it had.
+    std::function<bool(int closeNumber)> CloseFails;
     // May change or empty the reply to a command before it is queued.
     std::function<void(const Bytes& command, Bytes& reply)> EditReply;
     // Runs at the start of every read, e.g. to let bytes trickle in.
@@ -39,7 +43,8 @@ class ScriptedPrinter : public TKVCCC {
     Bytes OnOpen;
 
     // What happened: "open", "drain", "> <hex>", "close", in order; the time
-    // (fake clock, ms) of each line in WireTimes.
+    // of each line in WireTimes: milliseconds of the tick count since the
+    // first line, so a change of the wall clock does not show.
     std::vector<std::string> Wire;
     std::vector<long long> WireTimes;
     std::vector<PORTCONFIG> Configs;
@@ -82,6 +87,8 @@ class ScriptedPrinter : public TKVCCC {
     Bytes Answer(const Bytes& command);
 
     int pendingModel_ = -1;
+    DWORD lastTick_ = 0;
+    long long tickMs_ = 0;
 };
 
 // Installs ScriptedPrinter as the transport of every port type and creates

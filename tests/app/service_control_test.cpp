@@ -2,6 +2,7 @@
 // Windows (Wine prefix) with the service control manager.
 #include "app/port_service.h"
 
+#include "tests/app/installed_service.h"
 #include "tests/support/fake_clock.h"
 
 #include <gtest/gtest.h>
@@ -10,72 +11,20 @@
 
 namespace {
 
-DWORD StateOf(const char* name) {
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE service = OpenServiceA(manager, name, SERVICE_QUERY_STATUS);
-    SERVICE_STATUS status{};
-    if (!service || !QueryServiceStatus(service, &status))
-        status.dwCurrentState = 0;
-    if (service)
-        CloseServiceHandle(service);
-    CloseServiceHandle(manager);
-    return status.dwCurrentState;
+// The test service sits beside this test program.
+std::string TestServiceBinary() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string binary = path;
+    return binary.substr(0, binary.find_last_of('\\') + 1) + "app_test_service.exe";
 }
 
-// Installs the test service under a name for the scope of one test and
-// removes it afterwards, stopping it first if it still runs.
-class InstalledService {
-  public:
-    InstalledService(const char* name, const char* argument) : name_(name) {
-        Remove();
-        char path[MAX_PATH];
-        GetModuleFileNameA(nullptr, path, MAX_PATH);
-        std::string binary = path;
-        binary = "\"" + binary.substr(0, binary.find_last_of('\\') + 1) + "app_test_service.exe\"" +
-                 (argument ? std::string(" ") + argument : "");
-        SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-        SC_HANDLE service =
-            CreateServiceA(manager, name, name, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                           SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, binary.c_str(), nullptr,
-                           nullptr, nullptr, nullptr, nullptr);
-        Installed = service != nullptr;
-        if (service)
-            CloseServiceHandle(service);
-        CloseServiceHandle(manager);
-    }
-    ~InstalledService() { Remove(); }
-
-    // Waits (real time, bounded) until the service reports this state.
-    bool WaitFor(DWORD state, DWORD limitMs = 10000) const {
-        for (DWORD waited = 0; waited < limitMs; waited += 50) {
-            if (StateOf(name_) == state)
-                return true;
-            Sleep(50);
-        }
-        return false;
-    }
-
-    bool Installed = false;
-
-  private:
-    void Remove() {
-        SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-        SC_HANDLE service = OpenServiceA(manager, name_, SERVICE_ALL_ACCESS);
-        if (service) {
-            SERVICE_STATUS status{};
-            if (ControlService(service, SERVICE_CONTROL_STOP, &status))
-                WaitFor(SERVICE_STOPPED);
-            DeleteService(service);
-            CloseServiceHandle(service);
-        }
-        CloseServiceHandle(manager);
-    }
-
-    const char* name_;
-};
+InstalledService Install(const char* name, const char* argument = nullptr) {
+    return InstalledService(name, TestServiceBinary(), argument);
+}
 
 TEST(ServiceControl, StartsAndStopsARealService) {
-    InstalledService service("DidezirTestService", nullptr);
+    InstalledService service = Install("DidezirTestService");
     ASSERT_TRUE(service.Installed);
     ASSERT_EQ(DWORD(SERVICE_STOPPED), StateOf("DidezirTestService"));
 
@@ -106,7 +55,7 @@ TEST(ServiceControl, AServiceThatIsNotInstalledIsSkipped) {
 }
 
 TEST(ServiceControl, AServiceStuckStoppingIsGivenUpAfterAbout21Seconds) {
-    InstalledService service("DidezirLingeringService", "linger");
+    InstalledService service = Install("DidezirLingeringService", "linger");
     ASSERT_TRUE(service.Installed);
     ASSERT_EQ(1, ControlPortService(ServiceStart, "DidezirLingeringService"));
 

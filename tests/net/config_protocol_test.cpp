@@ -115,15 +115,53 @@ TEST(AnswerParser, SequenceBreakers) {
     }
 }
 
-TEST(AnswerParser, AnAnswerLongerThanTheBufferIsConsumedButNotDelivered) {
-    TAnswerParser parser;
-    std::string big = nettest::Answer('q', 0, 0, 0, std::string(600, '\x5A'));
+// A length above the buffer is a broken header: the parser looks for the
+// magic again at once, so the answer right behind it is read whole.
+TEST(AnswerParser, ALengthAboveTheBufferIsAFramingError) {
     std::string next = nettest::Answer('q', 3, 0x20, 0, B("\0", 1));
-    EXPECT_EQ(0, FeedAll(parser, big.substr(0, big.size() - 1)));
+    struct {
+        const char* what;
+        std::string before;
+    } cases[] = {
+        {"declared 513", nettest::Answer('q', 0, 0, 0, std::string(513, '\x5A'))},
+        {"declared 65535", nettest::Answer('q', 0, 0, 0, "").substr(0, 12) + "\xFF\xFF"},
+    };
+    for (auto& c : cases) {
+        TAnswerParser parser;
+        EXPECT_EQ(1, FeedAll(parser, c.before + next)) << c.what;
+        EXPECT_EQ(0x20, parser.Command) << c.what;
+        EXPECT_EQ(1, parser.Length) << c.what;
+    }
+    TAnswerParser parser;
+    std::string fits = nettest::Answer('q', 0, 0, 0, std::string(512, '\x5A'));
+    EXPECT_EQ(1, FeedAll(parser, fits)) << "512 data bytes still fit";
     EXPECT_EQ(0x5A, parser.Data[kAnswerDataLimit - 1]);
-    EXPECT_EQ(0, FeedAll(parser, big.substr(big.size() - 1)));
-    EXPECT_EQ(1, FeedAll(parser, next)); // the stream stays in step
-    EXPECT_EQ(0x20, parser.Command);
+}
+
+// A damaged answer leaves the parser inside a header or inside data; a new
+// request starts the search for the magic again, so the next answer is
+// read whole.
+TEST(AnswerParser, RestartDropsAHalfReadAnswer) {
+    std::string ready = nettest::Answer('q', 3, 0x20, 0, B("\0", 1));
+    std::string info = nettest::Answer('q', 0, 0, 0, std::string(62, 'N'));
+    struct {
+        const char* what;
+        std::string damaged;
+    } cases[] = {
+        {"ends after its command (the next magic would be read as status and length)",
+         ready.substr(0, 10)},
+        {"lacks its data byte", ready.substr(0, 14)},
+        {"lacks most of its data", info.substr(0, 40)},
+    };
+    for (auto& c : cases) {
+        TAnswerParser parser;
+        EXPECT_EQ(0, FeedAll(parser, c.damaged)) << c.what;
+        parser.Restart();
+        EXPECT_EQ(1, FeedAll(parser, ready)) << c.what;
+        EXPECT_EQ(0x20, parser.Command) << c.what;
+        EXPECT_EQ(1, parser.Length) << c.what;
+        EXPECT_EQ(0, parser.Data[0]) << c.what;
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 # meet another run's simulated printers:
 #   in_loopback_namespace.sh BUILD_DIR PROGRAM [ARGS...]
 # The namespace gets its own Wine session and prefix; both go at the end.
+# Tests that use this script share the prefix, so they hold the CTest
+# resource lock "loopback_namespace" (one Wine session per prefix).
 set -eu
 build=$1
 shift
@@ -19,4 +21,10 @@ trap cleanup EXIT INT TERM
 
 ip netns add "$ns"
 ip -n "$ns" link set lo up
+# Each simulated printer's address is an address of its own on lo. Wine binds
+# a UDP socket to the wildcard address, so a printer's answers carry the
+# address the kernel picks as source: the printer's own only when it is
+# configured, else 127.0.0.1, and the client rightly ignores answers that
+# do not come from the printer it asked.
+for d in $(seq 2 254); do echo "addr add 127.0.0.$d/32 dev lo"; done | ip -n "$ns" -batch -
 ip netns exec "$ns" "$root/tools/wine-run.sh" "$prefix" "$@"

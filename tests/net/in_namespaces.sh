@@ -1,13 +1,14 @@
 #!/bin/sh
 # Runs a client program and simulated printers in two private network
 # namespaces joined by a veth pair, so broadcasts never leave them:
-#   in_namespaces.sh BUILD_DIR PRINTERSIM SECONDS CLIENT [ARGS...] -- SIM_ARGS [-- SIM_ARGS ...]
+#   in_namespaces.sh BUILD_DIR PRINTERSIM CLIENT [ARGS...] -- SIM_ARGS [-- SIM_ARGS ...]
 # The client's namespace has 10.232.0.1/16, the printers' 10.232.0.2/16 and
 # the addresses the simulators ask for. Each namespace runs its own Wine
-# session with its own prefix. Everything is removed again, also on failure.
+# session with its own prefix. The simulators live until the client has
+# ended; everything is removed again, also on failure.
 set -eu
-build=$1 printersim=$2 seconds=$3
-shift 3
+build=$1 printersim=$2
+shift 2
 client=$1
 shift
 client_args=""
@@ -36,6 +37,17 @@ for c in 1 2 3 4; do
     for d in $(seq 0 255); do echo "addr add 10.232.$c.$d/32 dev ${tag}b"; done
 done | ip -n "$printer_ns" -batch -
 
+# Both Wine sessions are made (and on a fresh machine their prefixes too)
+# before anything starts, so neither a simulator nor a test's clock waits on
+# them.
+ip netns exec "$printer_ns" "$run" "$printer_prefix" wineboot </dev/null >/dev/null 2>&1
+ip netns exec "$host_ns" "$run" "$host_prefix" wineboot </dev/null >/dev/null 2>&1
+
+# A simulator ends, printing its log, when its input ends: the script holds
+# the one writer of this pipe until the client is done.
+mkfifo "$logdir/stop"
+exec 7<>"$logdir/stop"
+
 n=0
 while [ $# -gt 0 ]; do
     shift # the "--"
@@ -44,7 +56,7 @@ while [ $# -gt 0 ]; do
     n=$((n + 1))
     # shellcheck disable=SC2086
     ip netns exec "$printer_ns" "$run" "$printer_prefix" "$printersim" --broadcast --no-tcp \
-        --seconds "$seconds" $sim_args >"$logdir/sim$n.log" 2>&1 &
+        $sim_args <"$logdir/stop" >"$logdir/sim$n.log" 2>&1 7>&- &
     sims="$sims $!"
     waited=0
     until grep -q ready "$logdir/sim$n.log" 2>/dev/null; do
@@ -60,5 +72,20 @@ done
 
 status=0
 # shellcheck disable=SC2086
-ip netns exec "$host_ns" "$run" "$host_prefix" "$client" $client_args || status=$?
+ip netns exec "$host_ns" "$run" "$host_prefix" "$client" $client_args 7>&- || status=$?
+
+exec 7>&-
+for pid in $sims; do
+    waited=0
+    while kill -0 "$pid" 2>/dev/null && [ $waited -lt 100 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+done
+if [ $status -ne 0 ]; then
+    for log in "$logdir"/sim*.log; do
+        echo "in_namespaces: $log:" >&2
+        grep -v 'datagram:' "$log" | head -20 >&2
+    done
+fi
 exit $status

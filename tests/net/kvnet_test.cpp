@@ -121,6 +121,42 @@ TEST_F(EthernetPort, GetConversationThroughTheFlatInterface) {
     EXPECT_EQ(1, printer->Connections());
 }
 
+TEST_F(EthernetPort, CloseSaysWhetherEveryQueuedByteReachedTheConnection) {
+    // reset after the identify reply, Close's result, its least duration (ms)
+    struct Row {
+        const char* what;
+        bool reset;
+        int closed;
+        long long atLeastMs;
+    } rows[] = {
+        {"a healthy connection", false, 1, 100},
+        {"a connection reset after the identify reply", true, 0, 2000},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        sim::NetPrinterOptions options;
+        options.ResetAfterIdentify = r.reset;
+        StartPrinter(options);
+        ASSERT_EQ(1, PortOpen(handle));
+        int written = 0;
+        ASSERT_EQ(1, PortWrite(handle, 0, (const BYTE*)kIdentify.data(), 5, &written));
+        EXPECT_EQ(B("\x37\x4D\x43KV-X7310V\0", 13), ReadReplyText(handle));
+        Sleep(50);
+        const std::string text(43, 'T');
+        ASSERT_EQ(1, PortWrite(handle, 0, (const BYTE*)text.data(), 43, &written))
+            << "the bytes are only queued";
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(r.closed, PortClose(handle));
+        auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+        EXPECT_GE(took, r.atLeastMs) << "the write time-out bounds the wait";
+        EXPECT_LT(took, 3000);
+        EXPECT_EQ(0, net->IsOpen());
+        printer->Stop();
+    }
+}
+
 TEST_F(EthernetPort, TheConnectNoticeArrivesThroughTheWindow) {
     StartPrinter();
     ASSERT_EQ(1, PortOpen(handle));
@@ -151,6 +187,31 @@ TEST_F(EthernetPort, OpenAsksFirstAndGivesUpOnSilence) {
     Sleep(200);
     EXPECT_EQ(0, printer->Connections()) << "no TCP connection was tried";
     EXPECT_EQ(0, net->IsOpen());
+}
+
+// The printer answers over UDP but its TCP port takes nothing (its accept
+// queue is full, so SYNs go unanswered, as behind a firewall): Open gives
+// up within its limit and leaves nothing behind.
+TEST_F(EthernetPort, OpenGivesUpOnASilentTcpPortWithinFiveSeconds) {
+    sim::NetPrinterOptions deaf;
+    deaf.TcpDeaf = true;
+    StartPrinter(deaf);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, PortOpen(handle));
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - start)
+                    .count();
+    EXPECT_GE(took, 4500) << "room for a lost SYN to be sent again";
+    EXPECT_LT(took, 7000);
+    EXPECT_EQ(0, net->IsOpen());
+    EXPECT_EQ(INVALID_SOCKET, net->Socket);
+    EXPECT_EQ(nullptr, net->SendWorker);
+    EXPECT_EQ(nullptr, net->RecvWorker);
+    MSG message;
+    EXPECT_FALSE(
+        PeekMessageA(&message, nullptr, kSocketNotifyMessage, kSocketNotifyMessage, PM_NOREMOVE))
+        << "no connect notice posted";
+    EXPECT_EQ(0, openedNotices);
 }
 
 TEST_F(EthernetPort, ANotReadyPrinterStillConnectsAndASecondOpenAsksNothing) {

@@ -111,6 +111,43 @@ TEST(PrinterEngine, FaultModesShapeTheReplies) {
     }
 }
 
+TEST(PrinterEngine, FaultModesThatStartWithTheRestart) {
+    struct Case {
+        const char* what;
+        void (*set)(PrinterOptions&);
+        std::string idleBefore, readModelBefore; // before the restart
+        std::string idleAfter, readModelAfter;   // after it
+    } cases[] = {
+        {"status without end", [](PrinterOptions& o) { o.EndlessStatusAfterRestart = true; }, "",
+         S("\x37\x27\x31\x32\x37\x1F\x30\0", 8), S("\x14\x00\x00\x0F", 4),
+         S("\x14\x00\x00\x0F", 4)},
+        {"read-back byte 0x7F", [](PrinterOptions& o) { o.ReadBackByte = 0x7F; }, "",
+         S("\x37\x27\x31\x32\x37\x1F\x30\0", 8), "", S("\x37\x27\x31\x32\x37\x1F\x7F\0", 8)},
+        {"read-back digit 3", [](PrinterOptions& o) { o.ReadBackByte = '3'; }, "",
+         S("\x37\x27\x31\x32\x37\x1F\x30\0", 8), "", S("\x37\x27\x31\x32\x37\x1F\x33\0", 8)},
+    };
+    for (const Case& c : cases) {
+        PrinterOptions options;
+        c.set(options);
+        PrinterEngine engine(options);
+        EXPECT_EQ(c.idleBefore, engine.IdleOutput()) << c.what;
+        EXPECT_EQ(c.readModelBefore, engine.Feed(kReadModel)) << c.what;
+        engine.Feed(kIdentify + kEnterSetup + WriteModel(2) + kLeaveSetup);
+        EXPECT_TRUE(engine.TakeRestart()) << c.what;
+        EXPECT_EQ(1, engine.Restarts()) << c.what;
+        EXPECT_EQ(c.idleAfter, engine.IdleOutput()) << c.what;
+        EXPECT_EQ(c.idleAfter, engine.IdleOutput()) << c.what << ": and again";
+        EXPECT_EQ(c.readModelAfter, engine.Feed(kReadModel)) << c.what;
+    }
+}
+
+TEST(PrinterEngine, CountsTheIdentifyCommands) {
+    PrinterEngine engine;
+    engine.Feed(kIdentify + kReadModel);
+    engine.Feed(kIdentify);
+    EXPECT_EQ(2, engine.Identifies());
+}
+
 TEST(PrinterEngine, OverlongNameRunsPastTheHostsBuffer) {
     PrinterOptions options;
     options.OverlongNameText = true;

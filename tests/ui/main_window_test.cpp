@@ -198,6 +198,39 @@ TEST_F(WindowTest, FailuresEndInTheirMessageAndSetGivesTheControlsBack) {
     EXPECT_TRUE(m.AddButton.Enabled() && m.ExitButton.Enabled() && m.SetButton.Enabled());
 }
 
+TEST_F(WindowTest, SetGivesUpOnAPrinterThatSendsStatusWithoutEnd) {
+    Open({true});
+    TMainForm& m = *Main;
+    ScriptedPrinter& printer = Printer(PORT_USB_DRIVER);
+    // Once restarted, the printer answers the read-back with status bytes,
+    // one every few milliseconds, for ever.
+    printer.EditReply = [&](const Bytes&, Bytes& reply) {
+        if (printer.Opens == 2)
+            reply.clear();
+    };
+    printer.OnRead = [&] {
+        if (printer.Opens == 2 && WireHas(printer, "> 1D 28 45 02 00 06 7F")) {
+            Clock.Advance(5);
+            printer.Pending.push_back(0x12);
+        }
+    };
+    m.RadioButton3.SetChecked(true);
+    Click(m.SetButton);
+
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0].Text, printer::kReceiveFailed);
+    EXPECT_EQ(Shown[0].Title, "Error");
+    EXPECT_FALSE(printer.IsOpenNow);
+    EXPECT_TRUE(m.RadioButton3.Checked()) << "the buttons as the user left them";
+    for (TControl* c : std::initializer_list<TControl*>{
+             &m.AddButton, &m.SetButton, &m.GetButton, &m.PrintButton, &m.ExitButton,
+             &m.PortComboBox, &m.RadioButton5, &m.RadioButton4, &m.RadioButton3}) {
+        EXPECT_TRUE(c->Enabled()) << c->Caption();
+    }
+    Click(m.ExitButton);
+    EXPECT_TRUE(app_->Terminated()) << "the window can be closed again";
+}
+
 TEST_F(WindowTest, PrintTestPrintsTheLineAndSaysSo) {
     Open({true});
     Click(Main->PrintButton);

@@ -20,7 +20,10 @@ const char* const kModelNames[] = {"KV-X7310V", "KV-X7310IV", "KV-X7310III"};
 class ConsoleView : public MainView {
   public:
     HWND OwnerWindow() override { return nullptr; }
-    void AppendPortItem(const std::string& name) override { items.push_back(name); }
+    int AppendPortItem(const std::string& name) override {
+        items.push_back(name);
+        return static_cast<int>(items.size()) - 1;
+    }
     void SelectPortItem(int index) override { selected = index; }
     int SelectedPortItem() override { return selected; }
     void SetControlEnabled(MainControl, bool) override {}

@@ -1,0 +1,15 @@
+// Builds and judges the record of one discovery answer. Plain C++ with
+// fixed-width types: it reads bytes from the network, so it is also built
+// natively and fuzzed.
+#pragma once
+
+#include "net/config_protocol.h"
+#include "net/discovery_records.h"
+
+// The record of a paired answer, built only from the datagram's own bytes:
+// positions past its end read as zero.
+ONENIC NicRecordFrom(const BYTE* datagram, int length, uint32_t sender);
+
+// Status 0x0000 with a name beginning "NQ", or status 0xE000 with bit 0x04
+// in the interface-kind marker.
+bool NicAccepted(const ONENIC& nic);

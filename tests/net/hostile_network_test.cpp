@@ -1,0 +1,159 @@
+// The Ethernet transport and its configuration client against a simulated
+// printer on a network that misbehaves: damaged answers, other senders,
+// a TCP port that takes nothing. Each case ends in its documented result,
+// in bounded time, with nothing left behind.
+#include "net/kvnet.h"
+#include "port/flat_port.h"
+#include "sim/net_printer.h"
+#include "tests/net/loopback.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MillisSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+PORTCONFIG ConfigFor(const char* address) {
+    PORTCONFIG config = {};
+    config.PortType = PORT_ETHERNET;
+    config.DirectIo = 1;
+    unsigned long a = ntohl(inet_addr(address));
+    for (int i = 0; i < 4; ++i)
+        config.IpAddress[i] = static_cast<BYTE>(a >> (24 - 8 * i));
+    return config;
+}
+
+// A transport aimed at 127.0.0.2, where a simulated printer serves.
+class HostileNetwork : public ::testing::Test {
+  protected:
+    HostileNetwork() : net(PORT_ETHERNET) {
+        PORTCONFIG config = ConfigFor("127.0.0.2");
+        net.SetConfig(&config);
+    }
+    void Serve(const std::function<void(sim::NetPrinterOptions&)>& change) {
+        sim::NetPrinterOptions options;
+        change(options);
+        printer.reset(new sim::NetPrinter(options));
+        ASSERT_TRUE(printer->Start());
+    }
+
+    nettest::Winsock winsock;
+    TKVNET net;
+    std::unique_ptr<sim::NetPrinter> printer;
+};
+
+// IsReady asks the ready query each time; the results, in order, show what
+// a damaged or foreign answer costs.
+TEST_F(HostileNetwork, DamagedAndForeignAnswersCostOnlyTheirOwnRequest) {
+    struct {
+        const char* what;
+        std::function<void(sim::NetPrinterOptions&)> network;
+        std::vector<int> readiness;
+    } cases[] = {
+        {"the first answer ends after its command number",
+         [](sim::NetPrinterOptions& o) { o.TruncateFirst = 1; },
+         {0, 1, 1}},
+        {"the first answer lacks its data byte",
+         [](sim::NetPrinterOptions& o) { o.ShortDataFirst = 1; },
+         {0, 1}},
+        {"an over-long datagram before every answer",
+         [](sim::NetPrinterOptions& o) { o.Oversize = true; },
+         {1, 1}},
+        // Wine sends every datagram of one loopback namespace from the
+        // address the kernel picks, so another sender differs by its port
+        // here; FromTarget's own test covers another address.
+        {"another port of the printer's address answers, the printer is silent",
+         [](sim::NetPrinterOptions& o) {
+             o.NoUdpAnswer = true;
+             o.ImpostorAddress = "127.0.0.2";
+             o.ImpostorPort = 3290;
+         },
+         {0}},
+        {"another sender answers ready first, the printer answers not ready",
+         [](sim::NetPrinterOptions& o) {
+             o.NotReady = true;
+             o.ImpostorAddress = "127.0.0.2";
+             o.ImpostorPort = 3290;
+         },
+         {0, 0}},
+    };
+    for (auto& c : cases) {
+        Serve(c.network);
+        for (size_t i = 0; i < c.readiness.size(); ++i)
+            EXPECT_EQ(c.readiness[i], net.IsReady()) << c.what << ", request " << i + 1;
+        printer.reset();
+    }
+}
+
+// Another host says ready in the place of a silent printer: the transport
+// must not take it for the printer and connect.
+TEST_F(HostileNetwork, OpenBelievesOnlyThePrinterItAsked) {
+    Serve([](sim::NetPrinterOptions& o) {
+        o.NoUdpAnswer = true;
+        o.ImpostorAddress = "127.0.0.2";
+        o.ImpostorPort = 3290;
+    });
+    auto start = Clock::now();
+    EXPECT_EQ(0, net.Open());
+    EXPECT_GE(MillisSince(start), 2900);
+    EXPECT_EQ(0, printer->Connections()) << "no TCP connection was tried";
+}
+
+// CPU time the thread has used so far, in milliseconds.
+double ThreadCpuMs(HANDLE thread) {
+    FILETIME created, ended, kernel, user;
+    GetThreadTimes(thread, &created, &ended, &kernel, &user);
+    auto ms = [](const FILETIME& t) {
+        return ((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
+               10000.0;
+    };
+    return ms(kernel) + ms(user);
+}
+
+// With nothing to read, the client's worker sleeps until a datagram comes:
+// before its first request (socket not yet bound) and after it.
+TEST_F(HostileNetwork, TheConfigurationWorkerSleepsWhileNothingArrives) {
+    Serve([](sim::NetPrinterOptions&) {});
+    HANDLE worker = net.Config->Worker->ThreadHandle;
+    for (const char* phase : {"before the first request", "after a request"}) {
+        double before = ThreadCpuMs(worker);
+        Sleep(1000);
+        EXPECT_LT(ThreadCpuMs(worker) - before, 20.0) << phase;
+        EXPECT_EQ(1, net.IsReady()) << phase;
+    }
+}
+
+TEST(ConfigurationClient, TakesAnswersOnlyFromTheTargetsConfigurationPort) {
+    nettest::Winsock winsock;
+    TZOVA client;
+    client.SetTarget("10.0.0.5");
+    auto from = [](const char* address, unsigned short port) {
+        sockaddr_in sender = {};
+        sender.sin_family = AF_INET;
+        sender.sin_addr.s_addr = inet_addr(address);
+        sender.sin_port = htons(port);
+        return sender;
+    };
+    EXPECT_TRUE(client.FromTarget(from("10.0.0.5", 3289)));
+    EXPECT_FALSE(client.FromTarget(from("10.0.0.6", 3289))) << "another host";
+    EXPECT_FALSE(client.FromTarget(from("10.0.0.5", 3290))) << "another port";
+    client.SetTarget("10.0.0.6");
+    EXPECT_TRUE(client.FromTarget(from("10.0.0.6", 3289))) << "a new target counts at once";
+}
+
+TEST(EthernetSmallOnes, SetConfigWithoutARecordFails) {
+    nettest::Winsock winsock;
+    TKVNET net(PORT_ETHERNET);
+    EXPECT_EQ(0, net.SetConfig(nullptr));
+    EXPECT_STREQ("192.168.192.168", net.Address);
+}
+
+} // namespace
