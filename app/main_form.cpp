@@ -114,13 +114,9 @@ LRESULT TMainForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool TMainForm::QueryEndSession() {
-    if (!SetRunning())
-        return true;
     // The printer is taking its new model; cutting the read-back short
     // would leave the user not knowing whether it did.
-    if (!blockingShutdown_)
-        blockingShutdown_ = shutdown_block::Create(Handle(), kSetRunningReason);
-    return false;
+    return !SetRunning();
 }
 
 void TMainForm::EndSession() {
@@ -166,10 +162,12 @@ void TMainForm::GetButtonClick(TControl*) {
 }
 
 void TMainForm::SetButtonClick(TControl*) {
+    // The reason is given as the work begins, so the system can show it
+    // whenever a log-off or shut-down meets it.
+    bool blocking = shutdown_block::Create(Handle(), kSetRunningReason);
     Logic.SetButtonClick();
-    if (blockingShutdown_)
+    if (blocking)
         shutdown_block::Destroy(Handle());
-    blockingShutdown_ = false;
 }
 
 void TMainForm::PrintButtonClick(TControl*) {

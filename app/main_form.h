@@ -57,7 +57,7 @@ class TMainForm : public TForm, public MainView {
     TVistaAltFix* AltFix() const { return altFix_; }
 
     // The session is ending (log-off, shut-down): false while a Set runs,
-    // with the reason shown where the system offers that.
+    // whose reason the system shows where it offers that.
     bool QueryEndSession();
     // The session really ends: the exit work runs now, before the system
     // ends the process.
@@ -84,7 +84,6 @@ class TMainForm : public TForm, public MainView {
     TRadioButton& Model(ModelButton button);
 
     TVistaAltFix* altFix_ = nullptr;
-    bool blockingShutdown_ = false;
 };
 
 extern TMainForm* MainForm;
