@@ -17,8 +17,11 @@ BYTE receiveBuffer[kReceiveBufferLength];
 
 // Every answer of a burst arrives before the first is read when many
 // interfaces answer at once; the system's default receive buffer holds only
-// a few hundred, and a datagram that does not fit is lost for good.
-constexpr int kAnswerBurstBuffer = 1 << 20;
+// a few hundred, and a datagram that does not fit is lost for good. The
+// system may grant less than asked.
+constexpr int kAnswerBurstBuffer = 4 << 20;
+
+enum TakeResult { kTaken, kNoneWaiting, kReceiveFailed };
 
 // A receive error that concerns one datagram only: a port-unreachable
 // notice for an earlier send, or a datagram longer than the buffer (whose
@@ -38,21 +41,43 @@ int WaitReadable(SOCKET s, unsigned long limitMs) {
 }
 
 // Reads one datagram and lists it when it is an accepted answer to the
-// request; false on a receive failure that ends the search.
-bool TakeDatagram(SOCKET s, const BYTE* request) {
+// request.
+TakeResult TakeDatagram(SOCKET s, const BYTE* request) {
     // Positions past a short answer read as zero.
     std::memset(receiveBuffer, 0, sizeof receiveBuffer);
     sockaddr_in from = {};
     int fromLength = sizeof from;
     int got = recvfrom(s, reinterpret_cast<char*>(receiveBuffer), sizeof receiveBuffer, 0,
                        reinterpret_cast<sockaddr*>(&from), &fromLength);
-    if (got == SOCKET_ERROR)
-        return SkipsOneDatagram(WSAGetLastError());
+    if (got == SOCKET_ERROR) {
+        int error = WSAGetLastError();
+        if (error == WSAEWOULDBLOCK)
+            return kNoneWaiting;
+        return SkipsOneDatagram(error) ? kTaken : kReceiveFailed;
+    }
     if (!PairsWithRequest(receiveBuffer, got, request))
-        return true;
+        return kTaken;
     ONENIC nic = NicRecordFrom(receiveBuffer, got, from.sin_addr.s_addr);
     if (NicAccepted(nic) && NicList.size() < static_cast<size_t>(kNicListLimit))
         NicList.push_back(nic);
+    return kTaken;
+}
+
+bool TimeIsUp(DWORD start) {
+    return seam::TickCount() - start >= kSearchLimitMs;
+}
+
+// Takes every datagram that waits, one wait for many: a burst is read as
+// fast as it comes, so little of it has to wait in the socket's buffer.
+// False on a receive failure that ends the search.
+bool TakeWaitingDatagrams(SOCKET s, const BYTE* request, DWORD start) {
+    while (!TimeIsUp(start)) {
+        TakeResult result = TakeDatagram(s, request);
+        if (result == kNoneWaiting)
+            return true;
+        if (result == kReceiveFailed)
+            return false;
+    }
     return true;
 }
 
@@ -93,6 +118,8 @@ int SearchNics(uint32_t address, int quietSeconds) {
     // quiet period with nothing arriving, or when its time limit is spent,
     // however much still arrives.
     const unsigned long quietMs = (quietSeconds == 0 ? 5 : quietSeconds) * 1000UL;
+    u_long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
     const DWORD start = seam::TickCount();
     for (;;) {
         unsigned long spent = seam::TickCount() - start;
@@ -102,7 +129,7 @@ int SearchNics(uint32_t address, int quietSeconds) {
         int ready = WaitReadable(s, quietMs < left ? quietMs : left);
         if (ready == 0)
             break;
-        if (ready == SOCKET_ERROR || !TakeDatagram(s, request.Bytes)) {
+        if (ready == SOCKET_ERROR || !TakeWaitingDatagrams(s, request.Bytes, start)) {
             closesocket(s);
             return kNicReceiveFailed;
         }

@@ -1,6 +1,8 @@
 // printersim: simulated network printers for trying the utility without one.
 #include "sim/net_printer.h"
 
+#include "didezir_version.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +45,7 @@ const char kHelp[] =
     "                       every discovery request\n"
     "  --tcp-deaf           TCP 9100 takes no connection (SYNs go unanswered)\n"
     "  --help               this text\n"
+    "  --version            the version of this program\n"
     "\n"
     "At the end every byte each printer received is printed in hex, with what it printed.\n";
 
@@ -122,6 +125,9 @@ int main(int argc, char** argv) {
         };
         if (arg == "--help" || arg == "-h") {
             std::fputs(kHelp, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("printersim %s\n", DIDEZIR_VERSION);
             return 0;
         } else if (arg == "--model")
             options.Engine.Model = std::atoi(value().c_str());

@@ -31,3 +31,30 @@ fi
 # The parsers of bytes from outside, natively under libFuzzer with the
 # sanitizers, for a short fixed time each (tools/fuzz.sh runs them longer).
 "$root/tools/fuzz.sh" 20
+
+# The release archive, made twice from the same commit in two folders with
+# nothing shared between the builds: the two must be the same to the byte.
+release_start=$(date +%s)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/i686/CMakeCache.txt")
+archive="didezir-$version-win32"
+again="$root/build/release-again"
+"$root/tools/release.sh" --work "$root/build/release-i686" --dist "$root/dist"
+"$root/tools/release.sh" --work "$again" --dist "$again/dist"
+for zip in "$archive.zip" "$archive-debug.zip"; do
+    cmp "$root/dist/$zip" "$again/dist/$zip"
+    echo "test.sh: $zip is the same to the byte from two folders"
+done
+"$root/tools/check-release.sh" "$root/dist/$archive.zip"
+
+# Its programs started from the unpacked folder. Where Wine cannot run
+# 32-bit programs, the same release built for x86_64 stands in for them.
+if [ "$test_arch" = i686 ]; then
+    "$root/tools/smoke-release.sh" "$root/dist/$archive.zip" "$root/build/i686"
+else
+    echo "test.sh: 32-bit Wine cannot run here; starting the x86_64 build of the same release instead"
+    stand_in="$root/build/release-x86_64"
+    "$root/tools/release.sh" --arch x86_64 --work "$stand_in" --dist "$stand_in/dist"
+    "$root/tools/check-release.sh" "$stand_in/dist/didezir-$version-win64.zip"
+    "$root/tools/smoke-release.sh" "$stand_in/dist/didezir-$version-win64.zip" "$root/build/$test_arch"
+fi
+echo "test.sh: the release, its checks and its smoke test took $(($(date +%s) - release_start)) s"
