@@ -1,7 +1,7 @@
-#include "app/main_form.h"
+#include "app/window/main_form.h"
 
-#include "app/add_port_form.h"
-#include "app/shutdown_block.h"
+#include "app/window/add_port_form.h"
+#include "app/window/shutdown_block.h"
 
 #include <stdexcept>
 

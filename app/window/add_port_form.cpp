@@ -1,4 +1,4 @@
-#include "app/add_port_form.h"
+#include "app/window/add_port_form.h"
 
 #include "app/device_names.h"
 #include "net/discovery.h"
