@@ -10,6 +10,7 @@
 #include "seam/clock.h"
 
 #include <cstdio>
+#include <mutex>
 #include <cstring>
 
 namespace {
@@ -17,6 +18,27 @@ namespace {
 // One set for the class: at most one Ethernet transport exists.
 CRITICAL_SECTION sendLock;
 CRITICAL_SECTION receiveLock;
+// The locks live from the first live transport object to the last, so a
+// second object never re-initialises them under the first, nor deletes them
+// from under the one that stays.
+std::mutex classLocksGuard;
+int liveObjects = 0;
+
+void AcquireClassLocks() {
+    std::lock_guard<std::mutex> hold(classLocksGuard);
+    if (liveObjects++ == 0) {
+        InitializeCriticalSection(&sendLock);
+        InitializeCriticalSection(&receiveLock);
+    }
+}
+
+void ReleaseClassLocks() {
+    std::lock_guard<std::mutex> hold(classLocksGuard);
+    if (--liveObjects == 0) {
+        DeleteCriticalSection(&sendLock);
+        DeleteCriticalSection(&receiveLock);
+    }
+}
 TListQueue sendQueue;
 TListQueue receiveQueue;
 BYTE sendStaging[kMaxSendBlockSize];
@@ -85,25 +107,34 @@ void TTcpRecvThread::Execute() {
     auto* transport = static_cast<TKVNET*>(Owner);
     while (!StopRequested) {
         ParkIfHeld();
+        // A peer that sends without end must not grow the queue without end:
+        // past the bound nothing is read, and TCP holds the rest back.
+        if (transport->GetReceivedCount() >= kReceiveQueueBound) {
+            transport->WaitForRoom();
+            continue;
+        }
         int size = transport->GetReceiveBlockSize();
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(Socket, &readable);
         timeval limit = {2, 0};
-        int got = 0;
-        if (select(0, &readable, nullptr, nullptr, &limit) != 0)
-            got = recv(Socket, reinterpret_cast<char*>(receiveBuffer), size, 0);
-        // A closed connection reads 0 at every turn; Close ends this loop.
-        if (got > 0)
+        int ready = select(0, &readable, nullptr, nullptr, &limit);
+        if (ready == 0)
+            continue;
+        int got = recv(Socket, reinterpret_cast<char*>(receiveBuffer), size, 0);
+        if (got > 0) {
             transport->Received(receiveBuffer, got);
-        else
-            Sleep(1);
+            continue;
+        }
+        // A closed or failed connection would read nothing at every turn:
+        // the worker sleeps until Close stops it (or ResumeReceive wakes it).
+        Suspend();
     }
 }
 
 TKVNET::TKVNET(int handle) : TKVCCC(handle, PORT_ETHERNET) {
-    InitializeCriticalSection(&sendLock);
-    InitializeCriticalSection(&receiveLock);
+    AcquireClassLocks();
+    roomForReceive_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     const BYTE initial[4] = {192, 168, 192, 168};
     FormatAddress(Address, initial);
     WSADATA data;
@@ -122,8 +153,8 @@ TKVNET::~TKVNET() {
     Close();
     if (winsockStarted_)
         WSACleanup();
-    DeleteCriticalSection(&sendLock);
-    DeleteCriticalSection(&receiveLock);
+    CloseHandle(roomForReceive_);
+    ReleaseClassLocks();
 }
 
 int TKVNET::Open() {
@@ -177,10 +208,14 @@ int TKVNET::Write(int tag, const BYTE* data, int length, int* written) {
 
 int TKVNET::Read(BYTE* buffer, int length, int* got) {
     int taken = 0;
+    bool wasFull = false;
     if (OpenFlag && length > 0 && buffer) {
         Locked hold(receiveLock);
+        wasFull = receiveQueue.GetByteCount() >= kReceiveQueueBound;
         taken = receiveQueue.Take(buffer, length);
     }
+    if (wasFull && taken > 0)
+        SetEvent(roomForReceive_);
     if (got)
         *got = taken;
     return length > 0 && taken == length ? 1 : 0;
@@ -282,6 +317,12 @@ int TKVNET::GetReceivedCount() {
 void TKVNET::ClearReceive() {
     if (OpenFlag)
         worker_queues::ClearReceive(receiveLock, receiveQueue);
+    SetEvent(roomForReceive_);
+}
+
+void TKVNET::WaitForRoom() {
+    // Bounded, so that a stop request is seen without a Read.
+    WaitForSingleObject(roomForReceive_, 100);
 }
 
 void TKVNET::ResumeReceive() {

@@ -22,6 +22,10 @@ struct NETINFO {
     TString KindCode;
 };
 
+// Received bytes the receive worker queues before it stops reading and
+// lets TCP flow control hold the rest back.
+constexpr int kReceiveQueueBound = 1 << 20;
+
 class TTcpSendThread : public TSendThread {
   public:
     TTcpSendThread(TKVCCC* owner, SOCKET socket, const SendChannel& channel)
@@ -69,6 +73,9 @@ class TKVNET : public TKVCCC {
 
     // Appends what the receive worker got to the receive queue.
     void Received(const BYTE* data, int length);
+    // From the receive worker while the queue is at its bound: returns when
+    // a Read has made room, or after a short while.
+    void WaitForRoom();
 
     SOCKET Socket = INVALID_SOCKET;
     char Address[16] = {};
@@ -89,6 +96,7 @@ class TKVNET : public TKVCCC {
     bool WaitUntilSent();
     void StopWorkers();
     bool winsockStarted_ = false;
+    HANDLE roomForReceive_ = nullptr; // set when Read takes bytes
 };
 
 // Installs the maker for port type 3 and the hook through which the

@@ -6,13 +6,36 @@
 #include "seam/clock.h"
 
 #include <cstdio>
+#include <mutex>
 #include <cstring>
 
 namespace {
 
 // One per answer kind, index 1 to 6; manual reset. Process-wide, because
-// only one client exists at a time.
+// only one client exists at a time. They live from the first live client to
+// the last, so a second client never replaces them under the first, nor
+// closes them from under the one that stays.
 HANDLE answerEvents[7];
+std::mutex answerEventsGuard;
+int liveClients = 0;
+
+void AcquireAnswerEvents() {
+    std::lock_guard<std::mutex> hold(answerEventsGuard);
+    if (liveClients++ == 0) {
+        for (int e = 1; e <= 6; ++e)
+            answerEvents[e] = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
+}
+
+void ReleaseAnswerEvents() {
+    std::lock_guard<std::mutex> hold(answerEventsGuard);
+    if (--liveClients == 0) {
+        for (int e = 1; e <= 6; ++e) {
+            CloseHandle(answerEvents[e]);
+            answerEvents[e] = nullptr;
+        }
+    }
+}
 
 struct Pairing {
     char Letter;
@@ -39,8 +62,7 @@ volatile bool TZOVA::Listing = false;
 TZOVA::TZOVA() {
     InitializeCriticalSection(&slotLock_);
     Socket = socket(AF_INET, SOCK_DGRAM, 0);
-    for (int e = 1; e <= 6; ++e)
-        answerEvents[e] = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    AcquireAnswerEvents();
     // The worker sleeps on this until a datagram waits, also before the
     // first request has bound the socket (when a receive would fail at once).
     readable_ = WSACreateEvent();
@@ -59,10 +81,7 @@ TZOVA::~TZOVA() {
     closesocket(Socket);
     Socket = INVALID_SOCKET;
     WSACloseEvent(readable_);
-    for (int e = 1; e <= 6; ++e) {
-        CloseHandle(answerEvents[e]);
-        answerEvents[e] = nullptr;
-    }
+    ReleaseAnswerEvents();
     DeleteCriticalSection(&slotLock_);
 }
 
