@@ -1,11 +1,10 @@
 #include "app/device_names.h"
 
 #include "seam/dos_devices.h"
-#include "seam/setup_api.h"
+#include "usb/device_interface.h"
 #include "usb/maker_driver.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 std::vector<std::string> DosDeviceNames(const char* prefix) {
     std::vector<std::string> names;
@@ -21,35 +20,14 @@ std::vector<std::string> DosDeviceNames(const char* prefix) {
 
 std::vector<int> UsbDriverDeviceNumbers() {
     constexpr DWORD kMaxMembers = 127;
-    auto& setup = seam::Setup();
     std::vector<int> numbers;
-
-    HDEVINFO set = setup.SetupDiGetClassDevsA(&maker_driver::kInterfaceClass, nullptr, nullptr,
-                                              DIGCF_DEVICEINTERFACE | DIGCF_PRESENT);
-    for (DWORD member = 0; member < kMaxMembers; ++member) {
-        SP_DEVICE_INTERFACE_DATA data{};
-        data.cbSize = sizeof data;
-        if (!setup.SetupDiEnumDeviceInterfaces(set, nullptr, &maker_driver::kInterfaceClass, member,
-                                               &data))
-            break;
-
-        DWORD required = 0;
-        setup.SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &required, nullptr);
-        // The detail's size field holds the size of its fixed part, which
-        // differs between 32- and 64-bit programs; the buffer always has room
-        // for at least that part.
-        DWORD size = required > sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)
-                         ? required
-                         : static_cast<DWORD>(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A));
-        auto* detail = static_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(std::calloc(1, size));
-        if (!detail)
-            continue;
-        detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
-        if (setup.SetupDiGetDeviceInterfaceDetailA(set, &data, detail, size, nullptr, nullptr))
-            numbers.push_back(static_cast<int>(numbers.size()));
-        std::free(detail);
-    }
-    setup.SetupDiDestroyDeviceInfoList(set);
+    // A member whose path cannot be read is no port; the ports are numbered
+    // in the order found.
+    ForEachInterfacePath(maker_driver::kInterfaceClass, kMaxMembers,
+                         [&](DWORD, InterfaceLookup found, const char*) {
+                             if (found == InterfaceLookup::Found)
+                                 numbers.push_back(static_cast<int>(numbers.size()));
+                         });
     return numbers;
 }
 

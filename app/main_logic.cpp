@@ -21,7 +21,9 @@ void SetStartupTimeouts(PORTCONFIG& c, int handle) {
 } // namespace
 
 void MainLogic::Construct() {
-    access_.StopServices();
+    // Release starts again only services that were stopped here.
+    if (ControlServices)
+        access_.StopServices();
 
     Ports.CurrentPort = PortList::DefaultPort();
     if (InstallMakers)

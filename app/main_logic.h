@@ -37,6 +37,10 @@ class MainLogic {
     // Installs the transport makers before the transports are created; tests
     // put their own scripted transports in its place.
     std::function<void()> InstallMakers = InstallTransports;
+    // Whether start-up stops the spooler and the port services (and exit
+    // starts them again). A run that reaches printers only over the network
+    // has no local port to keep for itself and leaves them alone.
+    bool ControlServices = true;
 
   private:
     MainView& view_;

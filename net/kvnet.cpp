@@ -1,48 +1,16 @@
 #include "net/kvnet.h"
 
-#include "port/locked.h"
-#include "port/worker_queues.h"
-
 #include "port/flat_port.h"
-#include "port/list_queue.h"
 #include "port/notify_windows.h"
 #include "port/transport_makers.h"
 #include "seam/clock.h"
 
 #include <cstdio>
-#include <mutex>
 #include <cstring>
 
 namespace {
 
-// One set for the class: at most one Ethernet transport exists.
-CRITICAL_SECTION sendLock;
-CRITICAL_SECTION receiveLock;
-// The locks live from the first live transport object to the last, so a
-// second object never re-initialises them under the first, nor deletes them
-// from under the one that stays.
-std::mutex classLocksGuard;
-int liveObjects = 0;
-
-void AcquireClassLocks() {
-    std::lock_guard<std::mutex> hold(classLocksGuard);
-    if (liveObjects++ == 0) {
-        InitializeCriticalSection(&sendLock);
-        InitializeCriticalSection(&receiveLock);
-    }
-}
-
-void ReleaseClassLocks() {
-    std::lock_guard<std::mutex> hold(classLocksGuard);
-    if (--liveObjects == 0) {
-        DeleteCriticalSection(&sendLock);
-        DeleteCriticalSection(&receiveLock);
-    }
-}
-TListQueue sendQueue;
-TListQueue receiveQueue;
-BYTE sendStaging[kMaxSendBlockSize];
-BYTE receiveBuffer[kMaxReceiveBlockSize];
+TClassWide<TWorkerQueues> queues;
 
 void FormatAddress(char* address, const BYTE* octets) {
     std::snprintf(address, 16, "%d.%d.%d.%d", octets[0], octets[1], octets[2], octets[3]);
@@ -103,38 +71,23 @@ int TTcpSendThread::WritePiece(const BYTE* data, int length) {
     return sent == SOCKET_ERROR ? 0 : sent;
 }
 
-void TTcpRecvThread::Execute() {
-    auto* transport = static_cast<TKVNET*>(Owner);
-    while (!StopRequested) {
-        ParkIfHeld();
-        // A peer that sends without end must not grow the queue without end:
-        // past the bound nothing is read, and TCP holds the rest back.
-        if (transport->GetReceivedCount() >= kReceiveQueueBound) {
-            transport->WaitForRoom();
-            continue;
-        }
-        int size = transport->GetReceiveBlockSize();
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(Socket, &readable);
-        timeval limit = {2, 0};
-        int ready = select(0, &readable, nullptr, nullptr, &limit);
-        if (ready == 0)
-            continue;
-        int got = recv(Socket, reinterpret_cast<char*>(receiveBuffer), size, 0);
-        if (got > 0) {
-            transport->Received(receiveBuffer, got);
-            continue;
-        }
-        // A closed or failed connection would read nothing at every turn:
-        // the worker sleeps until Close stops it (or ResumeReceive wakes it).
+int TTcpRecvThread::ReadPiece(BYTE* buffer, int size) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(Socket, &readable);
+    timeval limit = {2, 0};
+    if (select(0, &readable, nullptr, nullptr, &limit) == 0)
+        return 0;
+    int got = recv(Socket, reinterpret_cast<char*>(buffer), size, 0);
+    // A closed or failed connection would read nothing at every turn: the
+    // worker sleeps until Close stops it (or ResumeReceive wakes it).
+    if (got <= 0)
         Suspend();
-    }
+    return got;
 }
 
-TKVNET::TKVNET(int handle) : TKVCCC(handle, PORT_ETHERNET) {
-    AcquireClassLocks();
-    roomForReceive_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+TKVNET::TKVNET(int handle)
+    : TWorkerTransport(handle, PORT_ETHERNET, queues, kDefaultSendBlockSize) {
     const BYTE initial[4] = {192, 168, 192, 168};
     FormatAddress(Address, initial);
     WSADATA data;
@@ -153,8 +106,6 @@ TKVNET::~TKVNET() {
     Close();
     if (winsockStarted_)
         WSACleanup();
-    CloseHandle(roomForReceive_);
-    ReleaseClassLocks();
 }
 
 int TKVNET::Open() {
@@ -177,53 +128,16 @@ int TKVNET::Open() {
         return 0;
     }
     PostMessageA(PortTcpWindow(), kSocketNotifyMessage, static_cast<WPARAM>(Socket), FD_CONNECT);
-    {
-        Locked hold(sendLock);
-        sendQueue.SetLimit(kSendQueueLimit);
+    if (!StartWorkers(new TTcpSendThread(this, Socket, SendSide()),
+                      new TTcpRecvThread(this, Socket, ReceiveSide()))) {
+        closesocket(Socket);
+        Socket = INVALID_SOCKET;
+        return 0;
     }
-    SendChannel channel{&sendLock, &sendQueue, sendStaging};
-    SendWorker = new TTcpSendThread(this, Socket, channel);
-    SendWorker->Resume();
-    RecvWorker = new TTcpRecvThread(this, Socket);
-    RecvWorker->Resume();
     OpenFlag = 1;
     NotifyOpened();
     seam::SleepMs(100);
     return 1;
-}
-
-int TKVNET::Write(int tag, const BYTE* data, int length, int* written) {
-    int queued = 0;
-    if (OpenFlag && length > 0 && data) {
-        Locked hold(sendLock);
-        queued = sendQueue.Append(tag, data, length);
-    }
-    if (written)
-        *written = queued;
-    if (!OpenFlag || length <= 0)
-        return 0;
-    ResumeSend();
-    return queued == length ? 1 : 0;
-}
-
-int TKVNET::Read(BYTE* buffer, int length, int* got) {
-    int taken = 0;
-    bool wasFull = false;
-    if (OpenFlag && length > 0 && buffer) {
-        Locked hold(receiveLock);
-        wasFull = receiveQueue.GetByteCount() >= kReceiveQueueBound;
-        taken = receiveQueue.Take(buffer, length);
-    }
-    if (wasFull && taken > 0)
-        SetEvent(roomForReceive_);
-    if (got)
-        *got = taken;
-    return length > 0 && taken == length ? 1 : 0;
-}
-
-void TKVNET::StopWorkers() {
-    worker_queues::StopWorker(RecvWorker);
-    worker_queues::StopWorker(SendWorker);
 }
 
 bool TKVNET::WaitUntilSent() {
@@ -251,11 +165,13 @@ int TKVNET::Close() {
     }
     bool allSent = WaitUntilSent();
     seam::SleepMs(100);
-    ClearReceive();
     ClearSend();
     WSAAsyncSelect(Socket, PortTcpWindow(), 0, 0);
     shutdown(Socket, SD_BOTH);
     StopWorkers();
+    // Emptied only now, so that nothing read late reaches the next
+    // conversation.
+    EmptyQueues();
     closesocket(Socket);
     Socket = INVALID_SOCKET;
     OpenFlag = 0;
@@ -288,66 +204,6 @@ int TKVNET::SetConfig(const PORTCONFIG* config) {
     if (!OpenFlag)
         SetDirectMode(config->DirectIo);
     return 1;
-}
-
-int TKVNET::GetSendPending() {
-    return worker_queues::SendPending(sendLock, sendQueue);
-}
-
-void TKVNET::ClearSend() {
-    worker_queues::ClearSend(sendLock, sendQueue, SendWorker);
-}
-
-void TKVNET::ResumeSend() {
-    worker_queues::Resume(SendWorker);
-}
-
-void TKVNET::SuspendSend() {
-    worker_queues::Suspend(SendWorker);
-}
-
-int TKVNET::SetSendBlockSize(int size) {
-    return worker_queues::SetSendBlockSize(sendLock, sendQueue, size, SendBlockSize);
-}
-
-int TKVNET::GetReceivedCount() {
-    return worker_queues::ReceivedCount(receiveLock, receiveQueue);
-}
-
-void TKVNET::ClearReceive() {
-    if (OpenFlag)
-        worker_queues::ClearReceive(receiveLock, receiveQueue);
-    SetEvent(roomForReceive_);
-}
-
-void TKVNET::WaitForRoom() {
-    // Bounded, so that a stop request is seen without a Read.
-    WaitForSingleObject(roomForReceive_, 100);
-}
-
-void TKVNET::ResumeReceive() {
-    worker_queues::Resume(RecvWorker);
-}
-
-void TKVNET::SuspendReceive() {
-    worker_queues::Suspend(RecvWorker);
-}
-
-int TKVNET::GetReceiveBlockSize() {
-    Locked hold(receiveLock);
-    return ReceiveBlockSize;
-}
-
-int TKVNET::SetReceiveBlockSize(int size) {
-    return worker_queues::SetReceiveBlockSize(receiveLock, size, ReceiveBlockSize);
-}
-
-void TKVNET::Received(const BYTE* data, int length) {
-    {
-        Locked hold(receiveLock);
-        receiveQueue.Append(0, data, length);
-    }
-    NotifyReceived();
 }
 
 int TKVNET::GetDeviceInfo(void* record) {

@@ -3,9 +3,8 @@
 #pragma once
 
 #include "net/zova.h"
-#include "port/kvccc.h"
-#include "port/send_worker.h"
 #include "port/tstring.h"
+#include "port/worker_transport.h"
 
 #include <winsock2.h>
 
@@ -22,10 +21,6 @@ struct NETINFO {
     TString KindCode;
 };
 
-// Received bytes the receive worker queues before it stops reading and
-// lets TCP flow control hold the rest back.
-constexpr int kReceiveQueueBound = 1 << 20;
-
 class TTcpSendThread : public TSendThread {
   public:
     TTcpSendThread(TKVCCC* owner, SOCKET socket, const SendChannel& channel)
@@ -35,20 +30,22 @@ class TTcpSendThread : public TSendThread {
     int WritePiece(const BYTE* data, int length) override;
 };
 
-class TTcpRecvThread : public TCommThread {
+class TTcpRecvThread : public TRecvThread {
   public:
-    TTcpRecvThread(TKVCCC* owner, SOCKET socket) : TCommThread(owner, socket) {}
-    void Execute() override;
+    TTcpRecvThread(TKVCCC* owner, SOCKET socket, const ReceiveChannel& channel)
+        : TRecvThread(owner, socket, channel) {}
+
+  protected:
+    int ReadPiece(BYTE* buffer, int size) override;
+    void Idle() override { Sleep(1); }
 };
 
-class TKVNET : public TKVCCC {
+class TKVNET : public TWorkerTransport {
   public:
     explicit TKVNET(int handle);
     ~TKVNET() override;
 
     int Open() override;
-    int Write(int tag, const BYTE* data, int length, int* written) override;
-    int Read(BYTE* buffer, int length, int* got) override;
     int Close() override;
     int SendDeviceControl() override;
     int GetDeviceInfo(void* info) override;
@@ -56,34 +53,10 @@ class TKVNET : public TKVCCC {
     int IsReady() override;
     int GetHandle() override { return static_cast<int>(static_cast<intptr_t>(Socket)); }
     int SetConfig(const PORTCONFIG* config) override;
-    void SetDirectMode(int direct) override { DirectMode = direct; }
-    int GetSendPending() override;
-    void ClearSend() override;
-    void ResumeSend() override;
-    void SuspendSend() override;
-    int GetSendBlockSize() override { return SendBlockSize; }
-    int SetSendBlockSize(int size) override;
-    int GetReceivedCount() override;
-    void ClearReceive() override;
-    void ResumeReceive() override;
-    void SuspendReceive() override;
-    int GetReceiveBlockSize() override;
-    int SetReceiveBlockSize(int size) override;
     int SetFlowControlBypass(int on) override;
-
-    // Appends what the receive worker got to the receive queue.
-    void Received(const BYTE* data, int length);
-    // From the receive worker while the queue is at its bound: returns when
-    // a Read has made room, or after a short while.
-    void WaitForRoom();
 
     SOCKET Socket = INVALID_SOCKET;
     char Address[16] = {};
-    TTcpSendThread* SendWorker = nullptr;
-    TTcpRecvThread* RecvWorker = nullptr;
-    int SendBlockSize = kDefaultSendBlockSize;
-    int ReceiveBlockSize = kDefaultSendBlockSize;
-    int DirectMode = 0;
     volatile int OpenFlag = 0;
     TZOVA* Config = nullptr;
     // From the configuration: how long Close waits for queued bytes to
@@ -91,12 +64,16 @@ class TKVNET : public TKVCCC {
     DWORD WriteTotalMultiplier = 0;
     DWORD WriteTotalConstant = 2000;
 
+  protected:
+    // The connection always runs its two workers, whatever the mode flag.
+    bool UsesWorkers() override { return true; }
+    void CloseDevice(bool) override {}
+
   private:
     int FillDeviceInfo(NETINFO* info);
+    // Waits, bounded by the write time-out, until the send queue is empty.
     bool WaitUntilSent();
-    void StopWorkers();
     bool winsockStarted_ = false;
-    HANDLE roomForReceive_ = nullptr; // set when Read takes bytes
 };
 
 // Installs the maker for port type 3 and the hook through which the

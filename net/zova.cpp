@@ -1,41 +1,30 @@
 #include "net/zova.h"
 
+#include "port/class_wide.h"
 #include "port/locked.h"
-#include "port/worker_queues.h"
 
 #include "seam/clock.h"
 
 #include <cstdio>
-#include <mutex>
 #include <cstring>
 
 namespace {
 
-// One per answer kind, index 1 to 6; manual reset. Process-wide, because
-// only one client exists at a time. They live from the first live client to
-// the last, so a second client never replaces them under the first, nor
-// closes them from under the one that stays.
-HANDLE answerEvents[7];
-std::mutex answerEventsGuard;
-int liveClients = 0;
-
-void AcquireAnswerEvents() {
-    std::lock_guard<std::mutex> hold(answerEventsGuard);
-    if (liveClients++ == 0) {
+// One event per answer kind, index 1 to 6; manual reset. Class-wide, made
+// by the first client and closed by the last.
+struct AnswerEvents {
+    AnswerEvents() {
         for (int e = 1; e <= 6; ++e)
-            answerEvents[e] = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+            Event[e] = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     }
-}
-
-void ReleaseAnswerEvents() {
-    std::lock_guard<std::mutex> hold(answerEventsGuard);
-    if (--liveClients == 0) {
-        for (int e = 1; e <= 6; ++e) {
-            CloseHandle(answerEvents[e]);
-            answerEvents[e] = nullptr;
-        }
+    ~AnswerEvents() {
+        for (int e = 1; e <= 6; ++e)
+            if (Event[e])
+                CloseHandle(Event[e]);
     }
-}
+    HANDLE Event[7] = {};
+};
+TClassWide<AnswerEvents> answerEvents;
 
 struct Pairing {
     char Letter;
@@ -62,7 +51,7 @@ volatile bool TZOVA::Listing = false;
 TZOVA::TZOVA() {
     InitializeCriticalSection(&slotLock_);
     Socket = socket(AF_INET, SOCK_DGRAM, 0);
-    AcquireAnswerEvents();
+    events_ = answerEvents.Acquire().Event;
     // The worker sleeps on this until a datagram waits, also before the
     // first request has bound the socket (when a receive would fail at once).
     readable_ = WSACreateEvent();
@@ -76,12 +65,16 @@ TZOVA::~TZOVA() {
     // The worker ends before the socket it reads goes away.
     Worker->RequestStop();
     WSASetEvent(readable_);
-    worker_queues::StopWorker(Worker);
+    Worker->Resume();
+    Worker->WaitFor();
+    delete Worker;
+    Worker = nullptr;
     shutdown(Socket, SD_BOTH);
     closesocket(Socket);
     Socket = INVALID_SOCKET;
     WSACloseEvent(readable_);
-    ReleaseAnswerEvents();
+    events_ = nullptr;
+    answerEvents.Release();
     DeleteCriticalSection(&slotLock_);
 }
 
@@ -130,7 +123,7 @@ void TZOVA::StoreAnswer(int kind, int status, int length, const BYTE* data) {
         if (length >= 0 && length <= kAnswerDataLimit)
             std::memcpy(AnswerData, data, length);
     }
-    SetEvent(answerEvents[kind]);
+    SetEvent(events_[kind]);
 }
 
 void TZOVA::TakeAnswer(int kind, int* status, int* length, BYTE* data) {
@@ -149,11 +142,11 @@ void TZOVA::TakeAnswer(int kind, int* status, int* length, BYTE* data) {
 }
 
 bool TZOVA::Ask(int event, const ConfigRequest& request, int* status, int* length, BYTE* data) {
-    ResetEvent(answerEvents[event]);
+    ResetEvent(events_[event]);
     Worker->RestartParser();
     // A failed send is noticed only as the wait running out.
     SendToTarget(request.Bytes, request.Length);
-    if (WaitForSingleObject(answerEvents[event], kAnswerTimeLimitMs) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(events_[event], kAnswerTimeLimitMs) != WAIT_OBJECT_0)
         return false;
     TakeAnswer(event, status, length, data);
     return true;

@@ -79,6 +79,7 @@ class TZOVA {
     bool Ask(int event, const ConfigRequest& request, int* status, int* length, BYTE* data);
 
     CRITICAL_SECTION slotLock_;
+    HANDLE* events_ = nullptr; // the class's answer events, by kind
     HANDLE readable_ = nullptr;
     std::atomic<unsigned long> targetAddress_{0}; // Target, network byte order
 };

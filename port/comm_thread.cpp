@@ -1,5 +1,7 @@
 #include "port/comm_thread.h"
 
+#include "seam/threads.h"
+
 TCommThread::TCommThread(void* owner, HANDLE device, const OVERLAPPED& overlapped)
     : Owner(owner), Device(device), Overlapped(overlapped) {
     Start();
@@ -10,8 +12,12 @@ TCommThread::TCommThread(void* owner, SOCKET socket) : Owner(owner), Socket(sock
 }
 
 void TCommThread::Start() {
-    wake_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    ThreadHandle = CreateThread(nullptr, 0, StartRoutine, this, CREATE_SUSPENDED, &ThreadId);
+    auto& threads = seam::ThreadCalls();
+    wake_ = threads.CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (!wake_)
+        return;
+    ThreadHandle =
+        threads.CreateThread(nullptr, 0, StartRoutine, this, CREATE_SUSPENDED, &ThreadId);
 }
 
 TCommThread::~TCommThread() {
@@ -30,6 +36,8 @@ DWORD WINAPI TCommThread::StartRoutine(LPVOID self) {
 }
 
 DWORD TCommThread::Resume() {
+    if (!IsValid())
+        return 0;
     DWORD previous;
     if (!started_.exchange(true))
         previous = ResumeThread(ThreadHandle);
@@ -43,6 +51,8 @@ DWORD TCommThread::Resume() {
 }
 
 DWORD TCommThread::Suspend() {
+    if (!IsValid())
+        return 0;
     DWORD previous = Suspended ? 1 : 0;
     Suspended = 1;
     if (GetCurrentThreadId() == ThreadId)
@@ -62,11 +72,11 @@ void TCommThread::ParkIfHeld() {
         Park();
 }
 
-void TCommThread::WaitFor() {
+bool TCommThread::WaitFor(DWORD limitMs) {
     if (!ThreadHandle)
-        return;
+        return true;
     // A worker never started still has to run its start routine to end.
     if (!started_.exchange(true))
         ResumeThread(ThreadHandle);
-    WaitForSingleObject(ThreadHandle, INFINITE);
+    return WaitForSingleObject(ThreadHandle, limitMs) == WAIT_OBJECT_0;
 }

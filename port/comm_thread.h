@@ -28,11 +28,15 @@ class TCommThread {
     // worker to park at its next check, which never stops it while it holds
     // a lock.
     DWORD Suspend();
-    void WaitFor();
+    // Waits until the thread has ended, at most limitMs; true when it has.
+    bool WaitFor(DWORD limitMs = INFINITE);
     void RequestStop() { StopRequested = 1; }
     void RequestAbort() { AbortBlock = 1; }
     // Parks the worker if another thread asked it to with Suspend.
     void ParkIfHeld();
+    // False when the thread or its wake event could not be created; such a
+    // worker never runs and is simply deleted.
+    virtual bool IsValid() const { return ThreadHandle && wake_; }
 
     HANDLE ThreadHandle = nullptr;
     DWORD ThreadId = 0;
@@ -44,7 +48,10 @@ class TCommThread {
     std::atomic<LONG> Suspended{1};
     std::atomic<LONG> Finished{0};
     std::atomic<LONG> AbortBlock{0};
-    DWORD ExitCode = 0;
+    // Set by the worker when the device kept an overlapped operation of this
+    // worker even after it was cancelled: the system may still write into
+    // Overlapped (and the buffer), so the object must never be freed.
+    std::atomic<LONG> IoAbandoned{0};
 
   private:
     void Start();

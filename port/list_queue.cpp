@@ -1,6 +1,7 @@
 #include "port/list_queue.h"
 
 #include <cstring>
+#include <new>
 
 TListQueue::~TListQueue() {
     Clear();
@@ -13,7 +14,15 @@ int TListQueue::Append(int tag, const BYTE* data, int length) {
         return 0;
     if (length <= 0 || !data)
         return 0;
-    QueueBlock* block = new QueueBlock{tag, new BYTE[length], length, 0, nullptr};
+    // A block too large for the memory left is refused like a full queue:
+    // no exception may reach the flat interface.
+    BYTE* copy = new (std::nothrow) BYTE[length];
+    QueueBlock* block =
+        copy ? new (std::nothrow) QueueBlock{tag, copy, length, 0, nullptr} : nullptr;
+    if (!block) {
+        delete[] copy;
+        return 0;
+    }
     std::memcpy(block->Data, data, length);
     if (Tail)
         Tail->Next = block;

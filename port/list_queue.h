@@ -19,7 +19,8 @@ class TListQueue {
     TListQueue(const TListQueue&) = delete;
     TListQueue& operator=(const TListQueue&) = delete;
 
-    // Bytes stored, or 0 when the queue already holds Limit bytes or more.
+    // Bytes stored, or 0 when the queue already holds Limit bytes or more
+    // or the memory for the copy cannot be had.
     int Append(int tag, const BYTE* data, int length);
     // Copies up to maximum bytes, joining blocks; the count becomes InFlight.
     int Take(BYTE* destination, int maximum);

@@ -1,9 +1,10 @@
 #include "port/send_worker.h"
 
 #include "port/locked.h"
+#include "port/overlapped_io.h"
 
 #include "seam/clock.h"
-#include "seam/device_files.h"
+#include "seam/serial_line.h"
 
 bool TSendThread::WaitForBlocks() {
     int blocks;
@@ -25,6 +26,51 @@ bool TSendThread::WaitForBlocks() {
     return true;
 }
 
+void TSendThread::Refused(int sent) {
+    Transport()->NotifySent(0, sent, 0);
+    seam::SleepMs(1);
+}
+
+bool TSendThread::WriteBlock(int total, int size) {
+    int sent = 0;
+    bool refusing = false;
+    DWORD refusedSince = 0;
+    while (sent != total && !AbortBlock) {
+        if (StopRequested)
+            return false;
+        int piece = total - sent < size ? total - sent : size;
+        DWORD pieceStart = seam::TickCount();
+        int wrote = WritePiece(channel_.Staging + sent, piece);
+        if (wrote == kRefused) {
+            // Counted from the start of the first refused try, which may
+            // itself have waited (the USB driver's own retries).
+            if (!refusing)
+                refusedSince = pieceStart;
+            refusing = true;
+            DWORD limit = RefusalLimitMs(piece);
+            // A device that stays gone (an adapter pulled out) ends the
+            // block rather than the worker spinning on it until Close.
+            if (limit && seam::TickCount() - refusedSince >= limit) {
+                Transport()->NotifySent(0, sent, 0);
+                return true;
+            }
+            Refused(sent);
+            continue;
+        }
+        refusing = false;
+        sent += wrote;
+        if (wrote == piece) {
+            Transport()->NotifySent(0, sent, 1);
+            continue;
+        }
+        Transport()->NotifySent(0, sent, 0);
+        if (StopRequested)
+            return false;
+        seam::SleepMs(1);
+    }
+    return true;
+}
+
 void TSendThread::Execute() {
     for (;;) {
         if (StopRequested)
@@ -41,24 +87,8 @@ void TSendThread::Execute() {
         }
         if (total == 0)
             continue;
-        int sent = 0;
-        while (sent != total && !AbortBlock) {
-            if (StopRequested)
-                return;
-            int piece = total - sent < size ? total - sent : size;
-            int wrote = WritePiece(channel_.Staging + sent, piece);
-            sent += wrote;
-            if (wrote == piece) {
-                Transport()->NotifySent(0, sent, 1);
-                continue;
-            }
-            Transport()->NotifySent(0, sent, 0);
-            if (StopRequested)
-                return;
-            seam::SleepMs(1);
-            if (StopRequested)
-                return;
-        }
+        if (!WriteBlock(total, size))
+            return;
         Locked hold(channel_.Lock);
         channel_.Queue->InFlight = 0;
         AbortBlock = 0;
@@ -66,18 +96,17 @@ void TSendThread::Execute() {
 }
 
 int OverlappedWritePiece(TCommThread& worker, const BYTE* data, int length) {
-    auto& files = seam::Files();
-    DWORD count = 0;
-    OVERLAPPED& overlapped = worker.Overlapped;
-    if (files.WriteFile(worker.Device, data, length, &count, &overlapped))
-        return static_cast<int>(count);
-    if (GetLastError() != ERROR_IO_PENDING)
-        return static_cast<int>(count);
-    for (;;) {
-        if (files.GetOverlappedResult(worker.Device, &overlapped, &count, FALSE))
-            return static_cast<int>(count);
-        if (worker.StopRequested || GetLastError() != ERROR_IO_INCOMPLETE)
-            return static_cast<int>(count);
-        seam::SleepMs(1);
-    }
+    DWORD error = 0;
+    return OverlappedWrite(worker, data, length, &error);
+}
+
+DWORD CommWriteLimitMs(HANDLE device, int length) {
+    COMMTIMEOUTS timeouts = {};
+    if (!seam::Serial().GetCommTimeouts(device, &timeouts))
+        return 0;
+    unsigned long long limit =
+        static_cast<unsigned long long>(timeouts.WriteTotalTimeoutMultiplier) * length +
+        timeouts.WriteTotalTimeoutConstant;
+    // Never 0, which would mean no limit at all.
+    return limit == 0 ? 1 : limit > 0x7FFFFFFFull ? 0x7FFFFFFFu : static_cast<DWORD>(limit);
 }

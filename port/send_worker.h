@@ -24,20 +24,31 @@ class TSendThread : public TCommThread {
 
     void Execute() override;
 
+    // What WritePiece returns when the device refused the piece outright.
+    static constexpr int kRefused = -1;
+
   protected:
-    // Writes one piece and returns how many bytes went out (0 on failure).
+    // Writes one piece and returns how many bytes went out, or kRefused.
     virtual int WritePiece(const BYTE* data, int length) = 0;
+    // After a refusal, before the same piece goes again: by default the
+    // piece counts as not written and the worker pauses 1 ms.
+    virtual void Refused(int sent);
+    // How long a piece may go on being refused before the block is given
+    // up; 0 keeps trying until Close.
+    virtual DWORD RefusalLimitMs(int /*length*/) { return 0; }
 
     TKVCCC* Transport() const { return static_cast<TKVCCC*>(Owner); }
 
   private:
     bool WaitForBlocks();
-    void WriteBlock(int total, int size);
+    // Writes the block taken; false when the worker must end.
+    bool WriteBlock(int total, int size);
 
     SendChannel channel_;
 };
 
-// The overlapped write step of the serial and parallel workers: WriteFile,
-// then GetOverlappedResult polled without waiting, 1 ms apart, until the
-// write completes, fails or a stop is requested.
+// The overlapped write step of the serial and parallel workers, as a piece
+// result: the bytes written, or kRefused.
 int OverlappedWritePiece(TCommThread& worker, const BYTE* data, int length);
+// The write limit the port's own timeouts give a piece of length bytes.
+DWORD CommWriteLimitMs(HANDLE device, int length);

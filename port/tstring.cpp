@@ -27,12 +27,16 @@ void TString::Assign(const TString& other) {
 }
 
 void TString::Assign(const char* text) {
+    // The copy is made before the old text goes: text may be the old text
+    // itself, or a part of it.
+    char* copy = nullptr;
+    size_t length = text ? std::strlen(text) : 0;
+    if (length > 0) {
+        copy = new char[length + 1];
+        std::memcpy(copy, text, length + 1);
+    }
     Release();
-    if (!text || !*text)
-        return;
-    size_t length = std::strlen(text);
-    Text = new char[length + 1];
-    std::memcpy(Text, text, length + 1);
+    Text = copy;
     Length = static_cast<int>(length);
 }
 

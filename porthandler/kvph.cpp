@@ -1,6 +1,8 @@
 #include "porthandler/kvph.h"
 
+#include "port/class_wide.h"
 #include "port/list_queue.h"
+#include "port/locked.h"
 #include "porthandler/port_list.h"
 
 #include <atomic>
@@ -10,20 +12,27 @@ using namespace port_handler;
 
 namespace {
 
-// One transport object per type: the receive lock and queue exist once, and
-// the callback finds the object through `current`.
-CRITICAL_SECTION receiveLock;
-TListQueue receiveQueue;
+// The receive lock and queue exist once per class, made by the first object
+// and deleted by the last; the callback finds the object through `current`.
+TClassWide<TPortHandlerQueue> receiveSide;
 std::atomic<TKVPH*> current{nullptr};
-// Objects alive: the lock is made by the first and deleted by the last.
-int liveObjects = 0;
+// Bytes queued past which the callback drops what the library delivers: the
+// library gives no way to make it wait, and unread bytes must not grow
+// without end.
+constexpr int kReceiveQueueBound = 256 * 1024;
 
 constexpr size_t kUriSize = 160;
 } // namespace
 
-TKVPH::TKVPH(int handle) : TKVCCC(handle, PORT_PORT_HANDLER) {
-    if (liveObjects++ == 0)
-        InitializeCriticalSection(&receiveLock);
+TPortHandlerQueue::TPortHandlerQueue() {
+    InitializeCriticalSection(&Lock);
+}
+
+TPortHandlerQueue::~TPortHandlerQueue() {
+    DeleteCriticalSection(&Lock);
+}
+
+TKVPH::TKVPH(int handle) : TKVCCC(handle, PORT_PORT_HANDLER), received_(receiveSide) {
     current = this;
     library_ = LoadPortHandlerLibrary();
     entries_ = TakeEntryPoints(library_);
@@ -35,8 +44,6 @@ TKVPH::~TKVPH() {
         FreeLibrary(library_);
     TKVPH* self = this;
     current.compare_exchange_strong(self, nullptr);
-    if (--liveObjects == 0)
-        DeleteCriticalSection(&receiveLock);
 }
 
 void TKVPH::PortUri(wchar_t* out, size_t size, const wchar_t* name) const {
@@ -94,9 +101,8 @@ int TKVPH::Write(int tag, const BYTE* data, int length, int* written) {
 int TKVPH::Read(BYTE* buffer, int length, int* got) {
     int taken = 0;
     if (length > 0 && buffer) {
-        EnterCriticalSection(&receiveLock);
-        taken = receiveQueue.Take(buffer, length);
-        LeaveCriticalSection(&receiveLock);
+        Locked hold(received_->Lock);
+        taken = received_->Queue.Take(buffer, length);
     }
     if (got)
         *got = taken;
@@ -117,25 +123,33 @@ int TKVPH::Close() {
     int32_t result = entries_.Close(port_);
     port_ = 0;
     open_ = 0;
+    // Emptied once the library has let go of the port, so that nothing it
+    // delivered late reaches the next conversation.
+    ClearReceive();
     return result == 0 ? 1 : 0;
 }
 
 int32_t WINAPI TKVPH::Received(int32_t, int32_t, const BYTE* data, int32_t count) {
+    TKVPH* transport = current;
+    if (!transport)
+        return 0;
     if (data && count > 0) {
-        EnterCriticalSection(&receiveLock);
-        receiveQueue.Append(0, data, count);
-        LeaveCriticalSection(&receiveLock);
+        Locked hold(transport->received_->Lock);
+        if (transport->received_->Queue.GetByteCount() < kReceiveQueueBound)
+            transport->received_->Queue.Append(0, data, count);
     }
-    if (TKVPH* transport = current)
-        transport->NotifyReceived();
+    transport->NotifyReceived();
     return 0;
 }
 
 int TKVPH::GetReceivedCount() {
-    EnterCriticalSection(&receiveLock);
-    int count = receiveQueue.GetByteCount();
-    LeaveCriticalSection(&receiveLock);
-    return count;
+    Locked hold(received_->Lock);
+    return received_->Queue.GetByteCount();
+}
+
+void TKVPH::ClearReceive() {
+    Locked hold(received_->Lock);
+    received_->Queue.Clear();
 }
 
 int TKVPH::SetSendBlockSize(int size) {

@@ -4,10 +4,22 @@
 // library's own thread and wait in the receive queue until read.
 #pragma once
 
+#include "port/class_wide.h"
 #include "port/kvccc.h"
+#include "port/list_queue.h"
 #include "porthandler/port_handler_library.h"
 
 #include <cstdio>
+
+// The class's receive queue and its lock.
+struct TPortHandlerQueue {
+    TPortHandlerQueue();
+    ~TPortHandlerQueue();
+    TPortHandlerQueue(const TPortHandlerQueue&) = delete;
+    TPortHandlerQueue& operator=(const TPortHandlerQueue&) = delete;
+    CRITICAL_SECTION Lock;
+    TListQueue Queue;
+};
 
 class TKVPH : public TKVCCC {
   public:
@@ -34,7 +46,7 @@ class TKVPH : public TKVCCC {
     int GetSendBlockSize() override { return sendBlockSize_; }
     int SetSendBlockSize(int size) override;
     int GetReceivedCount() override;
-    void ClearReceive() override {}
+    void ClearReceive() override;
     void ResumeReceive() override {}
     void SuspendReceive() override {}
     int GetReceiveBlockSize() override { return receiveBlockSize_; }
@@ -71,4 +83,5 @@ class TKVPH : public TKVCCC {
     int portNumber_ = 1;
     int sendBlockSize_ = 0;
     int receiveBlockSize_ = 0;
+    TClassShare<TPortHandlerQueue> received_;
 };

@@ -1,15 +1,17 @@
 #include "serial/com_recv_thread.h"
 
+#include "port/overlapped_io.h"
 #include "seam/clock.h"
 #include "seam/device_files.h"
 #include "seam/serial_line.h"
+#include "seam/threads.h"
 
 TComRecvThread::TComRecvThread(TKVCCC* owner, HANDLE device, const OVERLAPPED& overlapped)
     : TCommThread(owner, device, overlapped) {
     DWORD mask = 0;
     seam::Serial().GetCommMask(device, &mask);
     seam::Serial().SetCommMask(device, mask | EV_RXCHAR);
-    waitEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    waitEvent_ = seam::ThreadCalls().CreateEventA(nullptr, TRUE, FALSE, nullptr);
 }
 
 TComRecvThread::~TComRecvThread() {
@@ -19,26 +21,25 @@ TComRecvThread::~TComRecvThread() {
 
 DWORD TComRecvThread::WaitForEvent() {
     auto& files = seam::Files();
-    OVERLAPPED wait = {};
-    wait.hEvent = waitEvent_;
+    wait_ = OVERLAPPED{};
+    wait_.hEvent = waitEvent_;
     ResetEvent(waitEvent_);
     DWORD events = 0;
-    if (seam::Serial().WaitCommEvent(Device, &events, &wait))
+    if (seam::Serial().WaitCommEvent(Device, &events, &wait_))
         return events;
     if (GetLastError() != ERROR_IO_PENDING)
         return 0;
     for (;;) {
         DWORD ignored = 0;
-        if (files.GetOverlappedResult(Device, &wait, &ignored, FALSE))
+        if (files.GetOverlappedResult(Device, &wait_, &ignored, FALSE))
             return events;
         if (GetLastError() != ERROR_IO_INCOMPLETE)
             return 0;
         // Clearing the mask ends the wait on Windows; should a driver not do
         // so, the stop request still ends it, after the wait is cancelled so
-        // that nothing writes into this frame later.
+        // that nothing writes into this worker later.
         if (StopRequested) {
-            files.CancelIo(Device);
-            files.GetOverlappedResult(Device, &wait, &ignored, TRUE);
+            SettleCancelled(*this, wait_);
             return 0;
         }
         WaitForSingleObject(waitEvent_, 20);

@@ -10,6 +10,7 @@ class TComRecvThread : public TCommThread {
     // Adds EV_RXCHAR to the port's event mask.
     TComRecvThread(TKVCCC* owner, HANDLE device, const OVERLAPPED& overlapped);
     ~TComRecvThread() override;
+    bool IsValid() const override { return TCommThread::IsValid() && waitEvent_; }
 
     void Execute() override;
 
@@ -20,4 +21,7 @@ class TComRecvThread : public TCommThread {
     // The wait has an event of its own: the receive OVERLAPPED's event is
     // Read's, and sharing it would let one wake the other.
     HANDLE waitEvent_ = nullptr;
+    // A member, not a local: a wait the driver never gives back leaves the
+    // worker allocated, and this record with it.
+    OVERLAPPED wait_ = {};
 };

@@ -1,5 +1,7 @@
 // The serial send worker: the shared send worker with a write step that
-// retries a refused piece at once.
+// acknowledges line errors before each write and, when the port refuses a
+// write (an adapter pulled out), tries the same piece again after a pause
+// until the port's write timeouts have run out.
 #pragma once
 
 #include "port/send_worker.h"
@@ -10,6 +12,14 @@ class TComSendThread : public TSendThread {
                    const SendChannel& channel)
         : TSendThread(owner, device, overlapped, channel) {}
 
+    // The pause between two tries of a refused piece.
+    static constexpr DWORD kRetryPauseMs = 10;
+
   protected:
     int WritePiece(const BYTE* data, int length) override;
+    void Refused(int sent) override;
+    DWORD RefusalLimitMs(int length) override { return CommWriteLimitMs(Device, length); }
+
+  private:
+    DWORD lastError_ = 0;
 };

@@ -1,10 +1,7 @@
 #include "serial/kvcom.h"
 
-#include "port/locked.h"
-#include "port/worker_queues.h"
 #include "serial/overlapped_events.h"
 
-#include "port/list_queue.h"
 #include "seam/clock.h"
 #include "seam/device_files.h"
 #include "seam/serial_line.h"
@@ -19,32 +16,22 @@
 
 namespace {
 
-// One serial transport exists per process, so its send queue, the queue's
-// lock and the staging buffer live once, beside the class.
-CRITICAL_SECTION sendLock;
-TListQueue sendQueue;
-BYTE sendStaging[kMaxSendBlockSize];
+// The serial class uses only the send side of its queues: it has no
+// receive queue.
+TClassWide<TWorkerQueues> queues;
 
 constexpr DWORD kComBufferSize = 4096;
 constexpr int kComReceiveBlockSize = 4096;
 constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
 
-void SetCount(int* out, int value) {
-    if (out)
-        *out = value;
-}
-
 } // namespace
 
 TKVCOM::TKVCOM(int handle)
-    : TKVCCC(handle, PORT_SERIAL), LineSettings(DefaultLineSettings()),
-      Timeouts(DefaultComTimeouts()) {
-    InitializeCriticalSection(&sendLock);
-}
+    : TWorkerTransport(handle, PORT_SERIAL, queues, kComReceiveBlockSize),
+      LineSettings(DefaultLineSettings()), Timeouts(DefaultComTimeouts()) {}
 
 TKVCOM::~TKVCOM() {
     Close();
-    DeleteCriticalSection(&sendLock);
 }
 
 int TKVCOM::IsOpen() {
@@ -53,10 +40,6 @@ int TKVCOM::IsOpen() {
 
 int TKVCOM::GetHandle() {
     return static_cast<int>(reinterpret_cast<intptr_t>(Device));
-}
-
-void TKVCOM::SetDirectMode(int direct) {
-    DirectMode = direct;
 }
 
 int TKVCOM::Open() {
@@ -73,8 +56,13 @@ int TKVCOM::Open() {
         Device = INVALID_HANDLE_VALUE;
         return 0;
     }
-    if (!DirectMode)
-        StartWorkers();
+    if (!DirectMode && !StartWorkers(new TComSendThread(this, Device, SendOverlapped, SendSide()),
+                                     new TComRecvThread(this, Device, RecvOverlapped))) {
+        CloseOverlappedEvents(SendOverlapped, RecvOverlapped);
+        seam::Files().CloseHandle(Device);
+        Device = INVALID_HANDLE_VALUE;
+        return 0;
+    }
     RaiseControlLines();
     NotifyOpened();
     return 1;
@@ -91,18 +79,6 @@ bool TKVCOM::PreparePort() {
     return DirectMode || CreateOverlappedEvents(SendOverlapped, RecvOverlapped);
 }
 
-void TKVCOM::StartWorkers() {
-    {
-        Locked hold(sendLock);
-        sendQueue.SetLimit(kSendQueueLimit);
-    }
-    SendWorker = new TComSendThread(this, Device, SendOverlapped,
-                                    SendChannel{&sendLock, &sendQueue, sendStaging});
-    SendWorker->Resume();
-    RecvWorker = new TComRecvThread(this, Device, RecvOverlapped);
-    RecvWorker->Resume();
-}
-
 // Both lines are raised for printers that wait for them; a port whose driver
 // has no control lines (a pseudo-terminal under Wine) refuses, which is fine.
 void TKVCOM::RaiseControlLines() {
@@ -116,102 +92,64 @@ void TKVCOM::AcknowledgeLineErrors(COMSTAT* stat) {
     seam::Serial().ClearCommError(Device, &errors, stat ? stat : &ignored);
 }
 
-int TKVCOM::Write(int tag, const BYTE* data, int length, int* written) {
-    SetCount(written, 0);
-    if (!IsOpen() || length <= 0)
-        return 0;
-    if (!DirectMode)
-        return WriteQueued(tag, data, length, written);
+int TKVCOM::WriteDirect(const BYTE* data, int length) {
     DWORD count = 0;
     seam::Files().WriteFile(Device, data, static_cast<DWORD>(length), &count, nullptr);
     AcknowledgeLineErrors();
-    SetCount(written, static_cast<int>(count));
-    int complete = static_cast<int>(count) == length ? 1 : 0;
-    NotifySent(tag, static_cast<int>(count), complete);
-    return complete;
+    return static_cast<int>(count);
 }
 
-int TKVCOM::WriteQueued(int tag, const BYTE* data, int length, int* written) {
-    int queued;
-    {
-        Locked hold(sendLock);
-        queued = sendQueue.Append(tag, data, length);
-    }
-    if (SendWorker)
-        SendWorker->Resume();
-    SetCount(written, queued);
-    return queued == length ? 1 : 0;
-}
-
-int TKVCOM::Read(BYTE* buffer, int length, int* got) {
-    SetCount(got, 0);
-    if (!IsOpen() || length <= 0)
-        return 0;
-    if (!DirectMode)
-        return ReadOverlapped(buffer, length, got);
+int TKVCOM::ReadDirect(BYTE* buffer, int length) {
     DWORD count = 0;
     seam::Files().ReadFile(Device, buffer, static_cast<DWORD>(length), &count, nullptr);
-    SetCount(got, static_cast<int>(count));
-    return static_cast<int>(count) == length ? 1 : 0;
+    return static_cast<int>(count);
 }
 
-int TKVCOM::ReadOverlapped(BYTE* buffer, int length, int* got) {
-    auto& files = seam::Files();
+int TKVCOM::ReadQueued(BYTE* buffer, int length) {
     AcknowledgeLineErrors();
     DWORD count = 0;
-    if (!files.ReadFile(Device, buffer, static_cast<DWORD>(length), &count, &RecvOverlapped)) {
-        if (GetLastError() != ERROR_IO_PENDING) {
-            SetCount(got, static_cast<int>(count));
-            return 0;
-        }
-        // The read timeouts bound the wait, so it is polled without a pause.
-        while (!files.GetOverlappedResult(Device, &RecvOverlapped, &count, FALSE)) {
-            if (GetLastError() != ERROR_IO_INCOMPLETE) {
-                AcknowledgeLineErrors();
-                break;
-            }
-        }
+    if (!seam::Files().ReadFile(Device, buffer, static_cast<DWORD>(length), &count,
+                                &RecvOverlapped)) {
+        if (GetLastError() != ERROR_IO_PENDING)
+            return static_cast<int>(count);
+        count = FinishRead(count);
     }
     AcknowledgeLineErrors();
-    SetCount(got, static_cast<int>(count));
-    return static_cast<int>(count) == length ? 1 : 0;
+    return static_cast<int>(count);
 }
 
-int TKVCOM::Close() {
-    if (!IsOpen()) {
-        Device = INVALID_HANDLE_VALUE;
-        return 1;
+DWORD TKVCOM::FinishRead(DWORD count) {
+    auto& files = seam::Files();
+    // The read timeouts bound the wait, so it is polled without a pause.
+    while (!files.GetOverlappedResult(Device, &RecvOverlapped, &count, FALSE)) {
+        if (GetLastError() != ERROR_IO_INCOMPLETE) {
+            AcknowledgeLineErrors();
+            break;
+        }
     }
-    try {
-        // Lets the last bytes leave the UART before the lines drop.
-        seam::SleepMs(100);
-        auto& line = seam::Serial();
-        AcknowledgeLineErrors();
-        line.EscapeCommFunction(Device, CLRDTR);
-        line.EscapeCommFunction(Device, CLRRTS);
-        line.PurgeComm(Device, kPurgeAll);
-        ClearSend();
-        StopWorkers();
-        seam::Files().CloseHandle(Device);
-        Device = INVALID_HANDLE_VALUE;
-        NotifyClosed();
-        return 1;
-    } catch (...) {
-        return 0;
-    }
+    return count;
 }
 
-void TKVCOM::StopWorkers() {
-    if (RecvWorker) {
-        RecvWorker->RequestStop();
-        // An empty mask ends the worker's pending wait for an event.
+void TKVCOM::PrepareClose() {
+    auto& line = seam::Serial();
+    AcknowledgeLineErrors();
+    line.EscapeCommFunction(Device, CLRDTR);
+    line.EscapeCommFunction(Device, CLRRTS);
+    line.PurgeComm(Device, kPurgeAll);
+}
+
+// An empty mask ends the receive worker's pending wait for an event.
+void TKVCOM::WakeForStop(TCommThread& worker) {
+    if (&worker == RecvWorker)
         seam::Serial().SetCommMask(Device, 0);
-        RecvWorker->WaitFor();
-        delete RecvWorker;
-        RecvWorker = nullptr;
-    }
-    worker_queues::StopWorker(SendWorker);
-    CloseOverlappedEvents(SendOverlapped, RecvOverlapped);
+}
+
+void TKVCOM::CloseDevice(bool workersSettled) {
+    // Events a system operation may still signal are left alone.
+    if (workersSettled)
+        CloseOverlappedEvents(SendOverlapped, RecvOverlapped);
+    seam::Files().CloseHandle(Device);
+    Device = INVALID_HANDLE_VALUE;
 }
 
 int TKVCOM::SendDeviceControl() {
@@ -251,30 +189,6 @@ int TKVCOM::SetConfig(const PORTCONFIG* config) {
     return 1;
 }
 
-int TKVCOM::GetSendPending() {
-    return worker_queues::SendPending(sendLock, sendQueue);
-}
-
-void TKVCOM::ClearSend() {
-    worker_queues::ClearSend(sendLock, sendQueue, SendWorker);
-}
-
-void TKVCOM::ResumeSend() {
-    worker_queues::Resume(SendWorker);
-}
-
-void TKVCOM::SuspendSend() {
-    worker_queues::Suspend(SendWorker);
-}
-
-int TKVCOM::GetSendBlockSize() {
-    return SendBlockSize;
-}
-
-int TKVCOM::SetSendBlockSize(int size) {
-    return worker_queues::SetSendBlockSize(sendLock, sendQueue, size, SendBlockSize);
-}
-
 int TKVCOM::GetReceivedCount() {
     DWORD errors = 0;
     COMSTAT stat = {};
@@ -286,14 +200,6 @@ int TKVCOM::GetReceivedCount() {
 void TKVCOM::ClearReceive() {
     if (IsOpen())
         seam::Serial().PurgeComm(Device, PURGE_RXCLEAR | PURGE_RXABORT);
-}
-
-void TKVCOM::ResumeReceive() {
-    worker_queues::Resume(RecvWorker);
-}
-
-void TKVCOM::SuspendReceive() {
-    worker_queues::Suspend(RecvWorker);
 }
 
 // The driver's own input buffer is what a read draws on; the size only

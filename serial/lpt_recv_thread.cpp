@@ -1,7 +1,6 @@
 #include "serial/lpt_recv_thread.h"
 
-#include "seam/clock.h"
-#include "seam/device_files.h"
+#include "port/overlapped_io.h"
 #include "seam/dos_devices.h"
 #include "seam/serial_line.h"
 
@@ -15,56 +14,21 @@ bool IsNtFamily() {
 
 } // namespace
 
-void TLptRecvThread::AbandonRead() {
-    DWORD ignored = 0;
-    seam::Files().CancelIo(Device);
-    seam::Files().GetOverlappedResult(Device, &Overlapped, &ignored, TRUE);
-}
+TLptRecvThread::TLptRecvThread(TKVCCC* owner, HANDLE device, const OVERLAPPED& overlapped,
+                               const ReceiveChannel& channel)
+    : TRecvThread(owner, device, overlapped, channel), ntFamily_(IsNtFamily()) {}
 
-int TLptRecvThread::ReadOnce(int size, bool ntFamily) {
-    auto& files = seam::Files();
+int TLptRecvThread::ReadPiece(BYTE* buffer, int size) {
     // Outside the NT family an overlapped read may never end on its own, so
     // the poll is bounded by what the port's own timeouts allow.
     DWORD limit = 0;
-    if (!ntFamily) {
+    if (!ntFamily_) {
         COMMTIMEOUTS timeouts = {};
         seam::Serial().GetCommTimeouts(Device, &timeouts);
         limit = timeouts.ReadTotalTimeoutMultiplier * static_cast<DWORD>(size) +
                 timeouts.ReadTotalTimeoutConstant;
+        if (limit == 0)
+            limit = 1;
     }
-    DWORD count = 0;
-    if (files.ReadFile(Device, buffer_, static_cast<DWORD>(size), &count, &Overlapped))
-        return static_cast<int>(count);
-    if (GetLastError() != ERROR_IO_PENDING)
-        return 0;
-    DWORD polls = 0;
-    while (!files.GetOverlappedResult(Device, &Overlapped, &count, FALSE)) {
-        if (StopRequested || (!ntFamily && ++polls > limit)) {
-            AbandonRead();
-            return 0;
-        }
-        seam::SleepMs(1);
-    }
-    return static_cast<int>(count);
-}
-
-void TLptRecvThread::Execute() {
-    auto* owner = static_cast<TKVCCC*>(Owner);
-    bool ntFamily = IsNtFamily();
-    while (!StopRequested) {
-        ParkIfHeld(); // SuspendReceive
-        int size;
-        EnterCriticalSection(channel_.Lock);
-        size = owner->GetReceiveBlockSize();
-        LeaveCriticalSection(channel_.Lock);
-        int got = ReadOnce(size, ntFamily);
-        if (got > 0) {
-            EnterCriticalSection(channel_.Lock);
-            channel_.Queue->Append(0, buffer_, got);
-            LeaveCriticalSection(channel_.Lock);
-            owner->NotifyReceived();
-        } else {
-            seam::SleepMs(1);
-        }
-    }
+    return OverlappedRead(*this, buffer, size, limit);
 }

@@ -1,31 +1,17 @@
-// The parallel receive worker: it reads the device continuously and queues
-// what arrives, so that Read never waits.
+// The parallel receive worker: the shared receive worker with an overlapped
+// read step, so that the device is read continuously and Read never waits.
 #pragma once
 
-#include "port/comm_thread.h"
-#include "port/kvccc.h"
-#include "port/list_queue.h"
+#include "port/recv_worker.h"
 
-struct ReceiveChannel {
-    CRITICAL_SECTION* Lock;
-    TListQueue* Queue;
-};
-
-class TLptRecvThread : public TCommThread {
+class TLptRecvThread : public TRecvThread {
   public:
     TLptRecvThread(TKVCCC* owner, HANDLE device, const OVERLAPPED& overlapped,
-                   const ReceiveChannel& channel)
-        : TCommThread(owner, device, overlapped), channel_(channel) {}
+                   const ReceiveChannel& channel);
 
-    void Execute() override;
+  protected:
+    int ReadPiece(BYTE* buffer, int size) override;
 
   private:
-    // Bytes that one read brought, 0 when none.
-    int ReadOnce(int size, bool ntFamily);
-    // Waits out an overlapped read that will not be polled any longer, so
-    // that it cannot complete into this worker's buffer later.
-    void AbandonRead();
-
-    ReceiveChannel channel_;
-    BYTE buffer_[kMaxReceiveBlockSize];
+    bool ntFamily_;
 };

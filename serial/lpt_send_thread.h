@@ -1,5 +1,6 @@
 // The parallel send worker: the shared send worker with the overlapped write
-// step; a refused piece counts as not written and goes again after 1 ms.
+// step. A refused piece counts as not written and goes again after 1 ms,
+// until the port's write timeouts have run out for it.
 #pragma once
 
 #include "port/send_worker.h"
@@ -14,4 +15,5 @@ class TLptSendThread : public TSendThread {
     int WritePiece(const BYTE* data, int length) override {
         return OverlappedWritePiece(*this, data, length);
     }
+    DWORD RefusalLimitMs(int length) override { return CommWriteLimitMs(Device, length); }
 };

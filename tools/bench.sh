@@ -28,6 +28,11 @@ run serial_get sh "$root/tests/serial/with_pty.sh" "$root/tools/wine-run.sh" "$b
 run net_get sh "$root/tests/net/in_loopback_namespace.sh" "$build" "$build/bench/net/get_conversation_bench.exe"
 run startup wine_run "$build/bench/ui/startup_bench.exe"
 run set_wait_cpu wine_run "$build/bench/app/set_wait_cpu_bench.exe"
+run soak_ethernet sh "$root/tests/net/in_loopback_namespace.sh" "$build" "$build/bench/soak/soak_bench.exe" ethernet
+run soak_serial sh "$root/tests/serial/with_pty.sh" "$root/tools/wine-run.sh" "$build/wineprefix" \
+    "$build/bench/soak/soak_bench.exe" serial
+run soak_usb wine_run "$build/bench/soak/soak_bench.exe" usb
+run soak_porthandler wine_run "$build/bench/soak/soak_bench.exe" porthandler
 # Discovery bursts run in private network namespaces (needs root).
 for n in 100 1000; do
     run net_discovery_$n sh "$root/tests/net/in_namespaces.sh" "$build" "$build/sim/printersim.exe" \

@@ -6,14 +6,15 @@
 # printer and nothing else. Where there is a display (DISPLAY is set) the
 # window opens: press "Add Port", pick the "Ethernet" tab (the search finds the
 # printer at 10.232.0.2), OK, then Get, Set or Print Test. Without a display
-# the same conversations run on the console. Needs root for the namespaces.
+# the fleet tool (didezir-cli.exe) runs the same search and conversations on
+# the console. Needs root for the namespaces.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/install-deps.sh"
 arch=$("$root/tools/test-arch.sh")
 build="$root/build/$arch"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" >/dev/null
-cmake --build "$build" --target didezir printersim console_demo
+cmake --build "$build" --target didezir printersim didezir-cli
 
 run="$root/tools/wine-run.sh"
 . "$root/tools/netns-pair.sh"
@@ -57,8 +58,18 @@ if [ -n "${DISPLAY:-}" ]; then
     ip netns exec "$app_ns" env WINE_GRAPHICS=x11 DISPLAY="$DISPLAY" \
         "$run" "$app_prefix-x11" "$build/app/didezir.exe" || true
 else
-    echo "demo: no display; running the conversations on the console"
-    ip netns exec "$app_ns" "$run" "$app_prefix" "$build/tools/console_demo/console_demo.exe"
+    echo "demo: no display; running the conversations with the fleet tool"
+    cli() {
+        echo
+        echo "\$ didezir-cli $*"
+        ip netns exec "$app_ns" "$run" "$app_prefix" "$build/app/cli/didezir-cli.exe" "$@" || true
+    }
+    cli discover
+    cli get 10.232.0.2
+    cli print-test 10.232.0.2
+    echo "(Set waits 75 s while the printer restarts)"
+    cli set --model III 10.232.0.2
+    cli get --json 10.232.0.2
 fi
 
 echo >&3

@@ -42,24 +42,55 @@ InterfaceLookup ReadDetail(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& data, char* o
     return InterfaceLookup::Found;
 }
 
+// One device information list of the class's present interfaces, destroyed
+// on every way out, also after a failed class-devices call: the destroy
+// call is what frees the run-time loaded library again.
+class InterfaceList {
+  public:
+    explicit InterfaceList(const GUID& interfaceClass)
+        : class_(interfaceClass),
+          set_(seam::Setup().SetupDiGetClassDevsA(&interfaceClass, nullptr, nullptr,
+                                                  DIGCF_PRESENT | DIGCF_DEVICEINTERFACE)) {}
+    ~InterfaceList() { seam::Setup().SetupDiDestroyDeviceInfoList(set_); }
+    InterfaceList(const InterfaceList&) = delete;
+    InterfaceList& operator=(const InterfaceList&) = delete;
+
+    InterfaceLookup Lookup(DWORD memberIndex, char* out, size_t size) {
+        if (out && size)
+            out[0] = '\0';
+        if (set_ == INVALID_HANDLE_VALUE || set_ == nullptr)
+            return InterfaceLookup::NoMember;
+        SP_DEVICE_INTERFACE_DATA data = {};
+        data.cbSize = sizeof(SP_DEVICE_INTERFACE_DATA); // 28 on 32-bit Windows
+        if (!seam::Setup().SetupDiEnumDeviceInterfaces(set_, nullptr, &class_, memberIndex, &data))
+            return InterfaceLookup::NoMember;
+        return out && size ? ReadDetail(set_, data, out, size) : InterfaceLookup::NoPath;
+    }
+
+  private:
+    GUID class_;
+    HDEVINFO set_;
+};
+
+// Longest interface path the walk hands on.
+constexpr size_t kWalkPathSize = 512;
+
 } // namespace
 
 InterfaceLookup FindInterfacePath(const GUID& interfaceClass, DWORD memberIndex, char* out,
                                   size_t size) {
-    if (out && size)
-        out[0] = '\0';
-    auto& setup = seam::Setup();
-    HDEVINFO set = setup.SetupDiGetClassDevsA(&interfaceClass, nullptr, nullptr,
-                                              DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
-    InterfaceLookup result = InterfaceLookup::NoMember;
-    if (set != INVALID_HANDLE_VALUE && set != nullptr) {
-        SP_DEVICE_INTERFACE_DATA data = {};
-        data.cbSize = sizeof(SP_DEVICE_INTERFACE_DATA); // 28 on 32-bit Windows
-        if (setup.SetupDiEnumDeviceInterfaces(set, nullptr, &interfaceClass, memberIndex, &data))
-            result = out && size ? ReadDetail(set, data, out, size) : InterfaceLookup::NoPath;
+    InterfaceList list(interfaceClass);
+    return list.Lookup(memberIndex, out, size);
+}
+
+void ForEachInterfacePath(const GUID& interfaceClass, DWORD maxMembers,
+                          const std::function<void(DWORD, InterfaceLookup, const char*)>& visit) {
+    InterfaceList list(interfaceClass);
+    for (DWORD member = 0; member < maxMembers; ++member) {
+        char path[kWalkPathSize];
+        InterfaceLookup found = list.Lookup(member, path, sizeof path);
+        if (found == InterfaceLookup::NoMember)
+            return;
+        visit(member, found, path);
     }
-    // Also for a failed class-devices call: the destroy call is what frees
-    // the run-time loaded library again.
-    setup.SetupDiDestroyDeviceInfoList(set);
-    return result;
 }

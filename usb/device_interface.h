@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 
 enum class InterfaceLookup {
     NoMember, // the class has no present interface with this member index
@@ -18,3 +19,9 @@ enum class InterfaceLookup {
 // device. Releases the device information list on every way out.
 InterfaceLookup FindInterfacePath(const GUID& interfaceClass, DWORD memberIndex, char* out,
                                   size_t size);
+
+// Walks the present members of the class in one device information list,
+// from member 0 up to the first one missing or maxMembers: visit gets each
+// member's index, Found or NoPath, and its path ("" unless Found).
+void ForEachInterfacePath(const GUID& interfaceClass, DWORD maxMembers,
+                          const std::function<void(DWORD, InterfaceLookup, const char*)>& visit);

@@ -1,8 +1,5 @@
 #include "usb/kvusb.h"
 
-#include "port/locked.h"
-#include "port/worker_queues.h"
-
 #include "seam/clock.h"
 #include "seam/device_files.h"
 #include "usb/device_interface.h"
@@ -12,17 +9,8 @@
 
 namespace {
 
-// One transport object per type, so its locks, queues and staging buffer
-// exist once, outside the object; the queues live for the whole run.
-CRITICAL_SECTION sendLock;
-CRITICAL_SECTION receiveLock;
-TListQueue sendQueue;
-TListQueue receiveQueue;
-BYTE sendStaging[kMaxSendBlockSize];
-// Objects alive: the locks are made by the first and deleted by the last, so
-// a second object (which the flat interface never makes) cannot pull them
-// from under the first.
-int liveObjects = 0;
+TClassWide<TWorkerQueues> queues;
+constexpr int kDefaultUsbReceiveBlockSize = 256;
 
 constexpr DWORD kChannelAccess = GENERIC_READ | GENERIC_WRITE;
 constexpr DWORD kChannelShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
@@ -59,19 +47,11 @@ BOOL UsbDriverRequest(HANDLE channel, DWORD code, const void* in, DWORD inSize, 
     return ok;
 }
 
-TKVUSB::TKVUSB(int handle) : TKVCCC(handle, PORT_USB_DRIVER) {
-    if (liveObjects++ == 0) {
-        InitializeCriticalSection(&sendLock);
-        InitializeCriticalSection(&receiveLock);
-    }
-}
+TKVUSB::TKVUSB(int handle)
+    : TWorkerTransport(handle, PORT_USB_DRIVER, queues, kDefaultUsbReceiveBlockSize) {}
 
 TKVUSB::~TKVUSB() {
     Close();
-    if (--liveObjects == 0) {
-        DeleteCriticalSection(&sendLock);
-        DeleteCriticalSection(&receiveLock);
-    }
 }
 
 bool TKVUSB::OpenChannels(const char* kvPath, const char* dmPath, DWORD flags) {
@@ -133,40 +113,13 @@ int TKVUSB::Open() {
         CloseChannels();
         return 0;
     }
-    if (!direct_) {
-        sendQueue.SetLimit(kSendQueueLimit);
-        sendWorker_ = new TUsbSendThread(this, active_, {&sendLock, &sendQueue, sendStaging});
-        sendWorker_->Resume();
-        recvWorker_ = new TUsbRecvThread(this, active_, {&receiveLock, &receiveQueue});
-        recvWorker_->Resume();
+    if (!DirectMode && !StartWorkers(new TUsbSendThread(this, active_, SendSide()),
+                                     new TUsbRecvThread(this, active_, ReceiveSide()))) {
+        CloseChannels();
+        return 0;
     }
     NotifyOpened();
     return 1;
-}
-
-void TKVUSB::StopWorkers() {
-    worker_queues::StopWorker(recvWorker_);
-    worker_queues::StopWorker(sendWorker_);
-}
-
-int TKVUSB::Close() {
-    if (!IsOpen()) {
-        CloseChannels();
-        return 1;
-    }
-    try {
-        seam::SleepMs(100);
-        ClearReceive();
-        ClearSend();
-        StopWorkers();
-        // Both channels, whatever the mode: a SetConfig made while open may
-        // have changed the mode since the channels were opened.
-        CloseChannels();
-        NotifyClosed();
-        return 1;
-    } catch (...) {
-        return 0;
-    }
 }
 
 void TKVUSB::SelectChannel(int channel) {
@@ -183,10 +136,10 @@ void TKVUSB::SelectChannel(int channel) {
         active_ = kv_;
     }
     // Running workers move to the other channel at once.
-    if (sendWorker_)
-        sendWorker_->Device = active_;
-    if (recvWorker_)
-        recvWorker_->Device = active_;
+    if (SendWorker)
+        SendWorker->Device = active_;
+    if (RecvWorker)
+        RecvWorker->Device = active_;
 }
 
 int TKVUSB::SetConfig(const PORTCONFIG* config) {
@@ -208,27 +161,7 @@ int TKVUSB::SetConfig(const PORTCONFIG* config) {
     return SendTimeouts() ? 1 : 0;
 }
 
-int TKVUSB::Write(int tag, const BYTE* data, int length, int* written) {
-    if (!IsOpen() || length <= 0 || !data) {
-        if (written)
-            *written = 0;
-        return 0;
-    }
-    if (direct_)
-        return WriteDirect(tag, data, length, written);
-    int queued;
-    {
-        Locked hold(sendLock);
-        queued = sendQueue.Append(tag, data, length);
-    }
-    if (sendWorker_)
-        sendWorker_->Resume();
-    if (written)
-        *written = queued;
-    return queued == length ? 1 : 0;
-}
-
-int TKVUSB::WriteDirect(int tag, const BYTE* data, int length, int* written) {
+int TKVUSB::WriteDirect(const BYTE* data, int length) {
     const seam::TimeStamp start = seam::Now();
     const long long budget =
         static_cast<long long>(length) * timeouts_.WriteMultiplier + timeouts_.WriteConstant;
@@ -260,32 +193,15 @@ int TKVUSB::WriteDirect(int tag, const BYTE* data, int length, int* written) {
         if (seam::MillisSince(start) >= budget)
             break;
     }
-    if (written)
-        *written = static_cast<int>(total);
-    NotifySent(tag, static_cast<int>(total), total == n ? 1 : 0);
-    return total == n ? 1 : 0;
+    return static_cast<int>(total);
 }
 
-int TKVUSB::Read(BYTE* buffer, int length, int* got) {
-    if (!IsOpen() || length <= 0 || !buffer) {
-        if (got)
-            *got = 0;
-        return 0;
-    }
-    int delivered;
-    if (direct_) {
-        DWORD count = 0;
-        // Returns what arrived within the driver's read timeouts; a failed
-        // read simply delivers what it counted.
-        seam::Files().ReadFile(active_, buffer, static_cast<DWORD>(length), &count, nullptr);
-        delivered = count > static_cast<DWORD>(length) ? length : static_cast<int>(count);
-    } else {
-        Locked hold(receiveLock);
-        delivered = receiveQueue.Take(buffer, length);
-    }
-    if (got)
-        *got = delivered;
-    return delivered == length ? 1 : 0;
+int TKVUSB::ReadDirect(BYTE* buffer, int length) {
+    DWORD count = 0;
+    // Returns what arrived within the driver's read timeouts; a failed read
+    // simply delivers what it counted.
+    seam::Files().ReadFile(active_, buffer, static_cast<DWORD>(length), &count, nullptr);
+    return count > static_cast<DWORD>(length) ? length : static_cast<int>(count);
 }
 
 int TKVUSB::SendDeviceControl() {
@@ -317,59 +233,6 @@ int TKVUSB::ProbeRemoval() {
 
 int TKVUSB::GetHandle() {
     return static_cast<int>(reinterpret_cast<intptr_t>(active_));
-}
-
-void TKVUSB::SetDirectMode(int direct) {
-    direct_ = direct;
-}
-
-int TKVUSB::GetSendPending() {
-    return worker_queues::SendPending(sendLock, sendQueue);
-}
-
-void TKVUSB::ClearSend() {
-    worker_queues::ClearSend(sendLock, sendQueue, sendWorker_);
-}
-
-void TKVUSB::ResumeSend() {
-    worker_queues::Resume(sendWorker_);
-}
-
-void TKVUSB::SuspendSend() {
-    worker_queues::Suspend(sendWorker_);
-}
-
-int TKVUSB::GetSendBlockSize() {
-    return sendBlockSize_;
-}
-
-int TKVUSB::SetSendBlockSize(int size) {
-    return worker_queues::SetSendBlockSize(sendLock, sendQueue, size, sendBlockSize_);
-}
-
-int TKVUSB::GetReceivedCount() {
-    return worker_queues::ReceivedCount(receiveLock, receiveQueue);
-}
-
-void TKVUSB::ClearReceive() {
-    if (IsOpen())
-        worker_queues::ClearReceive(receiveLock, receiveQueue);
-}
-
-void TKVUSB::ResumeReceive() {
-    worker_queues::Resume(recvWorker_);
-}
-
-void TKVUSB::SuspendReceive() {
-    worker_queues::Suspend(recvWorker_);
-}
-
-int TKVUSB::GetReceiveBlockSize() {
-    return receiveBlockSize_;
-}
-
-int TKVUSB::SetReceiveBlockSize(int size) {
-    return worker_queues::SetReceiveBlockSize(receiveLock, size, receiveBlockSize_);
 }
 
 int TKVUSB::SetFlowControlBypass(int on) {

@@ -56,5 +56,8 @@ int TKVUSBPRN::SetConfig(const PORTCONFIG* config) {
         return 0;
     device_->SetDeviceIndex(config->UsbPort);
     device_->SetWriteTimeouts(config->WriteTotalMultiplier, config->WriteTotalConstant);
+    // The read wait is bounded too, so that a silent printer cannot hold the
+    // caller for ever.
+    device_->SetReadTimeouts(config->ReadTotalMultiplier, config->ReadTotalConstant);
     return 1;
 }

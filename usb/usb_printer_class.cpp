@@ -1,5 +1,6 @@
 #include "usb/usb_printer_class.h"
 
+#include "port/overlapped_io.h"
 #include "seam/clock.h"
 #include "seam/device_files.h"
 #include "seam/dos_devices.h"
@@ -33,6 +34,11 @@ KV_USBPrinterClass::~KV_USBPrinterClass() {
 void KV_USBPrinterClass::SetWriteTimeouts(uint32_t perByte, uint32_t constant) {
     writePerByte_ = perByte;
     writeConstant_ = constant;
+}
+
+void KV_USBPrinterClass::SetReadTimeouts(uint32_t perByte, uint32_t constant) {
+    readPerByte_ = perByte;
+    readConstant_ = constant;
 }
 
 int KV_USBPrinterClass::OpenDevice(const char* path) {
@@ -99,16 +105,36 @@ int KV_USBPrinterClass::VendorGet(uint8_t request, uint32_t* count) {
 
 // Polls the read until the class driver completes it. Only "still busy"
 // keeps the poll going: any other error means the read has ended (aborted,
-// failed, device gone), so the buffer is no longer in the driver's hands.
-DWORD KV_USBPrinterClass::WaitForRead(DWORD count) {
+// failed, device gone), so the buffer is no longer in the driver's hands. A
+// read still busy past the deadline (0: none) is cancelled: a silent printer
+// must not hold the caller's thread for ever.
+DWORD KV_USBPrinterClass::WaitForRead(DWORD count, DWORD deadline, bool* kept) {
     auto& files = seam::Files();
+    const DWORD start = seam::TickCount();
     for (;;) {
         if (files.GetOverlappedResult(device_, &read_, &count, FALSE))
             return count;
         if (GetLastError() != ERROR_IO_INCOMPLETE)
             return count;
+        if (deadline && seam::TickCount() - start > deadline) {
+            *kept = !SettleCancelledRead();
+            return 0;
+        }
         seam::SleepMs(1);
     }
+}
+
+bool KV_USBPrinterClass::SettleCancelledRead() {
+    auto& files = seam::Files();
+    files.CancelIo(device_);
+    for (int polls = 0; polls < kCancelSettlePolls; ++polls) {
+        DWORD ignored = 0;
+        if (files.GetOverlappedResult(device_, &read_, &ignored, FALSE) ||
+            GetLastError() != ERROR_IO_INCOMPLETE)
+            return true;
+        seam::SleepMs(1);
+    }
+    return false;
 }
 
 int KV_USBPrinterClass::ReadDevice(char* buffer, uint32_t length, uint32_t* got) {
@@ -119,23 +145,32 @@ int KV_USBPrinterClass::ReadDevice(char* buffer, uint32_t length, uint32_t* got)
         readAheadCount_ -= delivered;
         std::memmove(readAhead_, readAhead_ + delivered, readAheadCount_);
     } else if (IsDeviceOpen() && length > 0) {
-        // The class driver is always asked for whole 512-byte units.
-        bool small = length < kReadUnit;
-        char local[kReadUnit];
-        char* target = small ? local : buffer;
-        DWORD asked = small ? kReadUnit : length - length % kReadUnit;
+        // The class driver is always asked for whole 512-byte units. The
+        // read goes through a heap block of its own, so that a read the
+        // driver never gives back cannot write into a dead frame or into the
+        // caller's buffer after the call: such a block is left to it.
+        DWORD asked = length < kReadUnit ? kReadUnit : length - length % kReadUnit;
+        char* target = new char[asked];
+        unsigned long long limit =
+            readPerByte_ || readConstant_
+                ? static_cast<unsigned long long>(length) * readPerByte_ + readConstant_
+                : 0;
+        DWORD deadline = limit > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(limit);
         DWORD count = 0;
-        if (!seam::Files().ReadFile(device_, target, asked, &count, &read_)) {
-            count = GetLastError() == ERROR_IO_PENDING ? WaitForRead(count) : count;
-        }
+        bool kept = false;
+        if (!seam::Files().ReadFile(device_, target, asked, &count, &read_) &&
+            GetLastError() == ERROR_IO_PENDING)
+            count = WaitForRead(count, deadline, &kept);
         if (count > asked)
             count = asked;
         delivered = count < length ? count : length;
-        if (small) {
-            std::memcpy(buffer, local, delivered);
-            readAheadCount_ = count - delivered;
-            std::memcpy(readAhead_, local + delivered, readAheadCount_);
-        }
+        std::memcpy(buffer, target, delivered);
+        readAheadCount_ = count - delivered;
+        std::memcpy(readAhead_, target + delivered, readAheadCount_);
+        if (kept)
+            abandonedRead_ = target;
+        else
+            delete[] target;
     }
     if (got)
         *got = delivered;

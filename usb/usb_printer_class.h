@@ -36,6 +36,9 @@ class KV_USBPrinterClass {
     int WriteDevice(const char* data, uint32_t length, uint32_t* written);
     void SetDeviceIndex(int32_t index) { deviceIndex_ = index; }
     void SetWriteTimeouts(uint32_t perByte, uint32_t constant);
+    // Bounds each read wait: per byte asked by the caller plus a constant;
+    // both 0 (the default) leave the wait to the driver, as on a port.
+    void SetReadTimeouts(uint32_t perByte, uint32_t constant);
     int VendorSet(uint8_t request);
     int VendorGet(uint8_t request, uint32_t* count);
 
@@ -45,7 +48,11 @@ class KV_USBPrinterClass {
     static constexpr uint32_t kReadUnit = 512;
 
   private:
-    DWORD WaitForRead(DWORD count);
+    // kept: set when the driver still holds the read after cancelling.
+    DWORD WaitForRead(DWORD count, DWORD deadline, bool* kept);
+    // Cancels the pending read and waits, bounded, for the driver to let go
+    // of the buffer; false when it never does.
+    bool SettleCancelledRead();
     bool WaitForWrite(DWORD start, DWORD deadline, DWORD* count);
     void SettleStalledWrite();
 
@@ -54,6 +61,11 @@ class KV_USBPrinterClass {
     OVERLAPPED read_ = {};
     uint32_t writeConstant_ = 2000;
     uint32_t writePerByte_ = 0;
+    uint32_t readConstant_ = 0;
+    uint32_t readPerByte_ = 0;
+    // A read the driver kept after cancelling still owns this buffer; it is
+    // never reused or freed then.
+    char* abandonedRead_ = nullptr;
     int32_t deviceIndex_ = 0;
     char readAhead_[kReadUnit] = {};
     uint32_t readAheadCount_ = 0;

@@ -43,31 +43,10 @@ int TUsbSendThread::WritePiece(const BYTE* data, int length) {
 }
 
 TUsbRecvThread::TUsbRecvThread(TKVCCC* owner, HANDLE device, const ReceiveChannel& channel)
-    : TCommThread(owner, device, kNoOverlapped), channel_(channel) {}
+    : TRecvThread(owner, device, kNoOverlapped, channel) {}
 
-void TUsbRecvThread::Execute() {
-    auto* owner = static_cast<TKVCCC*>(Owner);
-    while (!StopRequested) {
-        ParkIfHeld();
-        if (StopRequested)
-            return;
-        int size;
-        EnterCriticalSection(channel_.Lock);
-        size = owner->GetReceiveBlockSize();
-        LeaveCriticalSection(channel_.Lock);
-        if (size < 1 || size > kBufferSize)
-            size = kBufferSize;
-        DWORD got = 0;
-        seam::Files().ReadFile(Device, buffer_, static_cast<DWORD>(size), &got, nullptr);
-        if (got > static_cast<DWORD>(size))
-            got = static_cast<DWORD>(size);
-        if (got == 0) {
-            seam::SleepMs(1);
-            continue;
-        }
-        EnterCriticalSection(channel_.Lock);
-        channel_.Queue->Append(0, buffer_, static_cast<int>(got));
-        LeaveCriticalSection(channel_.Lock);
-        owner->NotifyReceived();
-    }
+int TUsbRecvThread::ReadPiece(BYTE* buffer, int size) {
+    DWORD got = 0;
+    seam::Files().ReadFile(Device, buffer, static_cast<DWORD>(size), &got, nullptr);
+    return got > static_cast<DWORD>(size) ? size : static_cast<int>(got);
 }

@@ -3,16 +3,8 @@
 // every call within the port timeouts.
 #pragma once
 
-#include "port/comm_thread.h"
-#include "port/kvccc.h"
-#include "port/list_queue.h"
+#include "port/recv_worker.h"
 #include "port/send_worker.h"
-
-// The receive side's per-class objects; they outlive every worker.
-struct ReceiveChannel {
-    CRITICAL_SECTION* Lock;
-    TListQueue* Queue;
-};
 
 class TUsbSendThread : public TSendThread {
   public:
@@ -24,15 +16,10 @@ class TUsbSendThread : public TSendThread {
     int WritePiece(const BYTE* data, int length) override;
 };
 
-class TUsbRecvThread : public TCommThread {
+class TUsbRecvThread : public TRecvThread {
   public:
     TUsbRecvThread(TKVCCC* owner, HANDLE device, const ReceiveChannel& channel);
 
-    void Execute() override;
-
-  private:
-    static constexpr int kBufferSize = kMaxReceiveBlockSize;
-
-    ReceiveChannel channel_;
-    BYTE buffer_[kBufferSize];
+  protected:
+    int ReadPiece(BYTE* buffer, int size) override;
 };

@@ -87,6 +87,20 @@ TEST_F(MainLogicTest, ServicesAreStoppedInOrderAndStartedInReverse) {
     EXPECT_EQ(nullptr, PortUsbWindow());
 }
 
+TEST_F(MainLogicTest, ARunWithoutServiceControlTouchesNoService) {
+    for (const char* name : kPortServices)
+        scm.Services[name];
+    scm.Services["spooler"].State = SERVICE_STOPPED;
+    logic.ControlServices = false;
+    logic.Construct();
+    logic.Destroy();
+
+    EXPECT_TRUE(scm.Log.empty());
+    EXPECT_EQ(DWORD(SERVICE_STOPPED), scm.Services["spooler"].State);
+    EXPECT_EQ(DWORD(SERVICE_RUNNING), scm.Services["DraxoPOSPort"].State);
+    EXPECT_THAT(ScriptedPrinter::Destroyed, ElementsAre(5, 4, 3, 2, 1, 0));
+}
+
 TEST_F(MainLogicTest, AServiceStoppedBeforeStartIsRunningAfterExit) {
     scm.Services["spooler"].State = SERVICE_STOPPED;
     logic.Construct();

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 using ::testing::ElementsAre;
@@ -105,16 +106,16 @@ TEST_F(PortListTest, UsbDevicesAreNumberedByReadableDetail) {
     EXPECT_EQ(1, ports.PortEntries[1].UsbPort);
     EXPECT_EQ(6, ports.PortEntries[1].BaudRateCode);
     EXPECT_EQ(1, view.Selected);
-    EXPECT_TRUE(IsEqualGUID(maker_driver::kInterfaceClass, usb.ClassAsked));
-    EXPECT_EQ(DWORD(DIGCF_DEVICEINTERFACE | DIGCF_PRESENT), usb.FlagsAsked);
-    EXPECT_EQ(4, usb.Enumerated) << "stops at the first member that is not there";
-    EXPECT_EQ(1, usb.Destroyed);
+    EXPECT_TRUE(IsEqualGUID(maker_driver::kInterfaceClass, usb.LastClass()));
+    EXPECT_EQ(DWORD(DIGCF_DEVICEINTERFACE | DIGCF_PRESENT), usb.LastFlags());
+    EXPECT_EQ(4, usb.Enumerated()) << "stops at the first member that is not there";
+    EXPECT_EQ(1, usb.ListsDestroyed());
 }
 
 TEST_F(PortListTest, UsbEnumerationStopsAfter127Members) {
     UsbEnumerationFake usb(std::vector<bool>(200, true));
     ports.AddUsbDriverPorts();
-    EXPECT_EQ(127, usb.Enumerated);
+    EXPECT_EQ(127, usb.Enumerated());
     EXPECT_EQ(127, ports.ItemCount());
     EXPECT_EQ("USB-126", view.Items.back());
 }
@@ -125,7 +126,7 @@ TEST_F(PortListTest, NoUsbDeviceLeavesTheListEmpty) {
     ports.PortComboBoxChange();
     EXPECT_EQ(0, ports.ItemCount());
     EXPECT_FALSE(view.Enabled[MainControl::GetButton]);
-    EXPECT_EQ(1, usb.Destroyed);
+    EXPECT_EQ(1, usb.ListsDestroyed());
 }
 
 TEST_F(PortListTest, TheDialogsChoiceBecomesAnEntry) {

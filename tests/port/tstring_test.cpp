@@ -51,4 +51,14 @@ TEST(CodeConversions, OutOfTableValuesGiveTheDefaults) {
     }
 }
 
+TEST(TStringTest, AssigningItsOwnTextOrAPartOfItCopiesBeforeReleasing) {
+    TString text("KV-X7310V");
+    text.Assign(text.GetText());
+    EXPECT_STREQ("KV-X7310V", text.GetText());
+    EXPECT_EQ(9, text.Length);
+    text.Assign(text.GetText() + 3);
+    EXPECT_STREQ("X7310V", text.GetText());
+    EXPECT_EQ(6, text.Length);
+}
+
 } // namespace

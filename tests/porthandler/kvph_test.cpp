@@ -197,6 +197,26 @@ TEST_F(PortHandlerTest, BytesSentComeBackThroughTheLibrarysThread) {
     EXPECT_EQ(1, transport.Close());
 }
 
+TEST_F(PortHandlerTest, UnreadBytesNeverReachTheNextConversation) {
+    PORTCONFIG config = PortHandlerConfig(1, 2, {192, 168, 192, 168}, 10, 2000);
+    transport.SetConfig(&config);
+    const BYTE late[] = {'L', 'A', 'T', 'E'};
+    int written = -1;
+    for (const char* ending : {"ClearReceive", "Close"}) {
+        ASSERT_EQ(1, transport.Open()) << ending;
+        ASSERT_EQ(1, transport.Write(0, late, 4, &written)) << ending;
+        for (int i = 0; i < 5000 && transport.GetReceivedCount() < 4; ++i)
+            Sleep(1);
+        ASSERT_EQ(4, transport.GetReceivedCount()) << ending;
+        if (std::string(ending) == "ClearReceive") {
+            transport.ClearReceive();
+            EXPECT_EQ(0, transport.GetReceivedCount()) << ending;
+        }
+        EXPECT_EQ(1, transport.Close()) << ending;
+        EXPECT_EQ(0, transport.GetReceivedCount()) << ending;
+    }
+}
+
 TEST_F(PortHandlerTest, ConstantAnswers) {
     EXPECT_EQ(0, transport.SendDeviceControl());
     EXPECT_EQ(1, transport.IsReady());

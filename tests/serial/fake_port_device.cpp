@@ -52,41 +52,58 @@ FakePortDevice::FakePortDevice() {
             SetLastError(ERROR_GEN_FAILURE);
             return FALSE;
         }
-        DWORD take =
-            WriteLimit >= 0 && static_cast<DWORD>(WriteLimit) < length ? WriteLimit : length;
-        Written.append(static_cast<const char*>(data), take);
-        if (overlapped) {
-            // Pending first, then complete with the count at the next poll.
-            overlapped->InternalHigh = take;
-            SetLastError(ERROR_IO_PENDING);
+        IoScript script = overlapped ? NextScript(WriteScript, WriteDefault) : IoScript{};
+        if (script.End == IoEnd::Refused) {
+            SetLastError(script.Error);
             return FALSE;
         }
-        *count = take;
-        return TRUE;
+        DWORD take =
+            WriteLimit >= 0 && static_cast<DWORD>(WriteLimit) < length ? WriteLimit : length;
+        bool moves = script.End == IoEnd::AtOnce || script.End == IoEnd::Later;
+        if (moves)
+            Written.append(static_cast<const char*>(data), take);
+        if (!overlapped) {
+            *count = take;
+            return TRUE;
+        }
+        return Start(overlapped, script,
+                     Operation{script.End, moves ? take : 0, 0, nullptr, 0, nullptr});
     };
     files_->ReadFile = [this](HANDLE, LPVOID buffer, DWORD length, LPDWORD count,
                               LPOVERLAPPED overlapped) {
         Record("ReadFile");
         std::lock_guard<std::recursive_mutex> hold(lock_);
-        DWORD take = static_cast<DWORD>(Input.size()) < length ? Input.size() : length;
-        std::memcpy(buffer, Input.data(), take);
-        Input.erase(0, take);
-        *count = take;
-        if (overlapped) {
-            overlapped->InternalHigh = take;
-            *count = 0;
-            SetLastError(ERROR_IO_PENDING);
+        *count = 0;
+        IoScript script = overlapped ? NextScript(ReadScript, ReadDefault) : IoScript{};
+        if (script.End == IoEnd::Refused) {
+            SetLastError(script.Error);
             return FALSE;
         }
-        return TRUE;
+        Operation op{script.End, 0, 0, static_cast<BYTE*>(buffer), length, nullptr};
+        if (script.End == IoEnd::AtOnce)
+            FinishRead(op);
+        if (!overlapped) {
+            *count = op.Count;
+            return TRUE;
+        }
+        return Start(overlapped, script, op);
     };
-    files_->GetOverlappedResult = [this](HANDLE, LPOVERLAPPED overlapped, LPDWORD count, BOOL) {
+    files_->GetOverlappedResult = [this](HANDLE, LPOVERLAPPED overlapped, LPDWORD count,
+                                         BOOL wait) {
         Record("GetOverlappedResult");
-        *count = static_cast<DWORD>(overlapped->InternalHigh);
-        return TRUE;
+        return Result(overlapped, count, wait);
     };
     files_->CancelIo = [this](HANDLE) {
         Record("CancelIo");
+        std::lock_guard<std::recursive_mutex> hold(lock_);
+        ++Cancels;
+        for (auto& entry : operations_) {
+            if (entry.second.State == IoEnd::Later) {
+                entry.second.State = IoEnd::Error;
+                entry.second.Error = ERROR_OPERATION_ABORTED;
+                entry.second.Count = 0;
+            }
+        }
         return TRUE;
     };
     files_->DeviceIoControl = [this](HANDLE, DWORD code, LPVOID, DWORD, LPVOID out, DWORD size,
@@ -151,7 +168,10 @@ FakePortDevice::FakePortDevice() {
         std::lock_guard<std::recursive_mutex> hold(lock_);
         if (h != DeviceHandle() || DeviceClosed)
             return FALSE;
-        *errors = 0;
+        *errors = LineErrors;
+        if (LineErrors)
+            LineErrorsSeen.push_back(LineErrors);
+        LineErrors = 0;
         *stat = COMSTAT{};
         stat->fDsrHold = FDsrHold;
         stat->cbInQue = static_cast<DWORD>(Input.size());
@@ -164,11 +184,26 @@ FakePortDevice::FakePortDevice() {
     };
     line_->SetCommMask = [this](HANDLE, DWORD mask) {
         Record("SetCommMask");
+        std::lock_guard<std::recursive_mutex> hold(lock_);
         Mask = mask;
+        // As on Windows, a new mask ends a pending wait with an empty word.
+        EndEventWaits(0);
         return TRUE;
     };
-    line_->WaitCommEvent = [this](HANDLE, LPDWORD events, LPOVERLAPPED) {
+    line_->WaitCommEvent = [this](HANDLE, LPDWORD events, LPOVERLAPPED overlapped) {
         ++EventWaits;
+        if (EventWait != IoEnd::AtOnce && overlapped) {
+            std::lock_guard<std::recursive_mutex> hold(lock_);
+            *events = 0;
+            if (Mask == 0)
+                return TRUE;
+            if (!Input.empty() && EventWait == IoEnd::Later) {
+                *events = EV_RXCHAR;
+                return TRUE;
+            }
+            return Start(overlapped, IoScript{EventWait, 0},
+                         Operation{EventWait, 0, 0, nullptr, 0, events});
+        }
         for (;;) {
             {
                 std::lock_guard<std::recursive_mutex> hold(lock_);
@@ -234,11 +269,116 @@ bool FakePortDevice::Fails(const std::string& name) {
 void FakePortDevice::Arrive(const std::string& bytes) {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     Input += bytes;
+    EndEventWaits(EV_RXCHAR);
+}
+
+IoScript FakePortDevice::NextScript(std::deque<IoScript>& script, const IoScript& fallback) {
+    if (script.empty())
+        return fallback;
+    IoScript next = script.front();
+    script.pop_front();
+    return next;
+}
+
+BOOL FakePortDevice::Start(LPOVERLAPPED overlapped, const IoScript& script, Operation op) {
+    op.State = script.End;
+    op.Error = script.Error;
+    operations_[overlapped] = op;
+    SetLastError(ERROR_IO_PENDING);
+    return FALSE;
+}
+
+void FakePortDevice::FinishRead(Operation& op) {
+    DWORD take = static_cast<DWORD>(Input.size()) < op.ReadLength ? static_cast<DWORD>(Input.size())
+                                                                  : op.ReadLength;
+    std::memcpy(op.ReadBuffer, Input.data(), take);
+    Input.erase(0, take);
+    op.Count = take;
+    op.ReadBuffer = nullptr;
+}
+
+BOOL FakePortDevice::Result(LPOVERLAPPED overlapped, LPDWORD count, BOOL wait) {
+    for (int waited = 0;; ++waited) {
+        {
+            std::lock_guard<std::recursive_mutex> hold(lock_);
+            auto found = operations_.find(overlapped);
+            if (found == operations_.end()) {
+                *count = static_cast<DWORD>(overlapped->InternalHigh);
+                return TRUE;
+            }
+            Operation& op = found->second;
+            if (op.State == IoEnd::AtOnce) {
+                if (op.ReadBuffer)
+                    FinishRead(op);
+                *count = op.Count;
+                operations_.erase(found);
+                return TRUE;
+            }
+            if (op.State == IoEnd::Error) {
+                DWORD error = op.Error;
+                *count = 0;
+                operations_.erase(found);
+                SetLastError(error);
+                return FALSE;
+            }
+            if (!wait) {
+                *count = 0;
+                SetLastError(ERROR_IO_INCOMPLETE);
+                return FALSE;
+            }
+        }
+        // A real blocking wait on an operation that never ends would hang;
+        // the fake gives up and says so, for the test to fail on.
+        if (waited >= 3000) {
+            WaitedForever = true;
+            SetLastError(ERROR_IO_INCOMPLETE);
+            return FALSE;
+        }
+        ::Sleep(1);
+    }
+}
+
+void FakePortDevice::EndEventWaits(DWORD events) {
+    for (auto& entry : operations_) {
+        Operation& op = entry.second;
+        if (op.Events && op.State == IoEnd::Later) {
+            *op.Events = events;
+            op.State = IoEnd::AtOnce;
+        }
+    }
+}
+
+void FakePortDevice::CompletePending() {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (auto& entry : operations_)
+        if (entry.second.State == IoEnd::Later && !entry.second.Events)
+            entry.second.State = IoEnd::AtOnce;
+}
+
+int FakePortDevice::Pending() {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    int pending = 0;
+    for (auto& entry : operations_)
+        pending += entry.second.State == IoEnd::Later || entry.second.State == IoEnd::Never;
+    return pending;
 }
 
 size_t FakePortDevice::CallCount() {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     return Calls.size();
+}
+
+int FakePortDevice::CallsOf(const std::string& name) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    int count = 0;
+    for (const std::string& call : Calls)
+        count += call == name;
+    return count;
+}
+
+size_t FakePortDevice::ReadScriptsLeft() {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    return ReadScript.size();
 }
 
 std::string FakePortDevice::WrittenBytes() {

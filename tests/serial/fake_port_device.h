@@ -1,7 +1,10 @@
 // A COM or LPT device as the serial and parallel transports see it through
 // the seam: device files, line calls and DOS names, each call recorded.
-// Overlapped writes and reads complete at once; the receive worker's event
-// wait reports arriving bytes until the event mask is cleared.
+// Overlapped writes and reads complete at the first poll unless scripted to
+// stay pending (completed later by the test), to end with an error, to be
+// refused, or never to complete even when cancelled. The receive worker's
+// event wait reports arriving bytes until the event mask is cleared; it can
+// also stay pending the way an overlapped WaitCommEvent does.
 #pragma once
 
 #include "seam/device_files.h"
@@ -12,6 +15,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -21,6 +25,19 @@ struct DosDefine {
     DWORD Flags;
     std::string Name;
     std::string Target; // "<null>" for a null target
+};
+
+// How one overlapped operation ends.
+enum class IoEnd {
+    AtOnce,  // completes at the first poll
+    Later,   // stays pending until CompletePending (or CancelIo)
+    Error,   // completes at the first poll with Error, nothing moved
+    Refused, // the call fails at once with Error
+    Never,   // stays pending and ignores CancelIo: a driver that never lets go
+};
+struct IoScript {
+    IoEnd End = IoEnd::AtOnce;
+    DWORD Error = 0;
 };
 
 class FakePortDevice {
@@ -54,6 +71,14 @@ class FakePortDevice {
     std::map<std::string, DWORD> PathErrors; // paths that do not open, and the error given
     bool AliasDefineFails = false;           // the system refuses to define an alias
     OSVERSIONINFOA Version = {};
+    // Overlapped writes and reads: one script per call, then the default.
+    std::deque<IoScript> WriteScript, ReadScript;
+    IoScript WriteDefault, ReadDefault;
+    // The event wait: AtOnce blocks in the call as a synchronous wait does;
+    // Later pends until bytes arrive or the mask is cleared; Never pends
+    // and ignores both the mask and CancelIo.
+    IoEnd EventWait = IoEnd::AtOnce;
+    DWORD LineErrors = 0; // reported (and cleared) by the next ClearCommError
 
     // What the transport did.
     std::vector<std::string> Calls; // names of the calls, in order
@@ -69,19 +94,45 @@ class FakePortDevice {
     std::atomic<int> EventWaits{0};
     bool DeviceClosed = false;
 
+    std::atomic<int> Cancels{0};
+    std::atomic<bool> WaitedForever{false}; // a blocking wait on a Never operation
+    std::vector<DWORD> LineErrorsSeen;      // error words ClearCommError reported
+
+    // Completes every operation left pending with Later.
+    void CompletePending();
+    // Operations still in the device's hands.
+    int Pending();
     // Bytes arriving while workers run.
     void Arrive(const std::string& bytes);
     size_t CallCount();
+    int CallsOf(const std::string& name);
+    size_t ReadScriptsLeft();
     std::string WrittenBytes();
     bool Called(const std::string& name);
 
   private:
+    struct Operation {
+        IoEnd State;
+        DWORD Count;
+        DWORD Error;
+        BYTE* ReadBuffer; // reads: filled when the read completes
+        DWORD ReadLength;
+        LPDWORD Events; // event waits: the caller's event word
+    };
     void Record(const std::string& name);
     bool Fails(const std::string& name);
+    IoScript NextScript(std::deque<IoScript>& script, const IoScript& fallback);
+    // Starts an overlapped operation as scripted; FALSE with the last error
+    // set as the system would.
+    BOOL Start(LPOVERLAPPED overlapped, const IoScript& script, Operation op);
+    void FinishRead(Operation& op);
+    BOOL Result(LPOVERLAPPED overlapped, LPDWORD count, BOOL wait);
+    void EndEventWaits(DWORD events);
 
     seam::Override<seam::DeviceFiles> files_;
     seam::Override<seam::SerialLine> line_;
     seam::Override<seam::DosDevices> dos_;
     std::recursive_mutex lock_;
     DCB deviceState_ = {};
+    std::map<LPOVERLAPPED, Operation> operations_;
 };

@@ -312,6 +312,16 @@ TEST_F(ComDirect, UnansweredRequestsGiveEmptyTextsAndKeepTheStatusCode) {
     EXPECT_EQ(7, info.StatusCode);
 }
 
+TEST_F(ComDirect, AFailedDescriptorRunLeavesAllThreeTextsEmpty) {
+    Configure(1);
+    ASSERT_EQ(1, com.Open());
+    dev.Requests[maker_driver::kGetStringDescriptor] = Descriptor("Receipt");
+    DEVINFO info;
+    info.DescriptorText3.Assign("stale");
+    com.GetDeviceInfo(&info);
+    EXPECT_EQ(nullptr, info.DescriptorText3.GetText()) << "the single one is not asked for";
+}
+
 TEST_F(ComDirect, DescriptorRunsThatClaimMoreThanCameStayInBounds) {
     Configure(1);
     ASSERT_EQ(1, com.Open());

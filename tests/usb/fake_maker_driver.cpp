@@ -79,6 +79,12 @@ FakeMakerDriver::FakeMakerDriver() {
         }
         DWORD taken = outcome.Accepted < length ? outcome.Accepted : length;
         device.Written[open.Channel].append(static_cast<const char*>(data), taken);
+        if (device.Answer && taken > 0) {
+            std::string reply = device.Answer(std::string(static_cast<const char*>(data), taken));
+            device.Input[open.Channel].insert(device.Input[open.Channel].end(), reply.begin(),
+                                              reply.end());
+            arrived_.notify_all();
+        }
         *count = taken;
         if (outcome.Error) {
             SetLastError(outcome.Error);

@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -46,6 +47,9 @@ struct FakeUsbDevice {
     std::string Written[2];          // bytes the device took, per channel
     std::deque<BYTE> Input[2];       // bytes the device has to send
     std::vector<DWORD> WriteSizes;   // length asked by each write call
+    // A printer behind the channel: what it answers to the bytes it took
+    // (appended to the same channel's input); none when unset.
+    std::function<std::string(const std::string&)> Answer;
 };
 
 class FakeMakerDriver {

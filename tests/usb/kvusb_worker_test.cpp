@@ -5,7 +5,7 @@
 
 #include "tests/support/fake_clock.h"
 #include "tests/usb/fake_maker_driver.h"
-#include "tests/usb/fake_setup_api.h"
+#include "tests/support/fake_setup_api.h"
 #include "tests/usb/usb_config.h"
 
 #include <gtest/gtest.h>

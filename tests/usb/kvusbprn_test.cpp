@@ -3,11 +3,12 @@
 
 #include "seam/dos_devices.h"
 #include "tests/support/fake_clock.h"
-#include "tests/usb/fake_setup_api.h"
+#include "tests/support/fake_setup_api.h"
 #include "tests/usb/fake_usb_printer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -143,6 +144,24 @@ TEST_F(UsbPrinterTest, ReadsThatWaitOrFail) {
     printer.Reads = {{"", 0, 1, ERROR_OPERATION_ABORTED}};
     EXPECT_EQ("", Read(1, &result));
     EXPECT_EQ(1, result);
+    EXPECT_EQ(0u, usb.Device().ReadAheadCount());
+}
+
+TEST_F(UsbPrinterTest, ASilentPrinterHoldsAReadOnlyForTheReadTimeouts) {
+    PORTCONFIG config = PrinterConfig(1);
+    config.ReadTotalMultiplier = 50;
+    config.ReadTotalConstant = 100;
+    ASSERT_EQ(1, usb.SetConfig(&config));
+    OpenPrinter();
+    printer.Reads = {{"never", 0, INT_MAX}};
+    long long start = clock.NowMs();
+    int result = 0;
+    EXPECT_EQ("", Read(1, &result));
+    EXPECT_EQ(1, result);
+    EXPECT_GE(clock.NowMs() - start, 150) << "1 byte x 50 ms + 100 ms";
+    EXPECT_LT(clock.NowMs() - start, 1000);
+    Log log = printer.TakeLog();
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "cancel")) << "cancelled, then waited";
     EXPECT_EQ(0u, usb.Device().ReadAheadCount());
 }
 

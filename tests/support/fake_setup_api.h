@@ -17,7 +17,11 @@ class FakeSetupApi {
     void AddInterface(const GUID& interfaceClass, const std::string& path, bool readable = true);
     // Lists made and not destroyed yet.
     int OpenLists() const { return made_ - destroyed_; }
+    int ListsDestroyed() const { return destroyed_; }
     DWORD LastFlags() const { return lastFlags_; }
+    GUID LastClass() const { return lastClass_; }
+    // Calls of SetupDiEnumDeviceInterfaces.
+    int Enumerated() const { return enumerated_; }
 
   private:
     struct Member {
@@ -32,4 +36,6 @@ class FakeSetupApi {
     int made_ = 0;
     int destroyed_ = 0;
     DWORD lastFlags_ = 0;
+    GUID lastClass_ = {};
+    int enumerated_ = 0;
 };

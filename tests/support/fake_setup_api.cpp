@@ -1,4 +1,4 @@
-#include "tests/usb/fake_setup_api.h"
+#include "tests/support/fake_setup_api.h"
 
 #include <cstddef>
 #include <cstring>
@@ -14,13 +14,15 @@ HDEVINFO ListFor(int made) {
 } // namespace
 
 FakeSetupApi::FakeSetupApi() {
-    setup_->SetupDiGetClassDevsA = [this](const GUID*, PCSTR, HWND, DWORD flags) {
+    setup_->SetupDiGetClassDevsA = [this](const GUID* interfaceClass, PCSTR, HWND, DWORD flags) {
         lastFlags_ = flags;
+        lastClass_ = *interfaceClass;
         return ListFor(++made_);
     };
     setup_->SetupDiEnumDeviceInterfaces = [this](HDEVINFO, PSP_DEVINFO_DATA,
                                                  const GUID* interfaceClass, DWORD index,
                                                  PSP_DEVICE_INTERFACE_DATA data) -> BOOL {
+        ++enumerated_;
         if (!data || data->cbSize != sizeof(SP_DEVICE_INTERFACE_DATA)) {
             SetLastError(ERROR_INVALID_USER_BUFFER);
             return FALSE;
@@ -65,7 +67,7 @@ FakeSetupApi::FakeSetupApi() {
 
 void FakeSetupApi::AddInterface(const GUID& interfaceClass, const std::string& path,
                                 bool readable) {
-    members_.reserve(64); // members are pointed at while enumerated
+    members_.reserve(256); // members are pointed at while enumerated
     members_.push_back({interfaceClass, path, readable});
 }
 

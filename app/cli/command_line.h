@@ -1,0 +1,46 @@
+// The fleet tool's command line: one command, its targets, and options that
+// may stand anywhere. Plain text work, so every usage error is found before
+// anything is sent.
+#pragma once
+
+#include "app/cli/targets.h"
+
+#include <string>
+#include <vector>
+
+enum class CliCommand { None, Ports, Discover, Get, Set, PrintTest };
+
+// Exit statuses.
+constexpr int kExitOk = 0;     // every target succeeded
+constexpr int kExitFailed = 1; // at least one failed (each failure reported)
+constexpr int kExitUsage = 2;  // the command line was not understood; nothing was sent
+
+constexpr int kDefaultParallel = 16;
+constexpr int kMaxParallel = 256;
+constexpr int kDefaultDiscoverSeconds = 3;
+
+struct CliRequest {
+    CliCommand Command = CliCommand::None;
+    bool Json = false;
+    bool Help = false;
+    bool Version = false;
+    int Parallel = kDefaultParallel;
+    int Model = -1; // the model value to write: 0 V, 1 III, 2 IV
+    int Seconds = kDefaultDiscoverSeconds;
+    std::vector<Target> Targets;
+    // Set when this process is a worker started by the tool for one target:
+    // the inherited event that asks it to stop.
+    bool Worker = false;
+    unsigned long long WorkerStopEvent = 0;
+};
+
+// Parses argv[1..]; on false, error holds the reason for standard error.
+// base is the record every target starts from.
+bool ParseCommandLine(const std::vector<std::string>& args, const PORTCONFIG& base,
+                      CliRequest* request, std::string* error);
+
+// "get", "set", "print-test" ...
+const char* CommandName(CliCommand command);
+
+// The usage text of --help.
+extern const char kUsage[];

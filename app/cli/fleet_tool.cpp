@@ -1,0 +1,51 @@
+#include "app/cli/fleet_tool.h"
+
+#include "app/cli/command_line.h"
+#include "app/cli/fleet_run.h"
+#include "app/cli/listings.h"
+#include "app/cli/stop_request.h"
+#include "app/cli/worker_main.h"
+#include "app/port_list.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kVersion[] = "didezir-cli 1.00\n";
+
+int UsageError(const std::string& reason) {
+    std::fprintf(stderr, "didezir-cli: %s\nTry 'didezir-cli --help'.\n", reason.c_str());
+    return kExitUsage;
+}
+
+} // namespace
+
+int FleetToolMain(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    CliRequest request;
+    std::string error;
+    if (!ParseCommandLine(args, PortList::DefaultPort(), &request, &error))
+        return UsageError(error);
+    if (request.Help) {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (request.Version) {
+        std::fputs(kVersion, stdout);
+        return kExitOk;
+    }
+    if (request.Worker)
+        return WorkerMain(request);
+    if (!stop_request::Install())
+        return kExitFailed;
+    switch (request.Command) {
+    case CliCommand::Ports:
+        return ListPorts(request.Json);
+    case CliCommand::Discover:
+        return Discover(request.Seconds, request.Json);
+    default:
+        return RunFleet(request);
+    }
+}

@@ -1,0 +1,9 @@
+// The two commands that list rather than talk to printers: the ports of
+// this machine, and the printers a network search finds.
+#pragma once
+
+// COMn, LPTn and USB-nnn as the Add Port dialog lists them.
+int ListPorts(bool json);
+// The Add Port dialog's search: one broadcast, answers until quietSeconds
+// without one (5 when 0). Exit status 1 only when the search itself failed.
+int Discover(int quietSeconds, bool json);

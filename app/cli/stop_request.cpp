@@ -1,0 +1,122 @@
+#include "app/cli/stop_request.h"
+
+#include "seam/clock.h"
+
+namespace stop_request {
+
+namespace {
+
+HANDLE event = nullptr;
+DWORD mainThread = 0;
+std::function<void()> finish;
+std::function<void(DWORD)> plainSleep;
+std::function<void(DWORD)> plainWaitForMessages;
+// Set once the finish work has begun, so it runs once.
+volatile LONG finishing = 0;
+int deferred = 0; // main thread only
+
+// How long a closing console waits for the main thread to tidy up; Windows
+// ends the process about 5 s after the close event whatever happens.
+constexpr DWORD kCloseGraceMs = 4500;
+
+BOOL WINAPI ConsoleHandler(DWORD kind) {
+    SetEvent(event);
+    if (kind == CTRL_C_EVENT || kind == CTRL_BREAK_EVENT)
+        return TRUE; // handled: the main thread ends the run at its next sleep
+    // Closing, logging off, shutting down: the process ends when this
+    // returns, so hold it while the main thread does the exit work.
+    ::Sleep(kCloseGraceMs);
+    return TRUE;
+}
+
+void RunFinish() {
+    if (InterlockedExchange(&finishing, 1) != 0)
+        return;
+    if (finish)
+        finish();
+    ExitProcess(1);
+}
+
+} // namespace
+
+bool Install(HANDLE inherited) {
+    if (inherited) {
+        event = inherited;
+    } else {
+        SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+        event = CreateEventA(&inheritable, TRUE, FALSE, nullptr);
+    }
+    DWORD state = event ? WaitForSingleObject(event, 0) : WAIT_FAILED;
+    if (state != WAIT_OBJECT_0 && state != WAIT_TIMEOUT)
+        return false; // no event, or a handle that is none
+    mainThread = GetCurrentThreadId();
+    SetConsoleCtrlHandler(ConsoleHandler, TRUE);
+    seam::Clock& clock = seam::Clock::Current();
+    plainSleep = clock.Sleep;
+    clock.Sleep = [](DWORD ms) {
+        if (GetCurrentThreadId() == mainThread)
+            stop_request::Sleep(ms);
+        else
+            plainSleep(ms);
+    };
+    // Set's wait sleeps until a message comes; a stop request wakes it too.
+    plainWaitForMessages = clock.WaitForMessages;
+    clock.WaitForMessages = [](DWORD ms) {
+        if (GetCurrentThreadId() != mainThread || finishing || deferred > 0) {
+            plainWaitForMessages(ms);
+            return;
+        }
+        DWORD woke = MsgWaitForMultipleObjectsEx(1, &event, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woke == WAIT_OBJECT_0)
+            RunFinish();
+        else if (woke == WAIT_FAILED)
+            plainWaitForMessages(ms);
+    };
+    return true;
+}
+
+HANDLE Event() {
+    return event;
+}
+
+bool Requested() {
+    return event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+}
+
+void Request() {
+    if (event)
+        SetEvent(event);
+}
+
+Deferred::Deferred() {
+    ++deferred;
+}
+
+Deferred::~Deferred() {
+    --deferred;
+}
+
+void OnStop(std::function<void()> f) {
+    finish = std::move(f);
+}
+
+bool Sleep(DWORD ms) {
+    // The finish work itself sleeps (a service that takes its time to start)
+    // and must get its full sleeps.
+    if (finishing || deferred > 0) {
+        plainSleep(ms);
+        return true;
+    }
+    DWORD state = WaitForSingleObject(event, ms);
+    if (state == WAIT_TIMEOUT)
+        return true;
+    if (state != WAIT_OBJECT_0) {
+        plainSleep(ms);
+        return true;
+    }
+    if (GetCurrentThreadId() == mainThread)
+        RunFinish();
+    return false;
+}
+
+} // namespace stop_request

@@ -1,0 +1,31 @@
+// The overlapped reads and writes of the device workers: start the
+// operation, poll it without waiting, and when the worker must stop or give
+// up, cancel it and wait until the system has let go of the OVERLAPPED and
+// the buffer. That wait is bounded: a driver that ignores the cancellation
+// marks the worker IoAbandoned instead of hanging Close.
+#pragma once
+
+#include "port/comm_thread.h"
+
+typedef unsigned char BYTE;
+
+// Polls of 1 ms a cancelled operation gets to end before it is abandoned.
+constexpr int kCancelSettlePolls = 2000;
+
+// WriteFile with the worker's OVERLAPPED, polled 1 ms apart until it ends.
+// Returns the bytes written, or -1 when the device refused the write (the
+// call failed at once or completed with an error and nothing written);
+// error then holds the system's reason.
+int OverlappedWrite(TCommThread& worker, const BYTE* data, int length, DWORD* error);
+
+// ReadFile into buffer with the worker's OVERLAPPED, polled 1 ms apart.
+// Returns the bytes read; 0 when the read failed or ended early. A read
+// still running after pollLimit polls (0: no limit) or at a stop request is
+// cancelled and settled.
+int OverlappedRead(TCommThread& worker, BYTE* buffer, int size, DWORD pollLimit);
+
+// Cancels the worker's operation on its device and waits, bounded, until it
+// has ended. Returns false (and sets IoAbandoned) when it never did.
+bool SettleCancelled(TCommThread& worker);
+// The same for another OVERLAPPED of the worker.
+bool SettleCancelled(TCommThread& worker, OVERLAPPED& overlapped);

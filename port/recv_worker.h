@@ -1,0 +1,45 @@
+// The receive worker that the reading worker transports share: it reads the
+// device in pieces of at most the receive block size and queues what
+// arrives for Read. Only the read step differs between transports; it
+// mirrors the send worker's write step.
+#pragma once
+
+#include "port/comm_thread.h"
+#include "port/kvccc.h"
+#include "port/list_queue.h"
+
+// The per-class objects the worker uses; they outlive every worker.
+struct ReceiveChannel {
+    CRITICAL_SECTION* Lock;
+    TListQueue* Queue;
+    // Queued bytes past which the worker stops reading, so that the device
+    // (or the TCP window) holds the rest back; 0 means no bound.
+    int Bound;
+};
+
+class TRecvThread : public TCommThread {
+  public:
+    TRecvThread(TKVCCC* owner, HANDLE device, const OVERLAPPED& overlapped,
+                const ReceiveChannel& channel)
+        : TCommThread(owner, device, overlapped), channel_(channel) {}
+    TRecvThread(TKVCCC* owner, SOCKET socket, const ReceiveChannel& channel)
+        : TCommThread(owner, socket), channel_(channel) {}
+
+    void Execute() override;
+
+  protected:
+    // Reads at most size bytes into buffer; returns the bytes read, 0 when
+    // none came.
+    virtual int ReadPiece(BYTE* buffer, int size) = 0;
+    // The pause after a read that brought nothing.
+    virtual void Idle();
+
+    TKVCCC* Transport() const { return static_cast<TKVCCC*>(Owner); }
+
+  private:
+    // The size of the next read, or 0 while the queue is at its bound.
+    int NextReadSize();
+
+    ReceiveChannel channel_;
+    BYTE buffer_[kMaxReceiveBlockSize];
+};

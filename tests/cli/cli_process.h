@@ -1,0 +1,34 @@
+// Runs the fleet tool as its own process, as a script would, and keeps what
+// it wrote to standard output and standard error and its exit status.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+struct CliRun {
+    DWORD Status = 0xFFFFFFFF;
+    std::string Out, Err;
+    DWORD Ms = 0; // wall time
+    bool TimedOut = false;
+    // The program ended but something it started still holds its output.
+    bool PipesLeftOpen = false;
+
+    std::vector<std::string> OutLines() const;
+};
+
+// The built programs' Windows paths.
+std::string CliPath();       // didezir-cli.exe
+std::string WarpedCliPath(); // the same tool with a clock 10 times as fast
+std::string TestServicePath();
+
+// Handles every program started here inherits besides its output.
+extern std::vector<HANDLE> Inherited;
+
+// Runs program with the argument text, ending it after timeoutMs.
+CliRun RunProgram(const std::string& program, const std::string& args, DWORD timeoutMs = 120000);
+
+inline CliRun RunCli(const std::string& args, DWORD timeoutMs = 120000) {
+    return RunProgram(CliPath(), args, timeoutMs);
+}

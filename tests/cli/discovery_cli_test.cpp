@@ -1,0 +1,64 @@
+// didezir-cli.exe discover end to end: the broadcast search across a virtual
+// cable to simulated printers in a namespace of their own (run through
+// tests/net/in_namespaces.sh with the printers given in CMakeLists.txt).
+#include "tests/cli/cli_process.h"
+#include "tests/cli/json_object.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+TEST(DiscoveryCli, ListsEveryPrinterKeyByKey) {
+    CliRun run = RunCli("discover --json --seconds 2");
+    EXPECT_EQ(0u, run.Status) << run.Err;
+
+    struct Row {
+        const char* mac;
+        const char* name;
+        bool extended;
+    };
+    // MAC, interface name, extended form; hardware 2.16 and software 1.5 as
+    // the simulator reports them. Under Wine the simulated printers answer
+    // from their namespace's own address, 10.232.0.2.
+    const Row rows[] = {
+        {"02:00:5e:10:00:01", "NQ-E7310", false},
+        {"02:00:5e:10:00:02", "NQ-E7310", false},
+        {"02:00:5e:10:00:03", "NQ-E7310", false},
+        // the extended form, but its flag needs extension byte 1 to be 2
+        {"02:00:5e:10:00:01", "NQ-FLEET", false},
+    };
+    std::map<std::string, JsonObject> found; // by name and MAC
+    for (const std::string& line : run.OutLines()) {
+        JsonObject nic;
+        ASSERT_TRUE(ParseJsonObject(line, &nic)) << line;
+        EXPECT_EQ((std::vector<std::string>{"address", "mac", "name", "hw", "sw", "extended"}),
+                  nic.Keys())
+            << line;
+        found[nic["name"].Text + " " + nic["mac"].Text] = nic;
+    }
+    ASSERT_EQ(4u, found.size()) << run.Out;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name + std::string(" ") + r.mac);
+        const JsonObject& nic = found[r.name + std::string(" ") + r.mac];
+        EXPECT_EQ("10.232.0.2", nic["address"].Text);
+        EXPECT_EQ("2.16", nic["hw"].Text);
+        EXPECT_EQ("1.5", nic["sw"].Text);
+        EXPECT_EQ(r.extended ? JsonValue::True : JsonValue::False, nic["extended"].Type);
+    }
+}
+
+TEST(DiscoveryCli, PeopleGetOneLinePerPrinter) {
+    CliRun run = RunCli("discover --seconds 1");
+    EXPECT_EQ(0u, run.Status) << run.Err;
+    EXPECT_THAT(run.OutLines(),
+                ::testing::UnorderedElementsAre(
+                    "10.232.0.2       02:00:5e:10:00:01  \"NQ-E7310\"          hw 2.16  sw 1.5",
+                    "10.232.0.2       02:00:5e:10:00:02  \"NQ-E7310\"          hw 2.16  sw 1.5",
+                    "10.232.0.2       02:00:5e:10:00:03  \"NQ-E7310\"          hw 2.16  sw 1.5",
+                    "10.232.0.2       02:00:5e:10:00:01  \"NQ-FLEET\"          hw 2.16  sw 1.5"));
+}
+
+} // namespace

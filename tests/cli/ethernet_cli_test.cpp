@@ -1,0 +1,280 @@
+// didezir-cli.exe end to end over Ethernet: the real program, started as a
+// script would start it, against simulated printers on this private
+// loopback (run through tests/net/in_loopback_namespace.sh).
+#include "sim/net_printer.h"
+#include "tests/cli/cli_process.h"
+#include "tests/cli/json_object.h"
+#include "tests/support/wire_bytes.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+using namespace wire_bytes;
+
+const std::vector<std::string> kResultKeys = {"target", "op",      "ok", "model",
+                                              "name",   "message", "ms"};
+
+class EthernetCli : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+    }
+    static void TearDownTestSuite() { WSACleanup(); }
+
+    sim::NetPrinter& Printer(const std::string& address, int model = sim::kModelV,
+                             void (*change)(sim::NetPrinterOptions&) = nullptr) {
+        sim::NetPrinterOptions options;
+        options.Address = address;
+        options.Engine.Model = model;
+        options.RestartMs = 500;
+        if (change)
+            change(options);
+        auto& printer = printers_[address];
+        printer = std::make_unique<sim::NetPrinter>(options);
+        EXPECT_TRUE(printer->Start()) << address;
+        return *printer;
+    }
+
+    // The JSON lines of a run by target, each checked to have exactly the
+    // keys of a result in their order.
+    static std::map<std::string, JsonObject> Results(const CliRun& run) {
+        std::map<std::string, JsonObject> results;
+        for (const std::string& line : run.OutLines()) {
+            JsonObject object;
+            EXPECT_TRUE(ParseJsonObject(line, &object)) << line;
+            EXPECT_EQ(kResultKeys, object.Keys()) << line;
+            results[object["target"].Text] = object;
+        }
+        return results;
+    }
+
+    static void ExpectResult(const JsonObject& r, const char* op, bool ok, const char* model,
+                             const char* name, const char* message) {
+        EXPECT_EQ(JsonValue::String, r["op"].Type);
+        EXPECT_EQ(op, r["op"].Text);
+        EXPECT_EQ(ok ? JsonValue::True : JsonValue::False, r["ok"].Type);
+        if (model) {
+            EXPECT_EQ(JsonValue::String, r["model"].Type);
+            EXPECT_EQ(model, r["model"].Text);
+        } else {
+            EXPECT_EQ(JsonValue::Null, r["model"].Type);
+        }
+        if (name) {
+            EXPECT_EQ(JsonValue::String, r["name"].Type);
+            EXPECT_EQ(name, r["name"].Text);
+        } else {
+            EXPECT_EQ(JsonValue::Null, r["name"].Type);
+        }
+        EXPECT_EQ(JsonValue::String, r["message"].Type);
+        EXPECT_EQ(message, r["message"].Text);
+        EXPECT_EQ(JsonValue::Number, r["ms"].Type);
+    }
+
+    std::map<std::string, std::unique_ptr<sim::NetPrinter>> printers_;
+};
+
+TEST_F(EthernetCli, GetReadsEveryPrinterKeyByKey) {
+    sim::NetPrinter* printers[] = {&Printer("127.0.0.11", sim::kModelV),
+                                   &Printer("127.0.0.12", sim::kModelIII),
+                                   &Printer("127.0.0.13", sim::kModelIV)};
+    // One at a time here; every other run has them all at once.
+    CliRun run = RunCli("get --json 127.0.0.11 127.0.0.12 127.0.0.13 --parallel 1");
+
+    EXPECT_EQ(0u, run.Status) << run.Err;
+    EXPECT_EQ("", run.Err) << "nothing on standard error when it is no terminal";
+    auto results = Results(run);
+    ASSERT_EQ(3u, results.size()) << run.Out;
+    const char* models[] = {"KV-X7310V", "KV-X7310III", "KV-X7310IV"};
+    const char* targets[] = {"127.0.0.11", "127.0.0.12", "127.0.0.13"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(targets[i]);
+        ExpectResult(results[targets[i]], "get", true, models[i], models[i],
+                     "Getting information was successful.");
+        EXPECT_EQ(kIdentify + kReadModel + kReadName, printers[i]->TcpReceived());
+    }
+}
+
+TEST_F(EthernetCli, PeopleGetOneLinePerTarget) {
+    Printer("127.0.0.14", sim::kModelIV);
+    CliRun run = RunCli("get 127.0.0.14");
+    EXPECT_EQ(0u, run.Status) << run.Err;
+    auto lines = run.OutLines();
+    ASSERT_EQ(1u, lines.size()) << run.Out;
+    // target, result, model, name, time (which varies), message
+    EXPECT_THAT(lines[0],
+                ::testing::StartsWith("127.0.0.14  ok      KV-X7310IV   \"KV-X7310IV\"    "));
+    EXPECT_THAT(lines[0], ::testing::EndsWith(" s    Getting information was successful."));
+}
+
+TEST_F(EthernetCli, PrintTestPrintsOnEveryPrinter) {
+    sim::NetPrinter& a = Printer("127.0.0.15");
+    sim::NetPrinter& b = Printer("127.0.0.16");
+    CliRun run = RunCli("print-test 127.0.0.15 --json 127.0.0.16");
+
+    EXPECT_EQ(0u, run.Status) << run.Err;
+    auto results = Results(run);
+    ASSERT_EQ(2u, results.size()) << run.Out;
+    for (sim::NetPrinter* printer : {&a, &b}) {
+        SCOPED_TRACE(printer->Options().Address);
+        ExpectResult(results[printer->Options().Address], "print-test", true, nullptr, nullptr,
+                     "Test print was successful.");
+        EXPECT_EQ(kIdentify + kTestText, printer->TcpReceived());
+        EXPECT_EQ("Printer Model Setting Utility Test Print.\n", printer->Printed());
+    }
+}
+
+TEST_F(EthernetCli, SetChangesEveryPrinterAtOnce) {
+    const char* addresses[] = {"127.0.0.21", "127.0.0.22", "127.0.0.23"};
+    std::string targets;
+    for (const char* address : addresses) {
+        Printer(address, sim::kModelV);
+        targets += std::string(" ") + address;
+    }
+    CliRun run = RunProgram(WarpedCliPath(), "set --model IV --json" + targets);
+
+    EXPECT_EQ(0u, run.Status) << run.Err;
+    auto results = Results(run);
+    ASSERT_EQ(3u, results.size()) << run.Out;
+    for (const char* address : addresses) {
+        SCOPED_TRACE(address);
+        ExpectResult(results[address], "set", true, "KV-X7310IV", "KV-X7310IV",
+                     "The setting change succeeded.");
+        sim::NetPrinter& printer = *printers_[address];
+        EXPECT_EQ(sim::kModelIV, printer.Model());
+        EXPECT_EQ(1, printer.Restarts());
+        EXPECT_EQ(kIdentify + kEnterSetup + WriteModel(sim::kModelIV) + kLeaveSetup + kReadModel +
+                      kReadName,
+                  printer.TcpReceived());
+    }
+}
+
+TEST_F(EthernetCli, EachTargetOfAMixedRunReportsItsOwnResult) {
+    Printer("127.0.0.31", sim::kModelIII);
+    Printer("127.0.0.32", sim::kModelV, [](sim::NetPrinterOptions& o) { o.Engine.Silent = true; });
+    // 127.0.0.33 and .34: nobody there. (Under Wine a simulated printer's
+    // UDP socket serves the whole loopback, so one that keeps silent on UDP
+    // would swallow its neighbours' questions too.)
+    // The silent printer costs 20 s of byte wait; the fast clock makes that 2 s.
+    CliRun run =
+        RunProgram(WarpedCliPath(), "get --json 127.0.0.31 127.0.0.32 127.0.0.33 127.0.0.34");
+
+    EXPECT_EQ(1u, run.Status) << run.Err;
+    auto results = Results(run);
+    ASSERT_EQ(4u, results.size()) << run.Out;
+    ExpectResult(results["127.0.0.31"], "get", true, "KV-X7310III", "KV-X7310III",
+                 "Getting information was successful.");
+    ExpectResult(results["127.0.0.32"], "get", false, nullptr, nullptr,
+                 "Communication error.Can not recognize KV-X7310V.");
+    ExpectResult(results["127.0.0.33"], "get", false, nullptr, nullptr,
+                 "This utility can't open communication port.");
+    ExpectResult(results["127.0.0.34"], "get", false, nullptr, nullptr,
+                 "This utility can't open communication port.");
+}
+
+TEST_F(EthernetCli, ExitStatuses) {
+    Printer("127.0.0.41");
+    struct Row {
+        const char* args;
+        DWORD status;
+        const char* out; // a part of standard output
+        const char* err; // a part of standard error
+    };
+    // arguments, exit status, standard output, standard error
+    const Row rows[] = {
+        {"get 127.0.0.41", 0, "successful", ""},
+        {"get 127.0.0.41 127.0.0.49", 1, "can't open communication port", ""},
+        {"fetch 127.0.0.41", 2, "", "unknown command \"fetch\""},
+        {"get", 2, "", "get needs at least one target"},
+        {"set 127.0.0.41", 2, "", "set needs --model"},
+        {"get --bogus 127.0.0.41", 2, "", "unknown option --bogus"},
+        {"--help", 0, "Usage: didezir-cli", ""},
+        {"--version", 0, "didezir-cli", ""},
+    };
+    for (const Row& r : rows) {
+        CliRun run = RunCli(r.args);
+        EXPECT_EQ(r.status, run.Status) << r.args;
+        EXPECT_THAT(run.Out, HasSubstr(r.out)) << r.args;
+        EXPECT_THAT(run.Err, HasSubstr(r.err)) << r.args;
+        if (r.status == 2) {
+            EXPECT_EQ("", run.Out) << r.args;
+        }
+    }
+}
+
+TEST_F(EthernetCli, ABadTargetIsRefusedBeforeAnythingIsSent) {
+    sim::NetPrinter& printer = Printer("127.0.0.51");
+    const char* lines[] = {
+        "get 127.0.0.51 300.1.2.3",
+        "print-test 127.0.0.51 printer",
+        "set --model IV 127.0.0.51 COM3:1200",
+        "get --json 127.0.0.51 127.0.0.51",
+    };
+    for (const char* line : lines) {
+        CliRun run = RunCli(line);
+        EXPECT_EQ(2u, run.Status) << line;
+        EXPECT_EQ("", run.Out) << line;
+        EXPECT_THAT(run.Err, HasSubstr("didezir-cli: ")) << line;
+    }
+    EXPECT_TRUE(printer.Datagrams().empty());
+    EXPECT_EQ("", printer.TcpReceived());
+    EXPECT_EQ(0, printer.Connections());
+}
+
+TEST_F(EthernetCli, LocalPortsWaitForTheWindowButNetworkPrintersDoNot) {
+    Printer("127.0.0.61", sim::kModelIV);
+    // The window utility holds its single-instance mutex while it runs.
+    HANDLE window = CreateMutexA(nullptr, FALSE, "KV-X7310IVPrinterModelSetting Utility");
+    ASSERT_NE(nullptr, window);
+    CliRun run = RunCli("get --json COM10 127.0.0.61");
+    CloseHandle(window);
+
+    EXPECT_EQ(1u, run.Status) << run.Err;
+    auto results = Results(run);
+    ASSERT_EQ(2u, results.size()) << run.Out;
+    ExpectResult(results["COM10"], "get", false, nullptr, nullptr,
+                 "Another copy of the utility is running and holds the local ports.");
+    ExpectResult(results["127.0.0.61"], "get", true, "KV-X7310IV", "KV-X7310IV",
+                 "Getting information was successful.");
+}
+
+TEST_F(EthernetCli, AWorkerAskedToStopClosesItsConnectionAndSaysSo) {
+    sim::NetPrinter& printer = Printer("127.0.0.71", sim::kModelV);
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE stop = CreateEventA(&inheritable, TRUE, FALSE, nullptr);
+    Inherited = {stop};
+    CliRun run;
+    std::thread worker([&] {
+        run = RunCli("--worker " + std::to_string(reinterpret_cast<uintptr_t>(stop)) +
+                     " set --model III 127.0.0.71");
+    });
+    // Stop it in the middle of Set's 75 s wait, once the printer restarts.
+    for (int i = 0; i < 200 && printer.Restarts() == 0; ++i)
+        Sleep(50);
+    EXPECT_EQ(1, printer.Restarts());
+    DWORD asked = GetTickCount();
+    SetEvent(stop);
+    worker.join();
+    DWORD took = GetTickCount() - asked;
+    Inherited.clear();
+    CloseHandle(stop);
+
+    EXPECT_EQ(1u, run.Status);
+    EXPECT_LT(took, 5000u) << "ended at its next sleep, not after the wait";
+    EXPECT_THAT(run.Out, HasSubstr("result 0 -1 - x496e7465727275707465642e "));
+    EXPECT_EQ(kIdentify + kEnterSetup + WriteModel(sim::kModelIII) + kLeaveSetup,
+              printer.TcpReceived());
+}
+
+} // namespace

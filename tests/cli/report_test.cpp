@@ -1,0 +1,152 @@
+// The lines the fleet tool prints and the records its workers send back.
+#include "app/cli/report.h"
+#include "app/cli/worker_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TargetResult GetResult() {
+    TargetResult r;
+    r.Target = "10.0.0.5";
+    r.Op = CliCommand::Get;
+    r.Ok = true;
+    r.Model = 2;
+    r.HasName = true;
+    r.Name = "KV-X7310IV";
+    r.Message = "Getting information was successful.";
+    r.Ms = 1234;
+    return r;
+}
+
+TEST(Report, JsonHasExactlyTheKeysInOrder) {
+    EXPECT_EQ("{\"target\":\"10.0.0.5\",\"op\":\"get\",\"ok\":true,\"model\":\"KV-X7310IV\","
+              "\"name\":\"KV-X7310IV\",\"message\":\"Getting information was successful.\","
+              "\"ms\":1234}",
+              JsonLine(GetResult()));
+
+    TargetResult failed;
+    failed.Target = "COM3";
+    failed.Op = CliCommand::PrintTest;
+    failed.Message = "This utility can't open communication port.";
+    failed.Ms = 7;
+    EXPECT_EQ("{\"target\":\"COM3\",\"op\":\"print-test\",\"ok\":false,\"model\":null,"
+              "\"name\":null,\"message\":\"This utility can't open communication port.\","
+              "\"ms\":7}",
+              JsonLine(failed));
+}
+
+TEST(Report, ModelsByTheirValues) {
+    // model value, JSON value
+    const std::pair<int, const char*> rows[] = {
+        {0, "\"KV-X7310V\""}, {1, "\"KV-X7310III\""}, {2, "\"KV-X7310IV\""}, {-1, "null"}};
+    for (const auto& row : rows) {
+        TargetResult r = GetResult();
+        r.Op = CliCommand::Set;
+        r.Model = row.first;
+        std::string line = JsonLine(r);
+        EXPECT_NE(std::string::npos, line.find(std::string("\"model\":") + row.second + ","))
+            << line;
+        EXPECT_NE(std::string::npos, line.find("\"op\":\"set\"")) << line;
+    }
+}
+
+TEST(Report, StringsAreAlwaysValidJson) {
+    struct Row {
+        std::string text, json;
+    };
+    // UTF-8 in, JSON literal out
+    const Row rows[] = {
+        {"plain", "\"plain\""},
+        {"quote\" back\\slash", "\"quote\\\" back\\\\slash\""},
+        {std::string("nul\0tab\tesc\x1b del\x7f", 17),
+         "\"nul\\u0000tab\\u0009esc\\u001b del\\u007f\""},
+        {"caf\xc3\xa9 \xe2\x82\xac", "\"caf\xc3\xa9 \xe2\x82\xac\""},
+        {"\xff\xfe", "\"\\ufffd\\ufffd\""},
+        {"cut \xe2\x82", "\"cut \\ufffd\\ufffd\""},
+        {"overlong \xc0\xaf", "\"overlong \\ufffd\\ufffd\""},
+        {"surrogate \xed\xa0\x80", "\"surrogate \\ufffd\\ufffd\\ufffd\""},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.json, JsonString(r.text)) << r.text;
+}
+
+TEST(Report, HumanLineHasTargetResultModelNameAndTime) {
+    EXPECT_EQ("10.0.0.5    ok      KV-X7310IV   \"KV-X7310IV\"    1.23 s    "
+              "Getting information was successful.",
+              HumanLine(GetResult(), 10));
+    TargetResult failed;
+    failed.Target = "10.0.0.77";
+    failed.Message = "Interrupted.";
+    failed.Ms = 20050;
+    EXPECT_EQ("10.0.0.77  FAILED  -            -               20.05 s   Interrupted.",
+              HumanLine(failed, 9));
+}
+
+TEST(Report, DiscoveredPrinters) {
+    NicReport nic;
+    nic.Address = "10.232.1.1";
+    const uint8_t mac[6] = {0x00, 0x80, 0x92, 0xab, 0xcd, 0xef};
+    std::copy(mac, mac + 6, nic.Mac);
+    nic.Name = "NQ-E7310";
+    nic.Hardware = 0x0210;
+    nic.Software = 0x0105;
+    EXPECT_EQ("{\"address\":\"10.232.1.1\",\"mac\":\"00:80:92:ab:cd:ef\",\"name\":\"NQ-E7310\","
+              "\"hw\":\"2.16\",\"sw\":\"1.5\",\"extended\":false}",
+              JsonLine(nic));
+    nic.Extended = true;
+    EXPECT_EQ("10.232.1.1       00:80:92:ab:cd:ef  \"NQ-E7310\"          hw 2.16  sw 1.5  extended",
+              HumanLine(nic));
+}
+
+TEST(WorkerRecords, ResultsTravelWhole) {
+    TargetResult results[3] = {GetResult(), TargetResult(), GetResult()};
+    results[1].Message = "This utility can't open communication port.";
+    results[1].Ms = 3005;
+    results[2].Name = std::string("a b\n\0\xff", 6);
+    results[2].Message = "";
+    for (const TargetResult& sent : results) {
+        std::string line = ResultRecord(sent);
+        ASSERT_EQ('\n', line.back());
+        line.pop_back();
+        EXPECT_EQ(std::string::npos, line.find('\n'));
+        WorkerRecord got;
+        ASSERT_TRUE(ParseWorkerRecord(line, &got)) << line;
+        EXPECT_TRUE(got.IsResult);
+        EXPECT_EQ(sent.Ok, got.Result.Ok);
+        EXPECT_EQ(sent.Model, got.Result.Model);
+        EXPECT_EQ(sent.HasName, got.Result.HasName);
+        EXPECT_EQ(sent.Name, got.Result.Name);
+        EXPECT_EQ(sent.Message, got.Result.Message);
+        EXPECT_EQ(sent.Ms, got.Result.Ms);
+    }
+}
+
+TEST(WorkerRecords, ProgressAndWhatIsNoRecord) {
+    WorkerRecord got;
+    ASSERT_TRUE(ParseWorkerRecord("progress 37", &got));
+    EXPECT_TRUE(got.IsProgress);
+    EXPECT_EQ(37, got.Progress);
+    const char* noRecords[] = {
+        "",
+        "progress",
+        "progress 101",
+        "progress -1",
+        "progress x",
+        "result 1 2 - x41",
+        "result 2 2 - x41 5",
+        "result 1 3 - x41 5",
+        "result 1 2 - 41 5",
+        "result 1 2 x4 x41 5",
+        "result 1 2 - x4g 5",
+        "result 1 2 - x41 5 extra",
+        "result 1 2 - x41 5ms",
+        "GetDeviceInfo: COM1",
+    };
+    for (const char* line : noRecords)
+        EXPECT_FALSE(ParseWorkerRecord(line, &got)) << line;
+}
+
+} // namespace

@@ -1,0 +1,360 @@
+// The serial and parallel transports in worker mode against a device that
+// fails the way real ones do: operations that stay pending, complete late or
+// with an error, are refused, or never complete even when cancelled. Each
+// case must end in its documented result, with no hang and no operation
+// left in the device's hands that the transport forgot.
+#include "seam/threads.h"
+#include "serial/kvcom.h"
+#include "serial/kvlpt.h"
+#include "tests/serial/fake_port_device.h"
+#include "tests/support/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Sent {
+    int count, complete;
+};
+std::mutex noticeLock;
+std::vector<Sent> sentNotices;
+
+void RecordSent(int, int, int count, int complete) {
+    std::lock_guard<std::mutex> hold(noticeLock);
+    sentNotices.push_back({count, complete});
+}
+
+Sent LastNotice() {
+    std::lock_guard<std::mutex> hold(noticeLock);
+    return sentNotices.empty() ? Sent{-1, -1} : sentNotices.back();
+}
+
+bool Eventually(const std::function<bool()>& done, int limitMs = 5000) {
+    for (int i = 0; i < limitMs; ++i) {
+        if (done())
+            return true;
+        Sleep(1);
+    }
+    return done();
+}
+
+enum Kind { Serial, Parallel };
+const Kind kBoth[] = {Serial, Parallel};
+const char* Name(Kind kind) {
+    return kind == Serial ? "serial" : "parallel";
+}
+
+constexpr DWORD kWriteConstant = 200; // the serial write limit; parallel raises it to 2000
+
+// One transport of the kind, configured for worker mode, over the fake.
+class WorkerFaults : public ::testing::Test {
+  protected:
+    WorkerFaults() {
+        sentNotices.clear();
+        // Outside the NT family's redirect, so the parallel names stay plain.
+        dev.Version.dwMajorVersion = 3;
+    }
+
+    TWorkerTransport& Make(Kind kind) {
+        if (kind == Serial)
+            port.reset(new TKVCOM(0));
+        else
+            port.reset(new TKVLPT(1));
+        port->OnSent = RecordSent;
+        PORTCONFIG config = {};
+        config.BaudRateCode = 3;
+        config.ByteSize = 8;
+        config.FlowControl = 1;
+        config.WriteTotalConstant = kWriteConstant;
+        EXPECT_EQ(1, port->SetConfig(&config));
+        return *port;
+    }
+    TWorkerTransport& Open(Kind kind) {
+        TWorkerTransport& opened = Make(kind);
+        EXPECT_EQ(1, opened.Open()) << Name(kind);
+        return opened;
+    }
+    int Write(const std::string& bytes) {
+        int written = -1;
+        int result = port->Write(0, reinterpret_cast<const BYTE*>(bytes.data()),
+                                 static_cast<int>(bytes.size()), &written);
+        EXPECT_EQ(result ? static_cast<int>(bytes.size()) : 0, written);
+        return result;
+    }
+    int WriteCalls() { return dev.CallsOf("WriteFile"); }
+    // Close must end; afterwards no worker is left and nothing queued.
+    void CloseAndCheck(Kind kind) {
+        EXPECT_EQ(1, port->Close()) << Name(kind);
+        EXPECT_EQ(nullptr, port->SendWorker) << Name(kind);
+        EXPECT_EQ(nullptr, port->RecvWorker) << Name(kind);
+        EXPECT_EQ(0, port->GetSendPending()) << Name(kind);
+        EXPECT_FALSE(dev.WaitedForever) << Name(kind) << ": a wait without limit";
+        port.reset();
+    }
+
+    FakePortDevice dev;
+    std::unique_ptr<TWorkerTransport> port;
+};
+
+// Cases whose time may pass at once: nothing in them measures time while a
+// receive worker spins on the fake clock.
+class FastWorkerFaults : public WorkerFaults {
+  protected:
+    testing_support::FakeClock clock;
+};
+
+// On the real clock: the parallel receive worker would otherwise run the
+// fake clock past the write limit while a piece is still being tried.
+TEST_F(WorkerFaults, WriteFailuresEndInARetryOrAGiveUp) {
+    struct Row {
+        const char* what;
+        std::deque<IoScript> script; // the first writes
+        IoScript rest;               // every later write
+        bool delivered;              // the bytes get out in the end
+    } rows[] = {
+        // what, first writes, later writes, delivered
+        {"a write that completes with an error", {{IoEnd::Error, ERROR_GEN_FAILURE}}, {}, true},
+        {"a write refused once", {{IoEnd::Refused, ERROR_GEN_FAILURE}}, {}, true},
+        {"a write completed late", {{IoEnd::Later, 0}}, {}, true},
+        {"device gone: not connected", {}, {IoEnd::Refused, ERROR_DEVICE_NOT_CONNECTED}, false},
+        {"device gone: general failure", {}, {IoEnd::Refused, ERROR_GEN_FAILURE}, false},
+        {"device gone mid-write", {}, {IoEnd::Error, ERROR_DEVICE_NOT_CONNECTED}, false},
+    };
+    for (Kind kind : kBoth) {
+        for (const Row& row : rows) {
+            std::string what = std::string(Name(kind)) + ": " + row.what;
+            dev.WriteScript = row.script;
+            dev.WriteDefault = row.rest;
+            dev.Written.clear();
+            Open(kind);
+            ASSERT_EQ(1, Write("KV-X7310")) << what;
+            if (row.script.size() == 1 && row.script[0].End == IoEnd::Later) {
+                ASSERT_TRUE(Eventually([&] { return dev.Pending() == 1; })) << what;
+                dev.CompletePending();
+            }
+            ASSERT_TRUE(Eventually([&] { return port->GetSendPending() == 0; })) << what;
+            EXPECT_EQ(row.delivered ? "KV-X7310" : "", dev.WrittenBytes()) << what;
+            EXPECT_EQ(row.delivered ? 1 : 0, LastNotice().complete) << what;
+            CloseAndCheck(kind);
+            dev.WriteDefault = {};
+        }
+    }
+}
+
+TEST_F(FastWorkerFaults, ARefusingDeviceIsRetriedWithPausesUntilTheWriteLimit) {
+    dev.WriteDefault = {IoEnd::Refused, ERROR_DEVICE_NOT_CONNECTED};
+    Open(Serial);
+    long long start = clock.NowMs();
+    ASSERT_EQ(1, Write("x"));
+    ASSERT_TRUE(Eventually([&] { return port->GetSendPending() == 0; }));
+    // 200 ms of 10 ms pauses: about 20 tries, not a spinning core.
+    EXPECT_LE(WriteCalls(), 25);
+    EXPECT_GE(clock.NowMs() - start, static_cast<long long>(kWriteConstant));
+    EXPECT_EQ(0, LastNotice().complete);
+    CloseAndCheck(Serial);
+}
+
+TEST_F(FastWorkerFaults, CloseCancelsAPendingWriteAndWaitsForIt) {
+    for (Kind kind : kBoth) {
+        dev.WriteScript = {{IoEnd::Later, 0}};
+        int cancels = dev.Cancels;
+        Open(kind);
+        ASSERT_EQ(1, Write("abc"));
+        ASSERT_TRUE(Eventually([&] { return dev.Pending() == 1; })) << Name(kind);
+        CloseAndCheck(kind);
+        EXPECT_GT(dev.Cancels, cancels) << Name(kind) << ": the write was cancelled";
+        EXPECT_EQ(0, dev.Pending()) << Name(kind) << ": and waited for";
+    }
+}
+
+TEST_F(FastWorkerFaults, CloseEndsAPendingReadOrEventWait) {
+    for (Kind kind : kBoth) {
+        dev.ReadDefault = {IoEnd::Later, 0};
+        dev.EventWait = IoEnd::Later;
+        Open(kind);
+        ASSERT_TRUE(Eventually([&] { return dev.Pending() == 1; })) << Name(kind);
+        CloseAndCheck(kind);
+        EXPECT_EQ(0, dev.Pending()) << Name(kind);
+    }
+}
+
+TEST_F(FastWorkerFaults, ADriverThatNeverCompletesCannotHangClose) {
+    struct Row {
+        Kind kind;
+        const char* what;
+        bool write;
+    } rows[] = {
+        // transport, what never completes, whether it is a write
+        {Serial, "write", true},
+        {Parallel, "write", true},
+        {Serial, "event wait", false},
+        {Parallel, "read", false},
+    };
+    for (const Row& row : rows) {
+        std::string what = std::string(Name(row.kind)) + ": " + row.what;
+        FakePortDevice local;
+        local.Version.dwMajorVersion = 3;
+        if (row.write)
+            local.WriteScript = {{IoEnd::Never, 0}};
+        else
+            local.ReadDefault = {IoEnd::Never, 0};
+        local.EventWait = row.write ? IoEnd::AtOnce : IoEnd::Never;
+        Open(row.kind);
+        if (row.write) {
+            ASSERT_EQ(1, Write("abc")) << what;
+        }
+        ASSERT_TRUE(Eventually([&] { return local.Pending() == 1; })) << what;
+        DWORD start = GetTickCount();
+        EXPECT_EQ(1, port->Close()) << what;
+        EXPECT_LT(GetTickCount() - start, 4000u) << what;
+        EXPECT_FALSE(local.WaitedForever) << what << ": a wait without limit";
+        EXPECT_GT(local.Cancels, 0) << what;
+        EXPECT_EQ(nullptr, port->SendWorker) << what;
+        EXPECT_EQ(nullptr, port->RecvWorker) << what;
+        port.reset();
+    }
+}
+
+TEST_F(FastWorkerFaults, ASuspendedReceiveWorkerStillEndsAtClose) {
+    for (Kind kind : kBoth) {
+        Open(kind);
+        port->SuspendReceive();
+        port->SuspendSend();
+        CloseAndCheck(kind);
+    }
+}
+
+TEST_F(FastWorkerFaults, ClearSendOnAnIdleWorkerDropsNoLaterBlock) {
+    for (Kind kind : kBoth) {
+        dev.Written.clear();
+        Open(kind);
+        port->ClearSend();
+        ASSERT_EQ(1, Write("after the clear"));
+        EXPECT_TRUE(Eventually([&] { return dev.WrittenBytes() == "after the clear"; }))
+            << Name(kind) << ": " << dev.WrittenBytes();
+        CloseAndCheck(kind);
+    }
+}
+
+TEST_F(FastWorkerFaults, AWorkerThatCannotBeCreatedFailsOpenCleanly) {
+    struct Row {
+        const char* what;
+        int threadFailsAt; // the nth CreateThread fails; 0 none
+        int eventFailsAt;  // the nth worker event fails; 0 none
+    } rows[] = {
+        // what fails, CreateThread number, CreateEventA number
+        {"the send thread", 1, 0},
+        {"the receive thread", 2, 0},
+        {"the send worker's event", 0, 1},
+        {"the receive worker's event", 0, 2},
+    };
+    for (Kind kind : kBoth) {
+        for (const Row& row : rows) {
+            std::string what = std::string(Name(kind)) + ": " + row.what;
+            seam::Override<seam::Threads> threads;
+            int threadCalls = 0;
+            int eventCalls = 0;
+            auto realThread = threads->CreateThread;
+            auto realEvent = threads->CreateEventA;
+            threads->CreateThread = [&](LPSECURITY_ATTRIBUTES s, SIZE_T z, LPTHREAD_START_ROUTINE r,
+                                        LPVOID a, DWORD f, LPDWORD id) {
+                return ++threadCalls == row.threadFailsAt ? nullptr : realThread(s, z, r, a, f, id);
+            };
+            threads->CreateEventA = [&](LPSECURITY_ATTRIBUTES s, BOOL m, BOOL i, LPCSTR n) {
+                return ++eventCalls == row.eventFailsAt ? nullptr : realEvent(s, m, i, n);
+            };
+            Make(kind);
+            EXPECT_EQ(0, port->Open()) << what;
+            EXPECT_EQ(0, port->IsOpen()) << what;
+            EXPECT_TRUE(dev.DeviceClosed) << what;
+            EXPECT_EQ(nullptr, port->SendWorker) << what;
+            EXPECT_EQ(nullptr, port->RecvWorker) << what;
+            EXPECT_EQ(0, Write("abc")) << what;
+            port.reset();
+        }
+    }
+}
+
+class ParallelFaults : public FastWorkerFaults {};
+
+TEST_F(ParallelFaults, AReadThatFailsIsEndedAndLaterRepliesStillArrive) {
+    for (DWORD error : {ERROR_GEN_FAILURE, ERROR_DEVICE_NOT_CONNECTED, ERROR_OPERATION_ABORTED}) {
+        dev.ReadScript = {{IoEnd::Error, error}};
+        Open(Parallel);
+        ASSERT_TRUE(Eventually([&] { return dev.ReadScriptsLeft() == 0; }));
+        dev.Arrive("reply");
+        EXPECT_TRUE(Eventually([&] { return port->GetReceivedCount() == 5; })) << error;
+        CloseAndCheck(Parallel);
+    }
+}
+
+TEST_F(ParallelFaults, AWorkerModeReadIntoNoBufferDeliversNothing) {
+    Open(Parallel);
+    dev.Arrive("abc");
+    ASSERT_TRUE(Eventually([&] { return port->GetReceivedCount() == 3; }));
+    int got = -1;
+    EXPECT_EQ(0, port->Read(nullptr, 3, &got));
+    EXPECT_EQ(0, got);
+    EXPECT_EQ(3, port->GetReceivedCount());
+    CloseAndCheck(Parallel);
+}
+
+TEST_F(ParallelFaults, ReceivingStopsAtTheQueueBoundAndTheDeviceKeepsTheRest) {
+    Open(Parallel);
+    port->SetReceiveBlockSize(kMaxReceiveBlockSize);
+    dev.Arrive(std::string(kReceiveQueueBound + 3 * kMaxReceiveBlockSize, 'x'));
+    ASSERT_TRUE(Eventually([&] { return port->GetReceivedCount() >= kReceiveQueueBound; }));
+    Sleep(50);
+    EXPECT_LT(port->GetReceivedCount(), kReceiveQueueBound + kMaxReceiveBlockSize);
+    BYTE sink[4096];
+    port->Read(sink, sizeof sink, nullptr);
+    EXPECT_TRUE(Eventually([&] { return port->GetReceivedCount() >= kReceiveQueueBound; }))
+        << "reading goes on once there is room";
+    CloseAndCheck(Parallel);
+}
+
+TEST_F(ParallelFaults, NothingReadAroundCloseReachesTheNextConversation) {
+    Open(Parallel);
+    port->SetReceiveBlockSize(16);
+    dev.Arrive(std::string(100000, 'x')); // the device never falls silent
+    ASSERT_TRUE(Eventually([&] { return port->GetReceivedCount() > 0; }));
+    EXPECT_EQ(1, port->Close());
+    EXPECT_EQ(0, port->GetReceivedCount());
+    port.reset();
+}
+
+class SerialFaults : public FastWorkerFaults {};
+
+TEST_F(SerialFaults, LineErrorsAreAcknowledgedBeforeEachWrite) {
+    Open(Serial);
+    dev.LineErrors = CE_FRAME | CE_OVERRUN;
+    ASSERT_EQ(1, Write("abc"));
+    ASSERT_TRUE(Eventually([&] { return dev.WrittenBytes() == "abc"; }));
+    ASSERT_FALSE(dev.LineErrorsSeen.empty());
+    EXPECT_EQ(static_cast<DWORD>(CE_FRAME | CE_OVERRUN), dev.LineErrorsSeen[0]);
+    CloseAndCheck(Serial);
+}
+
+TEST_F(SerialFaults, AWorkerModeReadThatFailsReportsWhatCame) {
+    Open(Serial);
+    dev.ReadScript = {{IoEnd::Error, ERROR_OPERATION_ABORTED}, {IoEnd::Refused, ERROR_GEN_FAILURE}};
+    BYTE buffer[4];
+    for (int i = 0; i < 2; ++i) {
+        int got = -1;
+        EXPECT_EQ(0, port->Read(buffer, 4, &got)) << i;
+        EXPECT_EQ(0, got) << i;
+    }
+    dev.Arrive("ok");
+    int got = -1;
+    EXPECT_EQ(0, port->Read(buffer, 4, &got));
+    EXPECT_EQ(2, got);
+    CloseAndCheck(Serial);
+}
+
+} // namespace
