@@ -5,7 +5,7 @@
 
 #include "sim/printer_engine.h"
 
-#include <winsock2.h>
+#include "sim/sockets.h"
 
 #include <atomic>
 #include <functional>
