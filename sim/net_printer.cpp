@@ -17,7 +17,7 @@ bool Readable(SOCKET s) {
     FD_ZERO(&set);
     FD_SET(s, &set);
     timeval limit = kPoll;
-    return select(0, &set, nullptr, nullptr, &limit) > 0;
+    return select(SelectLimit(s), &set, nullptr, nullptr, &limit) > 0;
 }
 
 sockaddr_in At(const std::string& address, unsigned short port) {
@@ -140,15 +140,14 @@ bool NetPrinter::FillBacklog() {
     const sockaddr_in port = At(options_.Address, kRawPort);
     for (int n = 0; n < 64; ++n) {
         SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-        u_long nonBlocking = 1;
-        ioctlsocket(s, FIONBIO, &nonBlocking);
+        SetNonBlocking(s);
         connect(s, reinterpret_cast<const sockaddr*>(&port), sizeof port);
         fd_set writable;
         FD_ZERO(&writable);
         FD_SET(s, &writable);
         timeval limit = {0, 300 * 1000};
         backlog_.push_back(s);
-        if (select(0, nullptr, &writable, nullptr, &limit) <= 0)
+        if (select(SelectLimit(s), nullptr, &writable, nullptr, &limit) <= 0)
             return true;
     }
     return false;
@@ -221,7 +220,26 @@ void NetPrinter::ServeTcp() {
     }
 }
 
+// Sends as fast as the peer takes, until it goes away or the printer stops.
+void NetPrinter::FloodConnection(SOCKET connection) {
+    const std::string piece(64 * 1024, 'F');
+    while (running_) {
+        fd_set writable;
+        FD_ZERO(&writable);
+        FD_SET(connection, &writable);
+        timeval limit = kPoll;
+        if (select(0, nullptr, &writable, nullptr, &limit) <= 0)
+            continue;
+        if (send(connection, piece.data(), static_cast<int>(piece.size()), 0) <= 0)
+            return;
+    }
+}
+
 void NetPrinter::ServeConnection(SOCKET connection) {
+    if (options_.TcpFlood) {
+        FloodConnection(connection);
+        return;
+    }
     char buffer[4096];
     while (running_) {
         if (!Readable(connection)) {
@@ -286,7 +304,7 @@ void NetPrinter::ServeUdp() {
         if (!Readable(udp_))
             continue;
         sockaddr_in from = {};
-        int fromLength = sizeof from;
+        SockLen fromLength = sizeof from;
         int got = recvfrom(udp_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
                            &fromLength);
         if (got <= 0)
@@ -436,7 +454,7 @@ void BroadcastListener::Serve() {
         if (!Readable(socket_))
             continue;
         sockaddr_in from = {};
-        int fromLength = sizeof from;
+        SockLen fromLength = sizeof from;
         int got = recvfrom(socket_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
                            &fromLength);
         if (got <= 0)

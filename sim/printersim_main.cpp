@@ -13,9 +13,12 @@
 namespace {
 
 const char kHelp[] =
-    "Usage: printersim [options] ADDRESS...\n"
+    "Usage: printersim [options] ADDRESS... [-- [options] ADDRESS...]...\n"
     "Simulates KV-X7310V printers, one per IPv4 ADDRESS (e.g. 127.0.0.2), each with\n"
     "raw printing on TCP port 9100 and the configuration protocol on UDP port 3289.\n"
+    "Each group between \"--\" is a set of printers with options of its own (model,\n"
+    "name, faults ...); --seconds and --broadcast count for all. MAC addresses count\n"
+    "up from 02:00:5E:10:00:01 across all groups unless --mac says otherwise.\n"
     "\n"
     "  --model N          personality at start: 0 KV-X7310V, 1 KV-X7310III, 2 KV-X7310IV\n"
     "  --name TEXT        interface name reported (default NQ-E7310)\n"
@@ -25,6 +28,7 @@ const char kHelp[] =
     "  --late-ms N        answer discovery requests N ms late\n"
     "  --restart-ms N     time a restarting printer stays deaf (default 3000)\n"
     "  --count N          N printers on consecutive addresses from the first ADDRESS\n"
+    "  --mac XX:XX:XX:XX:XX:XX  the group's first MAC address; the others count up\n"
     "  --broadcast        also answer discovery broadcasts (listens on 0.0.0.0:3289)\n"
     "  --no-tcp           configuration protocol only\n"
     "  --seconds N        run N seconds, then print the log and end (default: until Enter)\n"
@@ -44,6 +48,7 @@ const char kHelp[] =
     "  --flood-ms N         non-pairing datagrams, one a millisecond, for N ms after\n"
     "                       every discovery request\n"
     "  --tcp-deaf           TCP 9100 takes no connection (SYNs go unanswered)\n"
+    "  --tcp-flood          TCP 9100 sends bytes without end and reads nothing\n"
     "  --help               this text\n"
     "  --version            the version of this program\n"
     "\n"
@@ -107,15 +112,36 @@ std::string NextAddress(const std::string& address, int step) {
     return inet_ntoa(next);
 }
 
-} // namespace
+// One group of printers: the options they share and their addresses.
+struct Group {
+    sim::NetPrinterOptions Options;
+    std::vector<std::string> Addresses;
+    int Count = 1;
+    bool MacGiven = false;
+};
 
-int main(int argc, char** argv) {
-    sim::NetPrinterOptions options;
-    std::vector<std::string> addresses;
-    int count = 1, seconds = -1;
-    bool broadcast = false;
+struct CommandLine {
+    std::vector<Group> Groups{1};
+    int Seconds = -1;
+    bool Broadcast = false;
+};
+
+bool ParseMac(const std::string& text, unsigned char mac[6]) {
+    unsigned parts[6];
+    if (std::sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x", &parts[0], &parts[1], &parts[2],
+                    &parts[3], &parts[4], &parts[5]) != 6)
+        return false;
+    for (int i = 0; i < 6; ++i)
+        mac[i] = static_cast<unsigned char>(parts[i]);
+    return true;
+}
+
+// Returns -1 to go on, else the exit status.
+int Parse(int argc, char** argv, CommandLine& line) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        Group& group = line.Groups.back();
+        sim::NetPrinterOptions& options = group.Options;
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "printersim: %s needs a value\n", arg.c_str());
@@ -123,7 +149,9 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (arg == "--help" || arg == "-h") {
+        if (arg == "--") {
+            line.Groups.emplace_back();
+        } else if (arg == "--help" || arg == "-h") {
             std::fputs(kHelp, stdout);
             return 0;
         } else if (arg == "--version") {
@@ -147,9 +175,16 @@ int main(int argc, char** argv) {
         else if (arg == "--restart-ms")
             options.RestartMs = std::atoi(value().c_str());
         else if (arg == "--count")
-            count = std::atoi(value().c_str());
-        else if (arg == "--broadcast")
-            broadcast = true;
+            group.Count = std::atoi(value().c_str());
+        else if (arg == "--mac") {
+            std::string mac = value();
+            if (!ParseMac(mac, options.Mac)) {
+                std::fprintf(stderr, "printersim: %s is no MAC address\n", mac.c_str());
+                return 2;
+            }
+            group.MacGiven = true;
+        } else if (arg == "--broadcast")
+            line.Broadcast = true;
         else if (arg == "--no-tcp")
             options.ServeTcp = false;
         else if (arg == "--truncate-first")
@@ -168,8 +203,10 @@ int main(int argc, char** argv) {
             options.FloodMs = std::atoi(value().c_str());
         else if (arg == "--tcp-deaf")
             options.TcpDeaf = true;
+        else if (arg == "--tcp-flood")
+            options.TcpFlood = true;
         else if (arg == "--seconds")
-            seconds = std::atoi(value().c_str());
+            line.Seconds = std::atoi(value().c_str());
         else if (arg == "--fault") {
             std::string fault = value();
             if (!ApplyFault(options, fault)) {
@@ -180,41 +217,75 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "printersim: unknown option %s (see --help)\n", arg.c_str());
             return 2;
         } else
-            addresses.push_back(arg);
+            group.Addresses.push_back(arg);
     }
-    if (addresses.empty()) {
-        std::fputs(kHelp, stderr);
-        return 2;
+    for (const Group& group : line.Groups) {
+        if (group.Addresses.empty()) {
+            std::fputs(kHelp, stderr);
+            return 2;
+        }
     }
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    if (count > 1) {
-        std::string first = addresses[0];
-        for (int step = 1; step < count; ++step)
-            addresses.push_back(NextAddress(first, step));
-    }
+    return -1;
+}
+
+// The MAC address n steps on from base.
+void CountUp(const unsigned char base[6], int n, unsigned char mac[6]) {
+    unsigned value = (base[3] << 16 | base[4] << 8 | base[5]) + n;
+    std::memcpy(mac, base, 3);
+    mac[3] = static_cast<unsigned char>(value >> 16);
+    mac[4] = static_cast<unsigned char>(value >> 8);
+    mac[5] = static_cast<unsigned char>(value);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line;
+    int status = Parse(argc, argv, line);
+    if (status >= 0)
+        return status;
+    sim::StartSockets();
     std::vector<std::unique_ptr<sim::NetPrinter>> printers;
     std::vector<sim::NetPrinter*> all;
-    // Broadcasts reach the one listener, which has every printer answer.
-    if (broadcast)
-        options.ServeUnicast = false;
-    for (size_t n = 0; n < addresses.size(); ++n) {
-        sim::NetPrinterOptions o = options;
-        o.Address = addresses[n];
-        o.Mac[5] = static_cast<unsigned char>(n + 1);
-        o.Mac[4] = static_cast<unsigned char>((n + 1) >> 8);
-        printers.push_back(std::make_unique<sim::NetPrinter>(o));
-        if (!printers.back()->Start()) {
-            std::fprintf(stderr, "printersim: cannot serve %s\n", o.Address.c_str());
-            return 1;
+    const unsigned char firstMac[6] = {0x02, 0x00, 0x5E, 0x10, 0x00, 0x00};
+    int macs = 0; // given out so far, counting from 02:00:5E:10:00:01
+    for (Group& group : line.Groups) {
+        if (group.Count > 1) {
+            std::string first = group.Addresses[0];
+            for (int step = 1; step < group.Count; ++step)
+                group.Addresses.push_back(NextAddress(first, step));
         }
-        all.push_back(printers.back().get());
+#ifdef _WIN32
+        // Under Wine every UDP socket of an interface is bound to the
+        // wildcard address, so the broadcast listener would take the
+        // printers' unicast requests anyway: it answers them all.
+        if (line.Broadcast)
+            group.Options.ServeUnicast = false;
+#endif
+        unsigned char base[6];
+        std::memcpy(base, group.Options.Mac, 6);
+        for (size_t n = 0; n < group.Addresses.size(); ++n) {
+            sim::NetPrinterOptions o = group.Options;
+            o.Address = group.Addresses[n];
+            if (group.MacGiven)
+                CountUp(base, static_cast<int>(n), o.Mac);
+            else
+                CountUp(firstMac, ++macs, o.Mac);
+            printers.push_back(std::make_unique<sim::NetPrinter>(o));
+            if (!printers.back()->Start()) {
+                std::fprintf(stderr, "printersim: cannot serve %s\n", o.Address.c_str());
+                return 1;
+            }
+            all.push_back(printers.back().get());
+        }
     }
     sim::BroadcastListener listener(all);
-    if (broadcast && !listener.Start()) {
+    if (line.Broadcast && !listener.Start()) {
         std::fprintf(stderr, "printersim: cannot listen for broadcasts on port 3289\n");
         return 1;
     }
+    const int seconds = line.Seconds;
+    const std::vector<std::string>& addresses = line.Groups[0].Addresses;
     std::printf("printersim: %d printer(s) from %s ready\n", (int)all.size(), addresses[0].c_str());
     std::fflush(stdout);
     if (seconds >= 0)

@@ -42,3 +42,5 @@ done
 run net_discovery_noise_1000 sh "$root/tests/net/in_namespaces.sh" "$build" \
     "$build/sim/printersim.exe" "$build/bench/net/discovery_burst_bench.exe" 1000 \
     -- --count 1000 --noise 10.232.1.0
+# A Set of 1, 10 and 50 printers with the fleet tool (namespaces, needs root).
+run fleet_set sh "$root/bench/cli/fleet_set_bench.sh" "$build"

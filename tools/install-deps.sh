@@ -8,7 +8,7 @@ set -eu
 
 packages="cmake g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 ninja-build make g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
 mingw-w64-i686-dev binutils-mingw-w64-i686 googletest wine wine32 socat xvfb \
-xauth x11-apps imagemagick iproute2 procps python3 fonts-wine clang libclang-rt-14-dev"
+xauth x11-apps imagemagick iproute2 procps python3 fonts-wine clang libclang-rt-14-dev g++"
 
 missing=""
 for p in $packages; do

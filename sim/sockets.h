@@ -1,0 +1,68 @@
+// The few socket, clock and sleep calls the simulator makes, for Winsock and
+// for POSIX, so the same printers serve under Wine (printersim.exe) and
+// natively on Linux, where one process can give each of many printers a UDP
+// port of its own address (Wine binds every UDP socket of an interface to
+// the wildcard address, so there the printers share one).
+#pragma once
+
+#ifdef _WIN32
+#include <winsock2.h>
+
+namespace sim {
+using SockLen = int;
+inline int SelectLimit(SOCKET) {
+    return 0; // Winsock ignores the first argument of select
+}
+inline void SetNonBlocking(SOCKET s) {
+    u_long on = 1;
+    ioctlsocket(s, FIONBIO, &on);
+}
+inline bool StartSockets() {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+} // namespace sim
+
+#else
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+using SOCKET = int;
+constexpr SOCKET INVALID_SOCKET = -1;
+using BOOL = int;
+constexpr BOOL TRUE = 1;
+using DWORD = uint32_t;
+using LONG = int32_t;
+
+inline int closesocket(SOCKET s) {
+    return close(s);
+}
+inline DWORD GetTickCount() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<DWORD>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
+}
+inline void Sleep(DWORD ms) {
+    usleep(static_cast<useconds_t>(ms) * 1000);
+}
+
+namespace sim {
+using SockLen = socklen_t;
+inline int SelectLimit(SOCKET s) {
+    return s + 1;
+}
+inline void SetNonBlocking(SOCKET s) {
+    fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK);
+}
+inline bool StartSockets() {
+    return true;
+}
+} // namespace sim
+#endif
