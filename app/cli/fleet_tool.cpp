@@ -6,6 +6,7 @@
 #include "app/cli/stop_request.h"
 #include "app/cli/worker_main.h"
 #include "app/port_list.h"
+#include "didezir_version.h"
 
 #include <cstdio>
 #include <string>
@@ -13,7 +14,7 @@
 
 namespace {
 
-const char kVersion[] = "didezir-cli 1.00\n";
+const char kVersion[] = "didezir-cli " DIDEZIR_VERSION "\n";
 
 int UsageError(const std::string& reason) {
     std::fprintf(stderr, "didezir-cli: %s\nTry 'didezir-cli --help'.\n", reason.c_str());

@@ -5,6 +5,7 @@
 #include "tests/cli/cli_process.h"
 #include "tests/cli/json_object.h"
 #include "tests/support/wire_bytes.h"
+#include "didezir_version.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -200,7 +201,7 @@ TEST_F(EthernetCli, ExitStatuses) {
         {"set 127.0.0.41", 2, "", "set needs --model"},
         {"get --bogus 127.0.0.41", 2, "", "unknown option --bogus"},
         {"--help", 0, "Usage: didezir-cli", ""},
-        {"--version", 0, "didezir-cli", ""},
+        {"--version", 0, "didezir-cli " DIDEZIR_VERSION, ""},
     };
     for (const Row& r : rows) {
         CliRun run = RunCli(r.args);
