@@ -70,10 +70,6 @@ int Conversations::ReadResponse(BYTE* buffer, int* count) {
     return ReplyReader(ports_.CurrentPort.PortType).ReadResponse(buffer, count);
 }
 
-int Conversations::ReadResponseByte() {
-    return ReplyReader(ports_.CurrentPort.PortType).ReadResponseByte();
-}
-
 void Conversations::ShowError(const char* text) {
     seam::ShowMessage(view_.OwnerWindow(), text, kErrorTitle, MB_OK | MB_ICONERROR);
 }

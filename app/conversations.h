@@ -26,7 +26,6 @@ class Conversations {
 
     // The reply reader on the current port, for the conversations' own use.
     int ReadResponse(BYTE* buffer, int* count);
-    int ReadResponseByte();
 
   private:
     // The opening all three share: the selected entry, the timeouts, then

@@ -78,8 +78,12 @@ int TTcpRecvThread::ReadPiece(BYTE* buffer, int size) {
     timeval limit = {2, 0};
     if (select(0, &readable, nullptr, nullptr, &limit) == 0)
         return 0;
-    // A closed connection reads 0 at every turn; Close ends the worker.
-    return recv(Socket, reinterpret_cast<char*>(buffer), size, 0);
+    int got = recv(Socket, reinterpret_cast<char*>(buffer), size, 0);
+    // A closed or failed connection would read nothing at every turn: the
+    // worker sleeps until Close stops it (or ResumeReceive wakes it).
+    if (got <= 0)
+        Suspend();
+    return got;
 }
 
 TKVNET::TKVNET(int handle)

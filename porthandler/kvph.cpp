@@ -3,7 +3,8 @@
 #include "port/class_wide.h"
 #include "port/list_queue.h"
 #include "port/locked.h"
-#include "porthandler/port_list.h"
+#include "porthandler/handler_uri.h"
+#include "porthandler/library_replies.h"
 
 #include <atomic>
 #include <cwchar>
@@ -47,10 +48,7 @@ TKVPH::~TKVPH() {
 }
 
 void TKVPH::PortUri(wchar_t* out, size_t size, const wchar_t* name) const {
-    if (useTcp_)
-        std::swprintf(out, size, L"tcp://%ls/KV/%ls", address_, name);
-    else
-        std::swprintf(out, size, L"pipe://KV/%ls", name);
+    FormatUri(out, size, UriKind::Port, useTcp_ != 0, address_, name);
 }
 
 int TKVPH::Open() {
@@ -187,10 +185,7 @@ int TKVPH::SetConfig(const PORTCONFIG* config) {
 // the name stays as it was.
 void TKVPH::LookUpPortName() {
     wchar_t listUri[kUriSize];
-    if (useTcp_)
-        std::swprintf(listUri, kUriSize, L"tcp://%ls/KV/", address_);
-    else
-        std::swprintf(listUri, kUriSize, L"pipe://KV");
+    FormatUri(listUri, kUriSize, UriKind::List, useTcp_ != 0, address_);
     int32_t list = 0;
     if (entries_.Open(listUri, &list) != 0)
         return;

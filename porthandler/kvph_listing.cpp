@@ -2,7 +2,8 @@
 // serves on this computer and, with an address set, on the serving one,
 // each with its type, name and model.
 #include "porthandler/kvph.h"
-#include "porthandler/port_list.h"
+#include "porthandler/handler_uri.h"
+#include "porthandler/library_replies.h"
 
 #include <cwchar>
 
@@ -20,10 +21,11 @@ int TKVPH::GetDeviceInfo(void*) {
 int TKVPH::WritePortListing(FILE* out) {
     if (!HasOpenAndLock())
         return 0;
-    WriteListedPorts(out, L"pipe://KV", false);
+    wchar_t listUri[kUriSize];
+    FormatUri(listUri, kUriSize, UriKind::List, false, address_);
+    WriteListedPorts(out, listUri, false);
     if (useTcp_) {
-        wchar_t listUri[kUriSize];
-        std::swprintf(listUri, kUriSize, L"tcp://%ls/KV/", address_);
+        FormatUri(listUri, kUriSize, UriKind::List, true, address_);
         WriteListedPorts(out, listUri, true);
     }
     return 0;
@@ -56,12 +58,8 @@ bool TKVPH::GetProperty(int32_t port, const wchar_t* property, wchar_t* value) {
 }
 
 void TKVPH::WriteProperties(FILE* out, const wchar_t* name, bool overTcp) {
-    // The property URI is the port's own URI followed by "/".
     wchar_t uri[kUriSize];
-    if (overTcp)
-        std::swprintf(uri, kUriSize, L"tcp://%ls/KV/%ls/", address_, name);
-    else
-        std::swprintf(uri, kUriSize, L"pipe://KV/%ls/", name);
+    FormatUri(uri, kUriSize, UriKind::Properties, overTcp, address_, name);
     int32_t port = 0;
     if (entries_.Open(uri, &port) != 0) {
         std::fprintf(out, "\n");

@@ -5,7 +5,6 @@ namespace seam {
 DeviceFiles DeviceFiles::Real() {
     DeviceFiles f;
     f.CreateFileA = ::CreateFileA;
-    f.CreateFileW = ::CreateFileW;
     f.ReadFile = ::ReadFile;
     f.WriteFile = ::WriteFile;
     f.DeviceIoControl = ::DeviceIoControl;

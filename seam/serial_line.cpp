@@ -14,7 +14,6 @@ SerialLine SerialLine::Real() {
     s.ClearCommError = ::ClearCommError;
     s.SetCommMask = ::SetCommMask;
     s.WaitCommEvent = ::WaitCommEvent;
-    s.GetCommModemStatus = ::GetCommModemStatus;
     s.GetCommMask = ::GetCommMask;
     return s;
 }

@@ -18,7 +18,6 @@ struct SerialLine {
     std::function<BOOL(HANDLE, LPDWORD, LPCOMSTAT)> ClearCommError;
     std::function<BOOL(HANDLE, DWORD)> SetCommMask;
     std::function<BOOL(HANDLE, LPDWORD, LPOVERLAPPED)> WaitCommEvent;
-    std::function<BOOL(HANDLE, LPDWORD)> GetCommModemStatus;
     std::function<BOOL(HANDLE, LPDWORD)> GetCommMask;
 
     static SerialLine Real();

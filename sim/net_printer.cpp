@@ -220,7 +220,26 @@ void NetPrinter::ServeTcp() {
     }
 }
 
+// Sends as fast as the peer takes, until it goes away or the printer stops.
+void NetPrinter::FloodConnection(SOCKET connection) {
+    const std::string piece(64 * 1024, 'F');
+    while (running_) {
+        fd_set writable;
+        FD_ZERO(&writable);
+        FD_SET(connection, &writable);
+        timeval limit = kPoll;
+        if (select(0, nullptr, &writable, nullptr, &limit) <= 0)
+            continue;
+        if (send(connection, piece.data(), static_cast<int>(piece.size()), 0) <= 0)
+            return;
+    }
+}
+
 void NetPrinter::ServeConnection(SOCKET connection) {
+    if (options_.TcpFlood) {
+        FloodConnection(connection);
+        return;
+    }
     char buffer[4096];
     while (running_) {
         if (!Readable(connection)) {

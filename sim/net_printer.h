@@ -52,6 +52,7 @@ struct NetPrinterOptions {
     bool Oversize = false; // an over-long datagram before every answer
     int FloodMs = 0;       // non-pairing datagrams for this long after a discovery request
     bool TcpDeaf = false;  // TCP 9100 takes no connection: its backlog is full
+    bool TcpFlood = false; // sends bytes without end on every connection, reading nothing
 };
 
 // The configuration protocol answer to one request, or empty when the
@@ -87,6 +88,7 @@ class NetPrinter {
     void ServeConnection(SOCKET connection);
     void ServeUdp();
     void SendReply(SOCKET connection, const std::string& reply);
+    void FloodConnection(SOCKET connection);
     void Answer(const std::string& request, const sockaddr_in& to, int delayMs);
     void SendAnswer(std::string answer, const sockaddr_in& to);
     void SendDatagram(const std::string& bytes, const sockaddr_in& to);

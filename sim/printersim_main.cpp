@@ -48,6 +48,7 @@ const char kHelp[] =
     "  --flood-ms N         non-pairing datagrams, one a millisecond, for N ms after\n"
     "                       every discovery request\n"
     "  --tcp-deaf           TCP 9100 takes no connection (SYNs go unanswered)\n"
+    "  --tcp-flood          TCP 9100 sends bytes without end and reads nothing\n"
     "  --help               this text\n"
     "  --version            the version of this program\n"
     "\n"
@@ -202,6 +203,8 @@ int Parse(int argc, char** argv, CommandLine& line) {
             options.FloodMs = std::atoi(value().c_str());
         else if (arg == "--tcp-deaf")
             options.TcpDeaf = true;
+        else if (arg == "--tcp-flood")
+            options.TcpFlood = true;
         else if (arg == "--seconds")
             line.Seconds = std::atoi(value().c_str());
         else if (arg == "--fault") {

@@ -14,7 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 arch=$("$root/tools/test-arch.sh")
 build="$root/build/$arch"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" >/dev/null
-cmake --build "$build" --target didezir printersim didezir-cli
+cmake --build "$build" --target didezir native_printersim didezir-cli
 
 run="$root/tools/wine-run.sh"
 . "$root/tools/netns-pair.sh"
@@ -38,7 +38,9 @@ netns_pair_create "$tag"
 echo "demo: starting a simulated printer at 10.232.0.2"
 # The simulator ends, printing its log, when a line arrives on its input.
 mkfifo "$work/stop"
-ip netns exec "$printer_ns" "$run" "$printer_prefix" "$build/sim/printersim.exe" \
+# The native simulator: under Wine a printer could not answer from its own
+# address and port, which the utility checks.
+ip netns exec "$printer_ns" "$build/native-sim/printersim" \
     --broadcast 10.232.0.2 <"$work/stop" >"$simlog" 2>&1 &
 sim=$!
 exec 3>"$work/stop"
@@ -56,7 +58,7 @@ done
 if [ -n "${DISPLAY:-}" ]; then
     echo "demo: opening the utility's window"
     ip netns exec "$app_ns" env WINE_GRAPHICS=x11 DISPLAY="$DISPLAY" \
-        "$run" "$app_prefix-x11" "$build/app/didezir.exe" || true
+        "$run" "$app_prefix-x11" "$build/app/window/didezir.exe" || true
 else
     echo "demo: no display; running the conversations with the fleet tool"
     cli() {

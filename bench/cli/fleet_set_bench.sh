@@ -26,22 +26,28 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
+# Wine's sockets live in the wineserver: one left running for this prefix
+# in another namespace would carry the tool's traffic there.
+WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
 netns_pair_create "$tag"
 for d in $(seq 1 64); do echo "addr add 10.232.1.$d/32 dev ${tag}b"; done | ip -n "$printer_ns" -batch -
-ip netns exec "$printer_ns" "$build/native-sim/printersim" --restart-ms 3000 --count 64 10.232.1.1 \
+ip netns exec "$printer_ns" "$build/native-sim/printersim" --seconds 86400 --restart-ms 3000 --count 64 10.232.1.1 \
     </dev/null >"$work/sim.log" 2>&1 &
 sim=$!
 # A first run starts the prefix's Wine session, so no figure pays for it.
 ip netns exec "$host_ns" "$run" "$prefix" "$cli" --version >/dev/null
 
-# CPU seconds (user + system) of every process of this tool run so far.
+# The tool's processes show their Windows path: Z: and backslashes.
+windows_cli="Z:$(echo "$cli" | tr / '\\')"
+
+# CPU ticks (user + system) of every process of this tool run so far.
 tool_cpu() {
     total=0
     for stat in /proc/[0-9]*/stat; do
         pid=${stat#/proc/}
         pid=${pid%/stat}
-        case "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" in
-        *"$cli"*) ;;
+        case "$( (tr '\0' ' ' <"/proc/$pid/cmdline") 2>/dev/null)" in
+        *"$windows_cli"*) ;;
         *) continue ;;
         esac
         ticks=$(awk '{print $14 + $15}' "$stat" 2>/dev/null || echo 0)
@@ -68,6 +74,7 @@ for n in $counts; do
     wall=$(awk "BEGIN {print $end - $start}")
     [ -z "$one" ] && one=$wall
     ok=$(grep -c '"ok":true' "$work/out" || true)
+    [ "$ok" = "$n" ] || { echo "fleet_set: $((n - ok)) of $n failed:" >&2; cat "$work/out" "$work/err" >&2; }
     hz=$(getconf CLK_TCK)
     cpu=$(awk "BEGIN {print ($cpu1 - $cpu0) / $hz / 50 * 100}")
     ratio=$(awk "BEGIN {print $wall / $one}")

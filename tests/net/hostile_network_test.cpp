@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -147,6 +148,33 @@ TEST(ConfigurationClient, TakesAnswersOnlyFromTheTargetsConfigurationPort) {
     EXPECT_FALSE(client.FromTarget(from("10.0.0.5", 3290))) << "another port";
     client.SetTarget("10.0.0.6");
     EXPECT_TRUE(client.FromTarget(from("10.0.0.6", 3289))) << "a new target counts at once";
+}
+
+// The answer events and the queue locks are kept once per class: a second
+// object must neither replace them under the first nor take them away from
+// the one that stays.
+TEST(EthernetSmallOnes, ClassWideStateOutlivesASecondObject) {
+    nettest::Winsock winsock;
+    nettest::UdpPeer peer("127.0.0.1");
+    ASSERT_TRUE(peer.Bound());
+    auto* first = new TKVNET(PORT_ETHERNET);
+    { TKVNET second(PORT_ETHERNET); }
+    PORTCONFIG config = ConfigFor("127.0.0.1");
+    first->SetConfig(&config);
+    std::thread answer([&] {
+        if (!peer.Receive().empty())
+            peer.Reply(nettest::Answer('q', 3, 0x20, 0, std::string(1, '\0')));
+    });
+    EXPECT_EQ(1, first->IsReady()) << "the answer events are still there";
+    answer.join();
+    first->OpenFlag = 1; // queues without a connection or workers
+    BYTE block[10] = {};
+    int written = 0;
+    EXPECT_EQ(1, first->Write(0, block, 10, &written)) << "the send lock is still there";
+    EXPECT_EQ(10, first->GetSendPending());
+    first->ClearSend();
+    first->OpenFlag = 0;
+    delete first;
 }
 
 TEST(EthernetSmallOnes, SetConfigWithoutARecordFails) {

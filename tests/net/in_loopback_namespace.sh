@@ -4,13 +4,13 @@
 # meet another run's simulated printers:
 #   in_loopback_namespace.sh BUILD_DIR PROGRAM [ARGS...]
 # The namespace gets its own Wine session and prefix; both go at the end.
-# Tests that use this script share the prefix, so they hold the CTest
-# resource lock "loopback_namespace" (one Wine session per prefix).
 set -eu
 build=$1
 shift
 ns=dzl$$
-prefix=$build/wineprefix-netns-loopback
+# A prefix per program: a Wine session lives in the namespace that started
+# it, so two programs sharing a prefix would share one namespace's sockets.
+prefix=$build/wineprefix-netns-$(basename "$1" .exe)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
 cleanup() {

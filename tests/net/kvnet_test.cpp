@@ -214,6 +214,29 @@ TEST_F(EthernetPort, OpenGivesUpOnASilentTcpPortWithinFiveSeconds) {
     EXPECT_EQ(0, openedNotices);
 }
 
+// A peer that sends without end: the receive queue stops at its bound
+// (TCP flow control holds the rest back), the port stays usable and closes
+// at once.
+TEST_F(EthernetPort, AFloodingPeerCannotGrowTheReceiveQueueWithoutEnd) {
+    sim::NetPrinterOptions flood;
+    flood.TcpFlood = true;
+    StartPrinter(flood);
+    ASSERT_EQ(1, PortOpen(handle));
+    Sleep(1500);
+    int queued = net->GetReceivedCount();
+    EXPECT_GT(queued, 0);
+    EXPECT_LE(queued, kReceiveQueueBound + net->GetReceiveBlockSize());
+    BYTE some[4096];
+    int got = 0;
+    EXPECT_EQ(1, PortRead(handle, some, sizeof some, &got));
+    Sleep(300);
+    EXPECT_LE(net->GetReceivedCount(), kReceiveQueueBound + net->GetReceiveBlockSize())
+        << "reading resumes after a Read, up to the bound again";
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(1, PortClose(handle));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
 TEST_F(EthernetPort, ANotReadyPrinterStillConnectsAndASecondOpenAsksNothing) {
     sim::NetPrinterOptions busy;
     busy.NotReady = true;

@@ -60,14 +60,17 @@ class SendWorker : public ::testing::Test {
                                     std::move(write));
         worker->Resume();
     }
-    void Stop() {
+    // True when the worker's thread ended within a bounded time.
+    bool Stop() {
         if (!worker)
-            return;
+            return true;
         worker->RequestStop();
         worker->Resume();
-        worker->WaitFor();
+        if (!worker->WaitFor(5000))
+            return false; // left running: deleting it would pull it from under its thread
         delete worker;
         worker = nullptr;
+        return true;
     }
     // What a transport's Write does in worker mode.
     void Queue(const std::vector<BYTE>& bytes) {
@@ -182,8 +185,7 @@ TEST_F(SendWorker, ClearSendAbandonsTheBlockAfterTheCurrentPiece) {
 TEST_F(SendWorker, StopWhileParkedEnds) {
     Start([](const BYTE*, int length) { return length; });
     ASSERT_TRUE(WaitUntil([&] { return worker->Suspended != 0; }));
-    Stop();
-    SUCCEED();
+    EXPECT_TRUE(Stop()) << "a parked worker must see the stop";
 }
 
 TEST_F(SendWorker, WorkerNeverStartedStillEnds) {
@@ -216,9 +218,8 @@ TEST_F(SendWorker, CloseRightAfterAWriteEnds) {
     for (int i = 0; i < 200; ++i) {
         Start([](const BYTE*, int length) { return length; });
         Queue(Pattern(10));
-        Stop();
+        ASSERT_TRUE(Stop()) << "round " << i;
     }
-    SUCCEED();
 }
 
 TEST_F(SendWorker, HeldWorkerWritesNothingUntilReleased) {

@@ -2,8 +2,8 @@
 // private namespaces where simulated printers answer the broadcast.
 #include "tests/ui/toolkit_fixture.h"
 
-#include "app/add_port_form.h"
-#include "app/main_form.h"
+#include "app/window/add_port_form.h"
+#include "app/window/main_form.h"
 #include "ui/form.h"
 
 #include <commctrl.h>

@@ -4,8 +4,8 @@
 // network printer on loopback.
 #include "tests/ui/toolkit_fixture.h"
 
-#include "app/add_port_form.h"
-#include "app/main_form.h"
+#include "app/window/add_port_form.h"
+#include "app/window/main_form.h"
 #include "sim/net_printer.h"
 #include "tests/app/fake_service_manager.h"
 #include "tests/app/usb_enumeration_fake.h"

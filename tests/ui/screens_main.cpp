@@ -3,8 +3,8 @@
 // prints "view NAME LEFT TOP WIDTH HEIGHT" and holds the view for a while.
 // Printers, ports and the network search are faked, so nothing is stopped,
 // opened or sent.
-#include "app/add_port_form.h"
-#include "app/main_form.h"
+#include "app/window/add_port_form.h"
+#include "app/window/main_form.h"
 #include "seam/dos_devices.h"
 #include "seam/message_box.h"
 #include "tests/app/fake_service_manager.h"

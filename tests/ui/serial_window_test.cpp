@@ -6,8 +6,8 @@
 // printer at the far end of a pseudo-terminal pair.
 #include "tests/ui/toolkit_fixture.h"
 
-#include "app/add_port_form.h"
-#include "app/main_form.h"
+#include "app/window/add_port_form.h"
+#include "app/window/main_form.h"
 #include "tests/app/fake_service_manager.h"
 #include "tests/app/usb_enumeration_fake.h"
 #include "tests/app/warp_clock.h"

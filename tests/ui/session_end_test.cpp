@@ -2,7 +2,7 @@
 // system sends, given to the real main window under Wine, with the test
 // service installed in the prefix under the name of one of the maker's
 // services.
-#include "app/main_form.h"
+#include "app/window/main_form.h"
 #include "app/port_service.h"
 #include "port/flat_port.h"
 #include "tests/app/installed_service.h"

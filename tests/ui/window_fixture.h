@@ -3,8 +3,8 @@
 // device names, USB devices and network search, and a fast clock.
 #pragma once
 
-#include "app/add_port_form.h"
-#include "app/main_form.h"
+#include "app/window/add_port_form.h"
+#include "app/window/main_form.h"
 #include "seam/dos_devices.h"
 #include "tests/app/fake_service_manager.h"
 #include "tests/app/scripted_printer.h"

@@ -1,4 +1,4 @@
-#include "app/shutdown_block.h"
+#include "app/window/shutdown_block.h"
 
 namespace shutdown_block {
 

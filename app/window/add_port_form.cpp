@@ -1,7 +1,8 @@
-#include "app/add_port_form.h"
+#include "app/window/add_port_form.h"
 
 #include "app/device_names.h"
 #include "net/discovery.h"
+#include "ui/tab_order.h"
 
 #include <winsock2.h>
 
@@ -42,13 +43,6 @@ long long LeadingNumber(const std::string& text) {
         }
     }
     return negative ? -value : value;
-}
-
-void SetTabOrder(std::initializer_list<TControl*> controls) {
-    for (TControl* c : controls) {
-        SetWindowPos(c->Handle(), HWND_BOTTOM, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
 }
 
 void FillList(TComboBox& list, const std::vector<std::string>& items) {

@@ -1,7 +1,7 @@
 // The entry point: one instance at a time, then the main window and the Add
 // Port dialog under the application's message loop.
-#include "app/add_port_form.h"
-#include "app/main_form.h"
+#include "app/window/add_port_form.h"
+#include "app/window/main_form.h"
 #include "ui/application.h"
 
 #include <windows.h>

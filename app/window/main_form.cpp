@@ -1,7 +1,8 @@
-#include "app/main_form.h"
+#include "app/window/main_form.h"
 
-#include "app/add_port_form.h"
-#include "app/shutdown_block.h"
+#include "app/window/add_port_form.h"
+#include "app/window/shutdown_block.h"
+#include "ui/tab_order.h"
 
 #include <stdexcept>
 
@@ -22,15 +23,6 @@ TFormArgs MainFormArgs() {
     args.ClientHeight = 286;
     args.Position = poScreenCenter;
     return args;
-}
-
-// Tab visits the controls in this order; the z-order of siblings is what the
-// dialog manager follows.
-void SetTabOrder(std::initializer_list<TControl*> controls) {
-    for (TControl* c : controls) {
-        SetWindowPos(c->Handle(), HWND_BOTTOM, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
 }
 
 } // namespace
