@@ -25,7 +25,21 @@ if [ ! -f "$prefix/.didezir-ready-$WINE_GRAPHICS" ]; then
     (
         flock 9
         if [ ! -f "$prefix/.didezir-ready-$WINE_GRAPHICS" ]; then
-            "$wine" wineboot -i >/dev/null 2>&1 || true
+            # A first start can leave a prefix half made (seen inside a fresh
+            # network namespace: no system32 programs), and Wine then never
+            # repairs it. Such a prefix is thrown away and made again.
+            tries=0
+            while "$wine" wineboot -i >/dev/null 2>&1 || true
+                [ ! -f "$prefix/drive_c/windows/system32/wineboot.exe" ]; do
+                tries=$((tries + 1))
+                if [ $tries -ge 3 ]; then
+                    echo "wine-run: could not make the Wine prefix $prefix" >&2
+                    exit 1
+                fi
+                wineserver -k </dev/null >/dev/null 2>&1 || true
+                wineserver -w </dev/null >/dev/null 2>&1 || true
+                find "$prefix" -mindepth 1 -delete
+            done
             "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$WINE_GRAPHICS" /f \
                 >/dev/null 2>&1
             wineserver -w </dev/null >/dev/null 2>&1
