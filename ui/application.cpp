@@ -2,6 +2,7 @@
 
 #include "seam/message_box.h"
 #include "ui/form.h"
+#include "ui/page_control.h"
 
 #include <commctrl.h>
 
@@ -99,10 +100,12 @@ bool TApplication::ProcessMessage(MSG& message) {
         HelpCommand(HELP_CONTEXT, 0);
         return true;
     }
-    // Tab, Shift+Tab, the arrow keys, Enter and Esc behave as in a dialog box.
+    // Tab, Shift+Tab, the arrow keys, Enter and Esc behave as in a dialog box;
+    // Ctrl+Tab turns the pages first, which the dialog manager would take
+    // for a plain Tab.
     HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
     if (root && dynamic_cast<TForm*>(TControl::FromHandle(root)) &&
-        IsDialogMessageA(root, &message)) {
+        (TPageControl::TurnPageByKey(root, message) || IsDialogMessageA(root, &message))) {
         return true;
     }
     TranslateMessage(&message);

@@ -2,20 +2,79 @@
 
 #include <commctrl.h>
 
+namespace {
+
+const char kPageControlClass[] = "TPageControl";
+
+} // namespace
+
+// The system's tab control. Its notifications come to the page control, its
+// parent, which hands them back here; they go on to the page control's own
+// handling.
+class TPageControl::TTabStrip : public TControl {
+  public:
+    TTabStrip(TPageControl& owner, const TBounds& bounds) : TControl(&owner), owner_(owner) {
+        CreateHandle(WC_TABCONTROLA, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | TCS_BUTTONS,
+                     0, bounds);
+    }
+
+    LRESULT Notify(NMHDR* header) override { return owner_.Notify(header); }
+
+  protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        switch (message) {
+        case WM_GETDLGCODE:
+            // Left and Right must reach the tabs, not move the focus.
+            return DefaultProc(message, wParam, lParam) | DLGC_WANTARROWS;
+        case WM_KEYDOWN:
+            if (wParam == VK_LEFT || wParam == VK_RIGHT) {
+                owner_.StepPage(wParam == VK_LEFT ? -1 : 1, false);
+                return 0;
+            }
+            break;
+        }
+        return TControl::WindowProc(message, wParam, lParam);
+    }
+
+  private:
+    TPageControl& owner_;
+};
+
+// The tabs and the pages are siblings inside a window of the page control's
+// own, the tabs first: the dialog manager steps into such a window (it is a
+// control parent) and meets the tabs as one tab stop, then the visible page's
+// controls. Were the pages children of the tabs, the tabs would have to be
+// the control parent and could never take the focus themselves.
 TPageControl::TPageControl(TControl& parent, const TBounds& bounds) : TControl(&parent) {
-    CreateHandle(WC_TABCONTROLA, "",
-                 WS_VISIBLE | WS_TABSTOP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | TCS_BUTTONS,
+    CreateHandle(RegisterPlainClass(kPageControlClass), "", WS_VISIBLE | WS_CLIPCHILDREN,
                  WS_EX_CONTROLPARENT, bounds);
+    RECT r = {};
+    GetClientRect(Handle(), &r);
+    tabs_ = std::make_unique<TTabStrip>(*this, TBounds{0, 0, r.right, r.bottom});
+}
+
+TPageControl::~TPageControl() = default;
+
+TControl& TPageControl::Tabs() const {
+    return *tabs_;
+}
+
+LRESULT TPageControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The font is the tabs' (SetBold and the like reach the page control).
+    if ((message == WM_SETFONT || message == WM_GETFONT) && tabs_) {
+        return SendMessageA(tabs_->Handle(), message, wParam, lParam);
+    }
+    return TControl::WindowProc(message, wParam, lParam);
 }
 
 TTabSheet* TPageControl::ActivePage() const {
-    int index = static_cast<int>(SendMessageA(Handle(), TCM_GETCURSEL, 0, 0));
+    int index = static_cast<int>(SendMessageA(tabs_->Handle(), TCM_GETCURSEL, 0, 0));
     return index >= 0 && index < PageCount() ? pages_[index] : nullptr;
 }
 
 void TPageControl::SetActivePage(TTabSheet* page) {
     if (page) {
-        SendMessageA(Handle(), TCM_SETCURSEL, page->PageIndex(), 0);
+        SendMessageA(tabs_->Handle(), TCM_SETCURSEL, page->PageIndex(), 0);
         ShowActivePage();
     }
 }
@@ -30,24 +89,85 @@ LRESULT TPageControl::Notify(NMHDR* header) {
     return 0;
 }
 
+void TPageControl::PickPage(int index) {
+    HWND tabs = tabs_->Handle();
+    NMHDR header = {tabs, static_cast<UINT_PTR>(tabs_->Id()), static_cast<UINT>(TCN_SELCHANGING)};
+    if (SendMessageA(Handle(), WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header))) {
+        return;
+    }
+    SendMessageA(tabs, TCM_SETCURSEL, index, 0);
+    SendMessageA(tabs, TCM_SETCURFOCUS, index, 0);
+    header.code = static_cast<UINT>(TCN_SELCHANGE);
+    SendMessageA(Handle(), WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+}
+
+void TPageControl::StepPage(int step, bool wrap) {
+    int count = PageCount();
+    TTabSheet* active = ActivePage();
+    if (count == 0) {
+        return;
+    }
+    int index = (active ? active->PageIndex() : 0) + step;
+    if (wrap) {
+        index = (index % count + count) % count;
+    }
+    if (index >= 0 && index < count && pages_[index] != active) {
+        PickPage(index);
+    }
+}
+
+bool TPageControl::TurnPageByKey(HWND form, const MSG& message) {
+    if (message.message != WM_KEYDOWN || message.wParam != VK_TAB ||
+        GetKeyState(VK_CONTROL) >= 0) {
+        return false;
+    }
+    // The page control holding the focus, else the form's own.
+    TPageControl* pages = nullptr;
+    HWND focus = GetFocus();
+    for (HWND w = focus; w && w != form && !pages; w = GetParent(w)) {
+        pages = dynamic_cast<TPageControl*>(FromHandle(w));
+    }
+    if (!pages) {
+        pages = dynamic_cast<TPageControl*>(
+            FromHandle(FindWindowExA(form, nullptr, kPageControlClass, nullptr)));
+    }
+    if (!pages || !IsWindowVisible(pages->Handle()) || !IsWindowEnabled(pages->Handle())) {
+        return false;
+    }
+    pages->StepPage(GetKeyState(VK_SHIFT) < 0 ? -1 : 1, true);
+    // On the tabs the focus stays to turn on; from anywhere else it goes to
+    // the new page's first control, the page's old one being hidden now.
+    if (focus != pages->tabs_->Handle()) {
+        HWND first = GetNextDlgTabItem(form, pages->tabs_->Handle(), FALSE);
+        if (first) {
+            SendMessageA(form, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
+        }
+    }
+    return true;
+}
+
 void TPageControl::AddPage(TTabSheet* page, const std::string& caption) {
     TCITEMA item = {};
     item.mask = TCIF_TEXT;
     item.pszText = const_cast<char*>(caption.c_str());
-    SendMessageA(Handle(), TCM_INSERTITEMA, pages_.size(), reinterpret_cast<LPARAM>(&item));
+    SendMessageA(tabs_->Handle(), TCM_INSERTITEMA, pages_.size(), reinterpret_cast<LPARAM>(&item));
     pages_.push_back(page);
-    // The tab row may have grown: every page fills what is left below it.
+    // The tab row may have grown: every page fills what is left below it,
+    // and the tabs keep to their row so the two never overlap.
     TBounds area = SheetBounds();
     for (TTabSheet* p : pages_) {
         p->SetBounds(area);
     }
+    TBounds row = tabs_->Bounds();
+    row.Height = area.Top;
+    tabs_->SetBounds(row);
     ShowActivePage();
 }
 
 TBounds TPageControl::SheetBounds() const {
     RECT r;
     GetClientRect(Handle(), &r);
-    SendMessageA(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+    SendMessageA(tabs_->Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
     return TBounds{r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 

@@ -122,8 +122,13 @@ TAddPortForm::TAddPortForm(HWND mainForm, AddressSearch search)
              &Edit2,        &Edit3,      &Edit4}) {
         c->SetBold(true);
     }
-    SetTabOrder({&ComboBox11, &ComboBox12, &ComboBox13});
-    SetTabOrder({&Edit1, &Edit2, &Edit3, &Edit4, &ComboBox41, &Button4});
+    // Each list and field right after its label: a screen reader names a
+    // control after the text before it. The four address fields are one
+    // address under one label.
+    SetTabOrder({&Label1, &ComboBox11, &Label5, &ComboBox12, &Label6, &ComboBox13});
+    SetTabOrder({&Label2, &ComboBox21});
+    SetTabOrder({&Label3, &ComboBox31, &Button3});
+    SetTabOrder({&Label4, &Edit1, &Edit2, &Edit3, &Edit4, &ComboBox41, &Button4});
     SetTabOrder({&PageControl1, &Button1, &Button2});
     for (const char* speed : {"2400 bps", "4800 bps", "9600 bps", "19200 bps", "34800 bps",
                               "57600 bps", "115200 bps"}) {
@@ -137,6 +142,8 @@ TAddPortForm::TAddPortForm(HWND mainForm, AddressSearch search)
     for (TEdit* field : {&Edit1, &Edit2, &Edit3, &Edit4}) {
         field->SetMaxLength(3);
     }
+    // Enter anywhere in the dialog is OK and Esc is Cancel, as users expect
+    // of a dialog (a focused button still takes Enter for itself).
     Button1.SetModalResult(mrOk);
     Button1.SetDefault(true);
     Button2.SetModalResult(mrCancel);

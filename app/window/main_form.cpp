@@ -46,8 +46,10 @@ TMainForm::TMainForm(const std::function<void(MainLogic&)>& prepare)
              &AddButton, &ExitButton, &PortLabel, &GetButton, &Label1, &Label2, &RadioButton5}) {
         c->SetBold(true);
     }
-    SetTabOrder({&PortComboBox, &AddButton, &GroupBox, &GetButton, &SetButton, &ProgressBar,
-                 &PrintButton, &ExitButton});
+    // The list right after its label, whose text a screen reader takes for
+    // the list's name; the rest as the eye reads them.
+    SetTabOrder({&PortLabel, &PortComboBox, &AddButton, &Label1, &Label2, &GroupBox, &GetButton,
+                 &SetButton, &ProgressBar, &Bevel1, &PrintButton, &ExitButton});
     SetTabOrder({&RadioButton5, &RadioButton4, &RadioButton3});
     RadioButton5.SetChecked(true);
     ProgressBar.SetSmoothReverse(true);

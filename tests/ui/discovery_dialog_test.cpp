@@ -23,7 +23,7 @@ TEST_F(DiscoveryDialog, EthernetTabListsThePrintersThatAnswer) {
     TAddPortForm dialog(main.Handle());
     dialog.Show();
 
-    HWND tabs = dialog.PageControl1.Handle();
+    HWND tabs = dialog.PageControl1.Tabs().Handle();
     RECT r = {};
     SendMessageA(tabs, TCM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&r));
     LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,12 +40,17 @@ class ToolkitTest : public ::testing::Test {
         }
     }
 
-    // A key press to the focused window, handled as the message loop would.
-    void Press(WPARAM key) {
+    // A key press to the focused window, handled as the message loop would;
+    // held are the modifier keys (VK_CONTROL, VK_SHIFT) down meanwhile. A
+    // posted key leaves the thread's key state alone, so the state is set
+    // here as the keyboard would have set it.
+    void Press(WPARAM key, std::initializer_list<int> held = {}) {
+        Hold(held, true);
         HWND target = GetFocus();
         PostMessageA(target, WM_KEYDOWN, key, 1);
         PostMessageA(target, WM_KEYUP, key, 0xC0000001);
         app_->ProcessMessages();
+        Hold(held, false);
     }
     void Type(const std::string& text) {
         for (char c : text) {
@@ -57,6 +63,15 @@ class ToolkitTest : public ::testing::Test {
     std::unique_ptr<TApplication> app_;
 
   private:
+    static void Hold(std::initializer_list<int> keys, bool down) {
+        BYTE state[256] = {};
+        GetKeyboardState(state);
+        for (int key : keys) {
+            state[key] = down ? 0x80 : 0;
+        }
+        SetKeyboardState(state);
+    }
+
     seam::Override<seam::MessageBoxes> boxes_;
 };
 

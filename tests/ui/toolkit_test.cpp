@@ -18,6 +18,7 @@
 
 #include <commctrl.h>
 
+#include <iterator>
 #include <stdexcept>
 
 using ui_testing::ToolkitTest;
@@ -62,6 +63,7 @@ struct SampleForm : TForm {
     TTabSheet SheetA{Pages, "A"};
     TTabSheet SheetB{Pages, "B"};
     TButton InSheet{SheetB, {4, 4, 60, 20}, "Find"};
+    TEdit InSheetA{SheetA, {4, 4, 40, 20}, "A"};
 };
 
 TEST_F(ToolkitTest, NotificationsReachTheControlObjectsThroughTheirParents) {
@@ -145,6 +147,36 @@ TEST_F(ToolkitTest, EditLimitsTypingAndReportsLeavingIt) {
     EXPECT_EQ(exits, 0);
     form.Combo.SetFocus();
     EXPECT_EQ(exits, 1);
+
+    // Another window activated, as Alt+Tab does, is no leaving of the field:
+    // the user comes back to it as it was.
+    HWND other = CreateWindowExA(0, "STATIC", "other program", WS_POPUP | WS_VISIBLE, 0, 0, 50,
+                                 50, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    // where the focus goes from the field, whether that is leaving it
+    struct Row {
+        const char* What;
+        std::function<void()> Away;
+        bool Exit;
+    } rows[] = {
+        {"another window activated", [&] { SetForegroundWindow(other); }, false},
+        {"a window of another program (no focus here)", [&] { ::SetFocus(nullptr); }, false},
+        {"a control of the form", [&] { form.Ok.SetFocus(); }, true},
+        {"a control of a page", [&] { form.InSheetA.SetFocus(); }, true},
+    };
+    for (const Row& row : rows) {
+        SetForegroundWindow(form.Handle());
+        form.Edit.SetFocus();
+        exits = 0;
+        row.Away();
+        app_->ProcessMessages();
+        EXPECT_EQ(exits, row.Exit ? 1 : 0) << row.What;
+    }
+    form.Edit.SetFocus();
+    SetForegroundWindow(other);
+    SetForegroundWindow(form.Handle());
+    app_->ProcessMessages();
+    EXPECT_EQ(GetFocus(), form.Edit.Handle()) << "back in the form, the focus is on the field";
+    DestroyWindow(other);
 }
 
 TEST_F(ToolkitTest, LabelWidensToItsCaptionAndControlsKeepTheirProperties) {
@@ -184,14 +216,19 @@ TEST_F(ToolkitTest, TabMovesThroughTheControlsAndArrowsTickRadioButtons) {
     form.Show();
     form.Pages.SetActivePage(&form.SheetB);
     form.Edit.SetFocus();
-    // Tab from the field: each row is where the focus must be next. Tab
-    // goes into the active page (the tabs themselves are picked by mouse).
-    const TControl* order[] = {&form.Ok,    &form.Cancel,  &form.First,
-                               &form.Combo, &form.InSheet, &form.Edit};
+    // Tab from the field: each row is where the focus must be next. The
+    // row of tabs is a stop of its own, then Tab goes into the active page.
+    const TControl* order[] = {&form.Ok,           &form.Cancel,  &form.First, &form.Combo,
+                               &form.Pages.Tabs(), &form.InSheet, &form.Edit};
     for (const TControl* expected : order) {
         Press(VK_TAB);
         EXPECT_EQ(GetFocus(), expected->Handle())
             << "after Tab, expected focus on \"" << expected->Caption() << "\"";
+    }
+    // Shift+Tab walks the same way back.
+    for (int i = static_cast<int>(std::size(order)) - 2; i >= 0; --i) {
+        Press(VK_TAB, {VK_SHIFT});
+        EXPECT_EQ(GetFocus(), order[i]->Handle()) << "after Shift+Tab, row " << i;
     }
 
     form.First.SetFocus();
@@ -201,6 +238,49 @@ TEST_F(ToolkitTest, TabMovesThroughTheControlsAndArrowsTickRadioButtons) {
     EXPECT_FALSE(form.First.Checked());
     Press(VK_UP);
     EXPECT_TRUE(form.First.Checked());
+}
+
+TEST_F(ToolkitTest, PagesTurnByKeyboardAsByAClick) {
+    SampleForm form;
+    form.Show();
+    int changes = 0;
+    form.Pages.OnChange = [&](TControl*) { ++changes; };
+    TControl& tabs = form.Pages.Tabs();
+    // page before, where the focus is, the key and the modifiers held,
+    // page after, where the focus is after
+    struct Row {
+        const char* What;
+        TTabSheet* From;
+        TControl* FocusOn;
+        WPARAM Key;
+        std::initializer_list<int> Held;
+        TTabSheet* To;
+        TControl* FocusAfter;
+    } rows[] = {
+        {"Right on the tabs", &form.SheetA, &tabs, VK_RIGHT, {}, &form.SheetB, &tabs},
+        {"Left on the tabs", &form.SheetB, &tabs, VK_LEFT, {}, &form.SheetA, &tabs},
+        {"Right on the last tab", &form.SheetB, &tabs, VK_RIGHT, {}, &form.SheetB, &tabs},
+        {"Left on the first tab", &form.SheetA, &tabs, VK_LEFT, {}, &form.SheetA, &tabs},
+        {"Ctrl+Tab in the page", &form.SheetA, &form.InSheetA, VK_TAB, {VK_CONTROL}, &form.SheetB,
+         &form.InSheet},
+        {"Ctrl+Tab past the last page", &form.SheetB, &form.Ok, VK_TAB, {VK_CONTROL},
+         &form.SheetA, &form.InSheetA},
+        {"Ctrl+Shift+Tab before the first page", &form.SheetA, &form.Edit, VK_TAB,
+         {VK_CONTROL, VK_SHIFT}, &form.SheetB, &form.InSheet},
+        {"Ctrl+Shift+Tab", &form.SheetB, &form.Combo, VK_TAB, {VK_CONTROL, VK_SHIFT},
+         &form.SheetA, &form.InSheetA},
+        {"Ctrl+Tab on the tabs", &form.SheetA, &tabs, VK_TAB, {VK_CONTROL}, &form.SheetB, &tabs},
+    };
+    for (const Row& row : rows) {
+        form.Pages.SetActivePage(row.From);
+        row.FocusOn->SetFocus();
+        changes = 0;
+        Press(row.Key, row.Held);
+        EXPECT_EQ(form.Pages.ActivePage(), row.To) << row.What;
+        EXPECT_TRUE(row.To->Visible()) << row.What;
+        EXPECT_EQ(changes, row.To == row.From ? 0 : 1) << row.What << ": OnChange as a click";
+        EXPECT_EQ(GetFocus(), row.FocusAfter->Handle()) << row.What;
+    }
 }
 
 TEST_F(ToolkitTest, ModalShowingEndsWithTheResultOfEnterEscOrTheCloseBox) {
@@ -331,13 +411,13 @@ TEST_F(ToolkitTest, PageControlShowsThePickedPageAndReportsUserPicksOnly) {
     EXPECT_TRUE(form.SheetA.Visible());
     EXPECT_FALSE(form.SheetB.Visible());
     EXPECT_EQ(form.SheetB.PageIndex(), 1);
-    EXPECT_TRUE(GetWindowLongA(form.Pages.Handle(), GWL_STYLE) & TCS_BUTTONS);
+    EXPECT_TRUE(GetWindowLongA(form.Pages.Tabs().Handle(), GWL_STYLE) & TCS_BUTTONS);
 
     RECT tab = {};
-    SendMessageA(form.Pages.Handle(), TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&tab));
+    SendMessageA(form.Pages.Tabs().Handle(), TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&tab));
     LPARAM at = MAKELPARAM((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
-    SendMessageA(form.Pages.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageA(form.Pages.Handle(), WM_LBUTTONUP, 0, at);
+    SendMessageA(form.Pages.Tabs().Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(form.Pages.Tabs().Handle(), WM_LBUTTONUP, 0, at);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(form.Pages.ActivePage(), &form.SheetB);
     EXPECT_TRUE(form.SheetB.Visible());

@@ -62,7 +62,7 @@ class WindowTest : public ToolkitTest {
 
     // Clicks a tab of the dialog's page control as the mouse would.
     void ClickTab(int index) {
-        HWND tabs = Dialog->PageControl1.Handle();
+        HWND tabs = Dialog->PageControl1.Tabs().Handle();
         RECT r = {};
         SendMessageA(tabs, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r));
         LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
