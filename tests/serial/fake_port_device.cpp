@@ -225,6 +225,7 @@ FakePortDevice::FakePortDevice() {
         *info = Version;
         return TRUE;
     };
+    dos_->RunsUnderWine = [this] { return Wine; };
     dos_->QueryDosDeviceA = [this](LPCSTR name, LPSTR targets, DWORD size) -> DWORD {
         Record("QueryDosDeviceA");
         std::lock_guard<std::recursive_mutex> hold(lock_);

@@ -71,6 +71,7 @@ class FakePortDevice {
     std::map<std::string, DWORD> PathErrors; // paths that do not open, and the error given
     bool AliasDefineFails = false;           // the system refuses to define an alias
     OSVERSIONINFOA Version = {};
+    bool Wine = false; // what the Wine check answers
     // Overlapped writes and reads: one script per call, then the default.
     std::deque<IoScript> WriteScript, ReadScript;
     IoScript WriteDefault, ReadDefault;

@@ -92,10 +92,8 @@ TEST_F(LptLine, DirectModeRunsTheGetExchangeWithTheWriteConstantRaised) {
 // takes without waiting. Under Wine an overlapped read on this line lasts
 // its whole total timeout (multiplier x size + constant, 1290 ms here) even
 // once bytes have arrived, and one that gets no byte completes with
-// ERROR_TIMEOUT (1460); the receive worker keeps polling such a read for
-// ever, so every reply after it is lost. Disabled until the worker ends a
-// read that completed with an error and goes on.
-TEST_F(LptLine, DISABLED_WorkerModeRunsTheGetExchangeThroughTheQueues) {
+// ERROR_TIMEOUT (1460); the worker ends such a read and starts the next.
+TEST_F(LptLine, WorkerModeRunsTheGetExchangeThroughTheQueues) {
     Configure(0);
     ASSERT_EQ(1, lpt.Open());
     ExpectGetExchange();
