@@ -216,8 +216,8 @@ TEST_F(SerialEndToEnd, UnderWineNoAliasIsDefinedOrRemovedAndThePortOpensByItsNam
                       aliasCalls)
                 << label;
             EXPECT_EQ(std::vector<std::string>({viaAlias, own, viaAlias, own}), opened) << label;
-            RemovePortAlias(alias.c_str()); // forgets the target it recorded
         }
+        RemovePortAlias(alias.c_str()); // the next row starts with no alias known
     }
 }
 
