@@ -34,6 +34,8 @@ enum class IoEnd {
     Error,   // completes at the first poll with Error, nothing moved
     Refused, // the call fails at once with Error
     Never,   // stays pending and ignores CancelIo: a driver that never lets go
+    Stuck,   // a read that takes the bytes at hand, then stays pending past its
+             // timeouts until CancelIo ends it with those bytes
 };
 struct IoScript {
     IoEnd End = IoEnd::AtOnce;

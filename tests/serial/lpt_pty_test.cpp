@@ -90,13 +90,11 @@ TEST_F(LptLine, DirectModeRunsTheGetExchangeWithTheWriteConstantRaised) {
 
 // The receive worker reads the line into the receive queue, from which Read
 // takes without waiting. Under Wine an overlapped read on this line that
-// gets no byte completes with ERROR_TIMEOUT (1460) after its total timeout;
-// the worker ends such a read and starts the next. Still disabled: in about
-// one run in three a read takes a whole reply into its buffer and then stays
-// pending, ended neither by its timeout nor by later bytes, only by CancelIo
-// (then with ERROR_OPERATION_ABORTED and the reply's byte count). The worker
-// polls such a read until Close, so that reply and every later one are lost.
-TEST_F(LptLine, DISABLED_WorkerModeRunsTheGetExchangeThroughTheQueues) {
+// gets no byte completes with ERROR_TIMEOUT (1460) after its total timeout,
+// and in about one run in three a read takes a whole reply and then stays
+// pending until it is cancelled: the worker ends the first kind, cancels the
+// second past its timeouts and keeps the reply it took.
+TEST_F(LptLine, WorkerModeRunsTheGetExchangeThroughTheQueues) {
     Configure(0);
     ASSERT_EQ(1, lpt.Open());
     ExpectGetExchange();
