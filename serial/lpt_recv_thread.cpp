@@ -29,8 +29,8 @@ int TLptRecvThread::ReadPiece(BYTE* buffer, int size) {
         return 0;
     COMMTIMEOUTS timeouts = {};
     seam::Serial().GetCommTimeouts(Device, &timeouts);
-    unsigned long long polls = 1ull * timeouts.ReadTotalTimeoutMultiplier * size +
-                               timeouts.ReadTotalTimeoutConstant;
+    unsigned long long polls =
+        1ull * timeouts.ReadTotalTimeoutMultiplier * size + timeouts.ReadTotalTimeoutConstant;
     // Outside the NT family an overlapped read may never end on its own, so
     // the poll is bounded by what the port's own timeouts allow. On the NT
     // family a read can take bytes and then stay pending past its timeouts

@@ -179,8 +179,9 @@ TEST_F(SerialEndToEnd, UnderWineNoAliasIsDefinedOrRemovedAndThePortOpensByItsNam
             return n ? static_cast<DWORD>(pipe.size() + 1 + n) : 0;
         };
         dos->DefineDosDeviceA = [&](DWORD flags, LPCSTR name, LPCSTR to) {
-            aliasCalls.push_back(std::string(flags & DDD_REMOVE_DEFINITION ? "remove " : "define ") +
-                                 name + " -> " + (to ? to : "<null>"));
+            aliasCalls.push_back(
+                std::string(flags & DDD_REMOVE_DEFINITION ? "remove " : "define ") + name + " -> " +
+                (to ? to : "<null>"));
             return TRUE;
         };
         seam::Override<seam::DeviceFiles> files;
@@ -212,8 +213,9 @@ TEST_F(SerialEndToEnd, UnderWineNoAliasIsDefinedOrRemovedAndThePortOpensByItsNam
             EXPECT_EQ(std::vector<std::string>({own, own}), opened) << label;
         } else {
             const std::string define = "define " + alias + " -> " + target;
-            EXPECT_EQ(std::vector<std::string>({define, "remove " + alias + " -> " + target, define}),
-                      aliasCalls)
+            EXPECT_EQ(
+                std::vector<std::string>({define, "remove " + alias + " -> " + target, define}),
+                aliasCalls)
                 << label;
             EXPECT_EQ(std::vector<std::string>({viaAlias, own, viaAlias, own}), opened) << label;
         }
