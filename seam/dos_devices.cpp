@@ -20,6 +20,11 @@ template <class Fn, class... Args> auto CallKernel32(const char* name, Args... a
     return result;
 }
 
+bool LooksUpWine() {
+    HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 } // namespace
 
 DosDevices DosDevices::Real() {
@@ -33,6 +38,10 @@ DosDevices DosDevices::Real() {
                                                                   target);
     };
     d.GetVersionExA = [](LPOSVERSIONINFOA info) { return ::GetVersionExA(info); };
+    d.RunsUnderWine = [] {
+        static const bool wine = LooksUpWine();
+        return wine;
+    };
     return d;
 }
 

@@ -12,6 +12,11 @@ struct DosDevices {
     std::function<DWORD(LPCSTR, LPSTR, DWORD)> QueryDosDeviceA;
     std::function<BOOL(DWORD, LPCSTR, LPCSTR)> DefineDosDeviceA;
     std::function<BOOL(LPOSVERSIONINFOA)> GetVersionExA;
+    // True when the process runs under Wine, whose DefineDosDevice must not
+    // be called: 32-bit Wine 8 overruns its own stack with any alias name
+    // longer than two characters. Told by ntdll's wine_get_version export,
+    // looked up once.
+    std::function<bool()> RunsUnderWine;
 
     static DosDevices Real();
     static DosDevices& Current();

@@ -1,10 +1,14 @@
 #include "serial/lpt_recv_thread.h"
 
 #include "port/overlapped_io.h"
+#include "seam/device_files.h"
 #include "seam/dos_devices.h"
 #include "seam/serial_line.h"
 
 namespace {
+
+// Polls of 1 ms a read on the NT family gets past its own total timeout.
+constexpr DWORD kStuckReadSlackMs = 500;
 
 bool IsNtFamily() {
     OSVERSIONINFOA version = {};
@@ -19,16 +23,28 @@ TLptRecvThread::TLptRecvThread(TKVCCC* owner, HANDLE device, const OVERLAPPED& o
     : TRecvThread(owner, device, overlapped, channel), ntFamily_(IsNtFamily()) {}
 
 int TLptRecvThread::ReadPiece(BYTE* buffer, int size) {
+    // A cancelled read the driver never let go of still owns the OVERLAPPED
+    // and the buffer: nothing more is read until Close.
+    if (IoAbandoned)
+        return 0;
+    COMMTIMEOUTS timeouts = {};
+    seam::Serial().GetCommTimeouts(Device, &timeouts);
+    unsigned long long polls =
+        1ull * timeouts.ReadTotalTimeoutMultiplier * size + timeouts.ReadTotalTimeoutConstant;
     // Outside the NT family an overlapped read may never end on its own, so
-    // the poll is bounded by what the port's own timeouts allow.
-    DWORD limit = 0;
-    if (!ntFamily_) {
-        COMMTIMEOUTS timeouts = {};
-        seam::Serial().GetCommTimeouts(Device, &timeouts);
-        limit = timeouts.ReadTotalTimeoutMultiplier * static_cast<DWORD>(size) +
-                timeouts.ReadTotalTimeoutConstant;
-        if (limit == 0)
-            limit = 1;
-    }
-    return OverlappedRead(*this, buffer, size, limit);
+    // the poll is bounded by what the port's own timeouts allow. On the NT
+    // family a read can take bytes and then stay pending past its timeouts
+    // (Wine's serial reads do); it is cancelled a while after them.
+    if (ntFamily_)
+        polls += kStuckReadSlackMs;
+    DWORD limit = polls == 0 ? 1 : polls > MAXDWORD ? MAXDWORD : static_cast<DWORD>(polls);
+    Overlapped.InternalHigh = 0;
+    int got = OverlappedRead(*this, buffer, size, limit);
+    if (got > 0 || IoAbandoned)
+        return got;
+    // A read that ended by its cancellation or with an error may still have
+    // moved bytes into the buffer; they are the printer's and are kept.
+    DWORD moved = 0;
+    seam::Files().GetOverlappedResult(Device, &Overlapped, &moved, FALSE);
+    return moved <= static_cast<DWORD>(size) ? static_cast<int>(moved) : 0;
 }

@@ -67,6 +67,10 @@ bool PortIsHeld(DWORD error) {
 } // namespace
 
 bool HasSpoolerRedirect() {
+    // Wine has no spooler pipe on a port's name, and its DefineDosDevice
+    // must not be called at all.
+    if (seam::Dos().RunsUnderWine())
+        return false;
     OSVERSIONINFOA version = {};
     version.dwOSVersionInfoSize = sizeof(version);
     if (!seam::Dos().GetVersionExA(&version))
@@ -75,6 +79,8 @@ bool HasSpoolerRedirect() {
 }
 
 void RemovePortAlias(const char* alias) {
+    if (!HasSpoolerRedirect())
+        return;
     std::string target;
     TargetList current = QueryTargets(alias);
     if (current.Size > 0 && current.Text[0])

@@ -8,14 +8,14 @@
 #include <cstddef>
 
 // True on the NT family from version 4 on, where DOS names can carry the
-// spooler's pipe targets.
+// spooler's pipe targets; never under Wine, which has none.
 bool HasSpoolerRedirect();
 
 // Writes "\\.\<dosName>" to path, or "\\.\<alias>" after pointing the alias
 // at the first target of dosName that is not a spooler pipe; true when path
 // names the alias. An alias the system refused to define is never named. An
 // alias left by an earlier open is removed first. Only the NT family is
-// redirected.
+// redirected, and never under Wine: there the port's own name is the path.
 bool BuildPortPath(const char* dosName, const char* alias, char* path, size_t size);
 
 // Opens the device of dosName for reading and writing, unshared, with the
@@ -24,5 +24,6 @@ bool BuildPortPath(const char* dosName, const char* alias, char* path, size_t si
 HANDLE OpenPortDevice(const char* dosName, const char* alias, DWORD attributes);
 
 // Removes the alias's newest definition, naming its exact target so that
-// nothing else is touched. Does nothing when no target of it is known.
+// nothing else is touched. Does nothing when no target of it is known, or
+// where there is no redirect.
 void RemovePortAlias(const char* alias);

@@ -6,6 +6,7 @@
 #include "seam/device_files.h"
 #include "seam/dos_devices.h"
 #include "seam/override.h"
+#include "serial/spooler_redirect.h"
 #include "tests/app/fake_main_view.h"
 #include "tests/app/running_program.h"
 #include "tests/app/fake_service_manager.h"
@@ -134,47 +135,92 @@ TEST_F(SerialEndToEnd, ARefusedModelIsReported) {
     EXPECT_TRUE(view->AllEnabled(true));
 }
 
-// The alias path itself: the DOS name lists the spooler's pipe first, as on
-// a PC whose spooler serves the port, then the targets the system gives it.
-// Wine defines the alias but cannot open it (error 2), so the port's own name
-// follows; on Windows the alias opens and is the only path tried.
-TEST_F(SerialEndToEnd, ARedirectedPortIsTriedThroughTheAliasFirst) {
-    StartPrinter();
-    const std::string host = "COM" + std::to_string(HostComNumber());
+// The redirect around the system's own DOS names and devices: the DOS name
+// lists the spooler's pipe first, as on a PC whose spooler serves the port,
+// then the targets the system gives it. The alias calls are recorded and
+// answered, never passed on (under 32-bit Wine they overrun its stack). Under
+// Wine nothing reaches them and the port opens by its own name. Elsewhere the
+// alias is defined and tried first; it does not open here (the system never
+// saw it), so the port's own name follows, and the next conversation removes
+// the alias by its exact target before defining it again.
+TEST_F(SerialEndToEnd, UnderWineNoAliasIsDefinedOrRemovedAndThePortOpensByItsName) {
+    struct Row {
+        bool parallel;
+        bool wine;
+    } rows[] = {
+        // port kind, what the Wine check answers
+        {false, true},
+        {false, false},
+        {true, true},
+        {true, false},
+    };
     const seam::DosDevices realDos = seam::DosDevices::Real();
     const seam::DeviceFiles realFiles = seam::DeviceFiles::Real();
-    char systemTargets[4160] = {};
-    ASSERT_NE(0u, realDos.QueryDosDeviceA(host.c_str(), systemTargets, sizeof(systemTargets)));
+    for (const Row& row : rows) {
+        const std::string host = row.parallel ? "LPT" + std::to_string(HostLptNumber())
+                                              : "COM" + std::to_string(HostComNumber());
+        const std::string alias = row.parallel ? "LptPortName" : "ComPortName";
+        const std::string label = host + (row.wine ? " under Wine" : " on Windows");
+        char systemTargets[4160] = {};
+        ASSERT_NE(0u, realDos.QueryDosDeviceA(host.c_str(), systemTargets, sizeof(systemTargets)))
+            << label;
+        const std::string target = systemTargets;
 
-    std::vector<std::string> aliasTargets, opened;
-    seam::Override<seam::DosDevices> dos;
-    dos->QueryDosDeviceA = [&](LPCSTR name, LPSTR targets, DWORD size) -> DWORD {
-        std::string pipe = "\\Device\\NamedPipe\\Spooler\\" + host;
-        if (host != name || size <= pipe.size() + 1)
-            return realDos.QueryDosDeviceA(name, targets, size);
-        std::memcpy(targets, pipe.c_str(), pipe.size() + 1);
-        DWORD rest = static_cast<DWORD>(size - pipe.size() - 1);
-        DWORD n = realDos.QueryDosDeviceA(name, targets + pipe.size() + 1, rest);
-        return n ? static_cast<DWORD>(pipe.size() + 1 + n) : 0;
-    };
-    dos->DefineDosDeviceA = [&](DWORD flags, LPCSTR name, LPCSTR target) {
-        if (!(flags & DDD_REMOVE_DEFINITION))
-            aliasTargets.push_back(std::string(name) + " -> " + target);
-        return realDos.DefineDosDeviceA(flags, name, target);
-    };
-    seam::Override<seam::DeviceFiles> files;
-    files->CreateFileA = [&](LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
-                             DWORD how, DWORD flags, HANDLE model) {
-        opened.push_back(path);
-        return realFiles.CreateFileA(path, access, share, sa, how, flags, model);
-    };
+        std::vector<std::string> aliasCalls, opened;
+        seam::Override<seam::DosDevices> dos;
+        dos->RunsUnderWine = [&] { return row.wine; };
+        dos->QueryDosDeviceA = [&](LPCSTR name, LPSTR targets, DWORD size) -> DWORD {
+            std::string pipe = "\\Device\\NamedPipe\\Spooler\\" + host;
+            if (host != name || size <= pipe.size() + 1)
+                return realDos.QueryDosDeviceA(name, targets, size);
+            std::memcpy(targets, pipe.c_str(), pipe.size() + 1);
+            DWORD rest = static_cast<DWORD>(size - pipe.size() - 1);
+            DWORD n = realDos.QueryDosDeviceA(name, targets + pipe.size() + 1, rest);
+            return n ? static_cast<DWORD>(pipe.size() + 1 + n) : 0;
+        };
+        dos->DefineDosDeviceA = [&](DWORD flags, LPCSTR name, LPCSTR to) {
+            aliasCalls.push_back(
+                std::string(flags & DDD_REMOVE_DEFINITION ? "remove " : "define ") + name + " -> " +
+                (to ? to : "<null>"));
+            return TRUE;
+        };
+        seam::Override<seam::DeviceFiles> files;
+        files->CreateFileA = [&](LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
+                                 DWORD how, DWORD flags, HANDLE model) {
+            opened.push_back(path);
+            return realFiles.CreateFileA(path, access, share, sa, how, flags, model);
+        };
 
-    logic->GetButtonClick();
-    ExpectOneMessage("Getting information was successful.", "Information");
-    EXPECT_EQ(kIdentify + kReadModel + kReadName, printer->Received());
-    EXPECT_EQ(std::vector<std::string>{"ComPortName -> " + std::string(systemTargets)},
-              aliasTargets);
-    EXPECT_EQ(std::vector<std::string>({"\\\\.\\ComPortName", "\\\\.\\" + host}), opened);
+        messages.Shown.clear();
+        printer.reset();
+        StartPrinter({}, row.parallel ? LptPrinterComNumber() : PrinterComNumber());
+        if (row.parallel)
+            UseParallelPort();
+        else
+            SetUp(); // selects the COM entry again
+        logic->GetButtonClick();
+        logic->PrintButtonClick();
+        ASSERT_EQ(2u, messages.Shown.size()) << label;
+        EXPECT_EQ("Getting information was successful.", messages.Shown[0].Text) << label;
+        EXPECT_EQ("Test print was successful.", messages.Shown[1].Text) << label;
+        const std::string line = kIdentify + kReadModel + kReadName + kIdentify + kTestText;
+        EXPECT_TRUE(printer->WaitReceived(line.size(), 2000)) << label;
+        EXPECT_EQ(line, printer->Received()) << label;
+
+        const std::string own = "\\\\.\\" + host, viaAlias = "\\\\.\\" + alias;
+        if (row.wine) {
+            EXPECT_EQ(std::vector<std::string>(), aliasCalls) << label;
+            EXPECT_EQ(std::vector<std::string>({own, own}), opened) << label;
+        } else {
+            const std::string define = "define " + alias + " -> " + target;
+            EXPECT_EQ(
+                std::vector<std::string>({define, "remove " + alias + " -> " + target, define}),
+                aliasCalls)
+                << label;
+            EXPECT_EQ(std::vector<std::string>({viaAlias, own, viaAlias, own}), opened) << label;
+        }
+        RemovePortAlias(alias.c_str()); // the next row starts with no alias known
+    }
 }
 
 TEST_F(SerialEndToEnd, GetSetAndPrintTestOverTheParallelLine) {

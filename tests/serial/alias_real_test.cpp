@@ -1,6 +1,7 @@
 // The redirect alias against the system's own DefineDosDeviceA: the removal
 // form names the exact target and must be accepted, and must not bring the
-// process down (removing with a null target did so under Wine).
+// process down. Windows only: under Wine the transports never call it, as
+// 32-bit Wine 8 overruns its own stack there with any alias name.
 #include "seam/dos_devices.h"
 #include "seam/override.h"
 #include "serial/spooler_redirect.h"
@@ -19,6 +20,8 @@ struct Call {
 };
 
 TEST(RealAlias, AnAliasThisProcessDefinedIsRemovedByTheSystem) {
+    if (seam::DosDevices::Real().RunsUnderWine())
+        GTEST_SKIP() << "Wine: the system's alias calls overrun its stack and are never made";
     RemovePortAlias("ComPortName"); // left by the line tests that ran first
     std::vector<Call> calls;
     seam::Override<seam::DosDevices> dos;

@@ -87,22 +87,26 @@ TEST_F(DosRedirect, PathAndAliasFollowTheTargetsOfTheDosName) {
     }
 }
 
-TEST_F(DosRedirect, OnlyTheNtFamilyFromVersionFourIsRedirected) {
+TEST_F(DosRedirect, OnlyTheNtFamilyFromVersionFourIsRedirectedAndNeverUnderWine) {
     struct Row {
         DWORD platform, major;
+        bool wine;
         const char* path;
     } rows[] = {
-        // platform, major version, path opened
-        {VER_PLATFORM_WIN32_NT, 4, "\\\\.\\ComPortName"},
-        {VER_PLATFORM_WIN32_NT, 3, "\\\\.\\COM1"},
-        {VER_PLATFORM_WIN32_WINDOWS, 4, "\\\\.\\COM1"},
+        // platform, major version, Wine check, path opened
+        {VER_PLATFORM_WIN32_NT, 4, false, "\\\\.\\ComPortName"},
+        {VER_PLATFORM_WIN32_NT, 3, false, "\\\\.\\COM1"},
+        {VER_PLATFORM_WIN32_WINDOWS, 4, false, "\\\\.\\COM1"},
+        {VER_PLATFORM_WIN32_NT, 6, true, "\\\\.\\COM1"},
     };
     for (const Row& row : rows) {
         SetUp();
         dev.DosTargets["COM1"] = kSerial;
         dev.Version.dwPlatformId = row.platform;
         dev.Version.dwMajorVersion = row.major;
-        EXPECT_EQ(row.path, Path("COM1", "ComPortName")) << row.platform << "." << row.major;
+        dev.Wine = row.wine;
+        EXPECT_EQ(row.path, Path("COM1", "ComPortName"))
+            << row.platform << "." << row.major << (row.wine ? " Wine" : "");
         if (std::string(row.path) == "\\\\.\\COM1") {
             EXPECT_FALSE(dev.Called("QueryDosDeviceA"));
             EXPECT_FALSE(dev.Called("DefineDosDeviceA"));
@@ -122,6 +126,16 @@ TEST_F(DosRedirect, AnEarlierAliasIsRemovedByItsExactTargetNeverWithANullOne) {
     EXPECT_EQ("ComPortName", dev.Defines[1].Name);
     EXPECT_EQ(kSerial, dev.Defines[1].Target);
     EXPECT_EQ("\\Device\\Serial1", dev.Defines[2].Target);
+}
+
+TEST_F(DosRedirect, UnderWineAnEarlierAliasIsNotRemovedEither) {
+    dev.DosTargets["COM1"] = kSerial;
+    Path("COM1", "ComPortName");
+    dev.Wine = true;
+    EXPECT_EQ("\\\\.\\COM1", Path("COM1", "ComPortName"));
+    RemovePortAlias("ComPortName");
+    ASSERT_EQ(1u, dev.Defines.size());
+    EXPECT_EQ(static_cast<DWORD>(DDD_RAW_TARGET_PATH), dev.Defines[0].Flags);
 }
 
 TEST_F(DosRedirect, AnAliasTheSystemListsIsRemovedByItsNewestTarget) {

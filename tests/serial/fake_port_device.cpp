@@ -80,7 +80,7 @@ FakePortDevice::FakePortDevice() {
             return FALSE;
         }
         Operation op{script.End, 0, 0, static_cast<BYTE*>(buffer), length, nullptr};
-        if (script.End == IoEnd::AtOnce)
+        if (script.End == IoEnd::AtOnce || script.End == IoEnd::Stuck)
             FinishRead(op);
         if (!overlapped) {
             *count = op.Count;
@@ -102,6 +102,10 @@ FakePortDevice::FakePortDevice() {
                 entry.second.State = IoEnd::Error;
                 entry.second.Error = ERROR_OPERATION_ABORTED;
                 entry.second.Count = 0;
+            }
+            if (entry.second.State == IoEnd::Stuck) {
+                entry.second.State = IoEnd::Error;
+                entry.second.Error = ERROR_OPERATION_ABORTED;
             }
         }
         return TRUE;
@@ -225,6 +229,7 @@ FakePortDevice::FakePortDevice() {
         *info = Version;
         return TRUE;
     };
+    dos_->RunsUnderWine = [this] { return Wine; };
     dos_->QueryDosDeviceA = [this](LPCSTR name, LPSTR targets, DWORD size) -> DWORD {
         Record("QueryDosDeviceA");
         std::lock_guard<std::recursive_mutex> hold(lock_);
@@ -316,7 +321,9 @@ BOOL FakePortDevice::Result(LPOVERLAPPED overlapped, LPDWORD count, BOOL wait) {
             }
             if (op.State == IoEnd::Error) {
                 DWORD error = op.Error;
-                *count = 0;
+                // As the system does: what moved before the end is reported.
+                *count = op.Count;
+                overlapped->InternalHigh = op.Count;
                 operations_.erase(found);
                 SetLastError(error);
                 return FALSE;
@@ -359,7 +366,8 @@ int FakePortDevice::Pending() {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     int pending = 0;
     for (auto& entry : operations_)
-        pending += entry.second.State == IoEnd::Later || entry.second.State == IoEnd::Never;
+        pending += entry.second.State == IoEnd::Later || entry.second.State == IoEnd::Never ||
+                   entry.second.State == IoEnd::Stuck;
     return pending;
 }
 

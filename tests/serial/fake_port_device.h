@@ -34,6 +34,8 @@ enum class IoEnd {
     Error,   // completes at the first poll with Error, nothing moved
     Refused, // the call fails at once with Error
     Never,   // stays pending and ignores CancelIo: a driver that never lets go
+    Stuck,   // a read that takes the bytes at hand, then stays pending past its
+             // timeouts until CancelIo ends it with those bytes
 };
 struct IoScript {
     IoEnd End = IoEnd::AtOnce;
@@ -71,6 +73,7 @@ class FakePortDevice {
     std::map<std::string, DWORD> PathErrors; // paths that do not open, and the error given
     bool AliasDefineFails = false;           // the system refuses to define an alias
     OSVERSIONINFOA Version = {};
+    bool Wine = false; // what the Wine check answers
     // Overlapped writes and reads: one script per call, then the default.
     std::deque<IoScript> WriteScript, ReadScript;
     IoScript WriteDefault, ReadDefault;

@@ -89,13 +89,12 @@ TEST_F(LptLine, DirectModeRunsTheGetExchangeWithTheWriteConstantRaised) {
 }
 
 // The receive worker reads the line into the receive queue, from which Read
-// takes without waiting. Under Wine an overlapped read on this line lasts
-// its whole total timeout (multiplier x size + constant, 1290 ms here) even
-// once bytes have arrived, and one that gets no byte completes with
-// ERROR_TIMEOUT (1460); the receive worker keeps polling such a read for
-// ever, so every reply after it is lost. Disabled until the worker ends a
-// read that completed with an error and goes on.
-TEST_F(LptLine, DISABLED_WorkerModeRunsTheGetExchangeThroughTheQueues) {
+// takes without waiting. Under Wine an overlapped read on this line that
+// gets no byte completes with ERROR_TIMEOUT (1460) after its total timeout,
+// and in about one run in three a read takes a whole reply and then stays
+// pending until it is cancelled: the worker ends the first kind, cancels the
+// second past its timeouts and keeps the reply it took.
+TEST_F(LptLine, WorkerModeRunsTheGetExchangeThroughTheQueues) {
     Configure(0);
     ASSERT_EQ(1, lpt.Open());
     ExpectGetExchange();

@@ -294,6 +294,23 @@ TEST_F(ParallelFaults, AReadThatFailsIsEndedAndLaterRepliesStillArrive) {
     }
 }
 
+// A read that takes a reply and then never ends on its own (as Wine's
+// serial reads sometimes do) is cancelled past its timeouts; the reply it
+// took is queued and the reads go on.
+TEST_F(ParallelFaults, AReadThatTookBytesAndStaysPendingIsCancelledAndTheBytesKept) {
+    dev.Input = "reply";
+    dev.ReadScript = {{IoEnd::Stuck, 0}};
+    Open(Parallel);
+    EXPECT_TRUE(Eventually([&] { return port->GetReceivedCount() == 5; }));
+    EXPECT_GT(dev.Cancels, 0);
+    dev.Arrive("next");
+    EXPECT_TRUE(Eventually([&] { return port->GetReceivedCount() == 9; }));
+    BYTE got[9] = {};
+    port->Read(got, sizeof got, nullptr);
+    EXPECT_EQ("replynext", std::string(reinterpret_cast<char*>(got), sizeof got));
+    CloseAndCheck(Parallel);
+}
+
 TEST_F(ParallelFaults, AWorkerModeReadIntoNoBufferDeliversNothing) {
     Open(Parallel);
     dev.Arrive("abc");
