@@ -35,6 +35,8 @@ void ReplyReader::SetDeadline(DWORD start, DWORD limitMs) {
 }
 
 bool ReplyReader::PastDeadline() const {
+    if (inBlock_ && seam::TicksSince(blockStart_) >= static_cast<DWORD>(kReplyLimitMs))
+        return true;
     return hasDeadline_ && seam::TicksSince(deadlineStart_) >= deadlineMs_;
 }
 
@@ -60,7 +62,14 @@ int ReplyReader::ReadResponse(BYTE* buffer, int* count) {
     if (readerBusy)
         return Finish(count, 0, kReplyNone);
     BusyFlag busy;
+    inBlock_ = true;
+    blockStart_ = seam::TickCount();
+    int kind = ReadBlock(buffer, count);
+    inBlock_ = false;
+    return kind;
+}
 
+int ReplyReader::ReadBlock(BYTE* buffer, int* count) {
     ReplyBlock block(buffer);
     for (;;) {
         int b = ReadResponseByte();
