@@ -47,8 +47,13 @@ int ReplyReader::ReadResponseByte() {
             return -1;
         BYTE b = 0;
         int got = 0;
-        if (PortRead(handle_, &b, 1, &got) == 1 && got == 1 && ClassifyResponseByte(b) != 0)
+        int result = PortRead(handle_, &b, 1, &got);
+        if (result == 1 && got == 1 && ClassifyResponseByte(b) != 0)
             return b;
+        // No transport in the slot (gone at the session's end): no byte
+        // can ever come.
+        if (result == -1)
+            return -1;
         // The port-handler library delivers bytes from its own thread, so
         // polling it needs no pause; every other transport gets a 1 ms rest.
         if (handle_ != PORT_PORT_HANDLER)

@@ -418,6 +418,79 @@ TEST_F(ConversationTest, AReplyWithoutEndEndsWithinAMinuteAndTheControlsComeBack
     }
 }
 
+// The end of the session comes in through a message handled inside a
+// conversation (Set's wait, the reply reader); the exit work that follows
+// takes the transports away. The conversation ends first: its port closed,
+// no message, no wait left running.
+TEST_F(ConversationTest, TheSessionsEndInsideAConversationEndsItQuietly) {
+    using namespace printer;
+    struct Row {
+        const char* what;
+        Talk talk;
+        const BYTE* command; // the session ends while its reply is awaited; null: in Set's wait
+        size_t size;
+        int connection;
+    };
+    // what, conversation, command whose reply never comes, connection
+    const Row rows[] = {
+        {"Set's wait", Talk::Set, nullptr, 0, 1},
+        {"Get's identify reply", Talk::Get, kIdentify, sizeof kIdentify, 1},
+        {"Get's model reply", Talk::Get, kReadModel, sizeof kReadModel, 1},
+        {"Set's read-back", Talk::Set, kReadModel, sizeof kReadModel, 2},
+        {"Print Test's identify reply", Talk::Print, kIdentify, sizeof kIdentify, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ScriptedPrinter& p = *printer;
+        p = ScriptedPrinter(PORT_SERIAL);
+        messages.Shown.clear();
+        Conversations talk{view, ports};
+        bool ended = false;
+        long long endedAt = 0;
+        auto endSession = [&] {
+            if (ended)
+                return;
+            ended = true;
+            endedAt = clock.NowMs();
+            talk.EndNow();
+            PortTable[PORT_SERIAL] = nullptr; // the exit work destroys the transports
+        };
+        bool awaiting = false;
+        view.OnProcessMessages = [&] {
+            if (!r.command)
+                endSession();
+        };
+        p.EditReply = [&](const Bytes& c, Bytes& reply) {
+            awaiting = r.command && p.Opens == r.connection && Starts(c, r.command, r.size);
+            if (awaiting)
+                reply.clear();
+        };
+        p.OnRead = [&] {
+            if (awaiting)
+                endSession();
+        };
+        switch (r.talk) {
+        case Talk::Get:
+            talk.GetButtonClick();
+            break;
+        case Talk::Set:
+            talk.SetButtonClick();
+            break;
+        case Talk::Print:
+            talk.PrintButtonClick();
+            break;
+        }
+        PortTable[PORT_SERIAL] = &p;
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(messages.Shown.empty()) << messages.Shown[0].Text;
+        ASSERT_FALSE(p.Wire.empty());
+        EXPECT_EQ("close", p.Wire.back()) << "closed at the end, nothing after";
+        EXPECT_FALSE(p.IsOpenNow);
+        EXPECT_LT(clock.NowMs() - endedAt, 1000) << "no wait ran on";
+    }
+    view.OnProcessMessages = nullptr;
+}
+
 TEST_F(ConversationTest, FlowControlBytesInsideRepliesAreDropped) {
     printer->EditReply = [&](const Bytes& c, Bytes& reply) {
         if (Starts(c, printer::kIdentify, sizeof printer::kIdentify))
