@@ -70,11 +70,20 @@ int Conversations::ReadResponse(BYTE* buffer, int* count) {
     return ReplyReader(ports_.CurrentPort.PortType).ReadResponse(buffer, count);
 }
 
+void Conversations::EndNow() {
+    ended_ = true;
+    PortClose(ports_.CurrentPort.PortType);
+}
+
 void Conversations::ShowError(const char* text) {
+    if (ended_)
+        return;
     seam::ShowMessage(view_.OwnerWindow(), text, kErrorTitle, MB_OK | MB_ICONERROR);
 }
 
 void Conversations::ShowInformation(const char* text) {
+    if (ended_)
+        return;
     seam::ShowMessage(view_.OwnerWindow(), text, kInformationTitle, MB_OK | MB_ICONINFORMATION);
 }
 
@@ -199,6 +208,8 @@ void Conversations::WaitWithProgress(int seconds) {
     const DWORD start = seam::TickCount();
     int shown = 0; // Set put the bar at 0 before it began
     for (;;) {
+        if (ended_)
+            return;
         long long elapsed = seam::TicksSince(start);
         if (elapsed >= total)
             break;

@@ -27,6 +27,11 @@ class Conversations {
     // The reply reader on the current port, for the conversations' own use.
     int ReadResponse(BYTE* buffer, int* count);
 
+    // Ends a running conversation where it stands, from a message handled
+    // inside it (the end of the session): its port is closed now, its
+    // waits end, and it shows no message on the way out.
+    void EndNow();
+
   private:
     // The opening all three share: the selected entry, the timeouts, then
     // OpenAndIdentify. Returns the open handle, or -1 once the failure has
@@ -56,4 +61,5 @@ class Conversations {
     PortList& ports_;
     BYTE receive_[kReceiveBufferSize] = {};
     int count_ = 0;
+    bool ended_ = false; // by EndNow, for good
 };

@@ -35,6 +35,8 @@ void ReplyReader::SetDeadline(DWORD start, DWORD limitMs) {
 }
 
 bool ReplyReader::PastDeadline() const {
+    if (inBlock_ && seam::TicksSince(blockStart_) >= static_cast<DWORD>(kReplyLimitMs))
+        return true;
     return hasDeadline_ && seam::TicksSince(deadlineStart_) >= deadlineMs_;
 }
 
@@ -45,8 +47,13 @@ int ReplyReader::ReadResponseByte() {
             return -1;
         BYTE b = 0;
         int got = 0;
-        if (PortRead(handle_, &b, 1, &got) == 1 && got == 1 && ClassifyResponseByte(b) != 0)
+        int result = PortRead(handle_, &b, 1, &got);
+        if (result == 1 && got == 1 && ClassifyResponseByte(b) != 0)
             return b;
+        // No transport in the slot (gone at the session's end): no byte
+        // can ever come.
+        if (result == -1)
+            return -1;
         // The port-handler library delivers bytes from its own thread, so
         // polling it needs no pause; every other transport gets a 1 ms rest.
         if (handle_ != PORT_PORT_HANDLER)
@@ -60,7 +67,14 @@ int ReplyReader::ReadResponse(BYTE* buffer, int* count) {
     if (readerBusy)
         return Finish(count, 0, kReplyNone);
     BusyFlag busy;
+    inBlock_ = true;
+    blockStart_ = seam::TickCount();
+    int kind = ReadBlock(buffer, count);
+    inBlock_ = false;
+    return kind;
+}
 
+int ReplyReader::ReadBlock(BYTE* buffer, int* count) {
     ReplyBlock block(buffer);
     for (;;) {
         int b = ReadResponseByte();

@@ -7,6 +7,11 @@
 #include <windows.h>
 
 constexpr int kByteWaitMs = 20000;
+// The longest one reply block may take from the call that asks for it to its
+// end. A printer that sends a byte now and then but never ends its block
+// must not hold the conversation for hours; 1024 bytes take under 9 s even
+// at 1200 baud.
+constexpr int kReplyLimitMs = 20000;
 
 class ReplyReader {
   public:
@@ -23,16 +28,21 @@ class ReplyReader {
 
     // Reads one block into buffer (kReceiveBufferSize bytes) and returns its
     // kind; count receives the bytes of the block (0 for kind 0). A reply
-    // text that does not fit the buffer is dropped as kind 0.
+    // text that does not fit the buffer, or a block not ended kReplyLimitMs
+    // after the call, is dropped as kind 0.
     int ReadResponse(BYTE* buffer, int* count);
 
     // True while a ReadResponse runs anywhere in the process.
     static bool Busy();
 
   private:
+    int ReadBlock(BYTE* buffer, int* count);
     bool PastDeadline() const;
 
     int handle_;
+    // Set while ReadResponse runs: the tick count when it was called.
+    bool inBlock_ = false;
+    DWORD blockStart_ = 0;
     bool hasDeadline_ = false;
     DWORD deadlineStart_ = 0;
     DWORD deadlineMs_ = 0;

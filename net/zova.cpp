@@ -4,6 +4,7 @@
 #include "port/locked.h"
 
 #include "seam/clock.h"
+#include "seam/threads.h"
 
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,10 @@ const Pairing kPairings[] = {
     {'c', 3, 0, 0x0012, kEventControl12}, {'q', 0, 0, 0x0000, kEventInformation},
 };
 
+// How long destruction waits for the worker to end, as a transport's Close
+// waits for its workers.
+constexpr DWORD kWorkerEndLimitMs = 5000;
+
 bool AnsweredSingleByte(int status, int length, const BYTE* data, BYTE expected) {
     return status == kStatusBasic && length == 1 && data[0] == expected;
 }
@@ -62,12 +67,15 @@ TZOVA::TZOVA() {
 }
 
 TZOVA::~TZOVA() {
-    // The worker ends before the socket it reads goes away.
+    // The worker ends before the socket it reads goes away. It looks for the
+    // stop between datagrams, so a flood cannot keep it; should it still not
+    // end in time, it is left allocated rather than freed under itself: once
+    // asked to stop it touches nothing but its own object.
     Worker->RequestStop();
     WSASetEvent(readable_);
     Worker->Resume();
-    Worker->WaitFor();
-    delete Worker;
+    if (Worker->WaitFor(kWorkerEndLimitMs))
+        delete Worker;
     Worker = nullptr;
     shutdown(Socket, SD_BOTH);
     closesocket(Socket);
@@ -213,7 +221,7 @@ int TZOVA::ListInterfaces() {
 
 void TUdpRecvThread::Execute() {
     while (!StopRequested) {
-        WaitForSingleObject(readable_, INFINITE);
+        seam::ThreadCalls().WaitForSingleObject(readable_, INFINITE);
         if (StopRequested)
             break;
         // Reset before reading: a datagram that comes after the last read
@@ -225,7 +233,9 @@ void TUdpRecvThread::Execute() {
 
 void TUdpRecvThread::ReadWaitingDatagrams() {
     BYTE datagram[kAnswerDataLimit];
-    for (;;) {
+    // A sender that keeps the socket full must not keep the worker from its
+    // stop.
+    while (!StopRequested) {
         sockaddr_in sender = {};
         int senderLength = sizeof sender;
         int got = recvfrom(Socket, reinterpret_cast<char*>(datagram), sizeof datagram, 0,
@@ -254,7 +264,7 @@ void TUdpRecvThread::Take(const BYTE* datagram, int length, const sockaddr_in& s
     if (restartParser_.exchange(false))
         Parser.Restart();
     for (int i = 0; i < length; ++i) {
-        if (Parser.Feed(datagram[i]))
+        if (Parser.Feed(datagram[i]) && !StopRequested)
             Deliver();
     }
     if (listing)

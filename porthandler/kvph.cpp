@@ -17,9 +17,10 @@ namespace {
 // and deleted by the last; the callback finds the object through `current`.
 TClassWide<TPortHandlerQueue> receiveSide;
 std::atomic<TKVPH*> current{nullptr};
-// Bytes queued past which the callback drops what the library delivers: the
-// library gives no way to make it wait, and unread bytes must not grow
-// without end.
+// Bytes queued past which the callback refuses what the library delivers:
+// the library gives no way to make it wait, and unread bytes must not grow
+// without end. A refusal is answered with a nonzero result and makes the
+// next Read fail.
 constexpr int kReceiveQueueBound = 256 * 1024;
 
 constexpr size_t kUriSize = 160;
@@ -98,13 +99,19 @@ int TKVPH::Write(int tag, const BYTE* data, int length, int* written) {
 
 int TKVPH::Read(BYTE* buffer, int length, int* got) {
     int taken = 0;
+    bool lost = false;
     if (length > 0 && buffer) {
         Locked hold(received_->Lock);
-        taken = received_->Queue.Take(buffer, length);
+        // Bytes were refused since the last read: this read reports the gap
+        // and takes nothing; those queued before it follow.
+        lost = received_->Lost;
+        received_->Lost = false;
+        if (!lost)
+            taken = received_->Queue.Take(buffer, length);
     }
     if (got)
         *got = taken;
-    return length > 0 && buffer ? 1 : 0;
+    return length > 0 && buffer && !lost ? 1 : 0;
 }
 
 int TKVPH::Close() {
@@ -131,13 +138,17 @@ int32_t WINAPI TKVPH::Received(int32_t, int32_t, const BYTE* data, int32_t count
     TKVPH* transport = current;
     if (!transport)
         return 0;
+    bool refused = false;
     if (data && count > 0) {
         Locked hold(transport->received_->Lock);
-        if (transport->received_->Queue.GetByteCount() < kReceiveQueueBound)
+        refused = transport->received_->Queue.GetByteCount() >= kReceiveQueueBound;
+        if (refused)
+            transport->received_->Lost = true;
+        else
             transport->received_->Queue.Append(0, data, count);
     }
     transport->NotifyReceived();
-    return 0;
+    return refused ? 1 : 0;
 }
 
 int TKVPH::GetReceivedCount() {
@@ -148,6 +159,7 @@ int TKVPH::GetReceivedCount() {
 void TKVPH::ClearReceive() {
     Locked hold(received_->Lock);
     received_->Queue.Clear();
+    received_->Lost = false;
 }
 
 int TKVPH::SetSendBlockSize(int size) {

@@ -19,6 +19,9 @@ struct TPortHandlerQueue {
     TPortHandlerQueue& operator=(const TPortHandlerQueue&) = delete;
     CRITICAL_SECTION Lock;
     TListQueue Queue;
+    // Set when the callback had to refuse bytes at the bound; the next Read
+    // fails, so that the gap in the stream is never silent.
+    bool Lost = false;
 };
 
 class TKVPH : public TKVCCC {

@@ -11,6 +11,7 @@ Threads Threads::Real() {
     t.CreateEventA = [](LPSECURITY_ATTRIBUTES security, BOOL manual, BOOL initial, LPCSTR name) {
         return ::CreateEventA(security, manual, initial, name);
     };
+    t.WaitForSingleObject = [](HANDLE object, DWORD ms) { return ::WaitForSingleObject(object, ms); };
     return t;
 }
 

@@ -1,5 +1,6 @@
-// Creation of worker threads and their wake events. The threads themselves
-// are always real; tests replace these only to make a creation fail.
+// Creation of worker threads and their wake events, and the wait of a worker
+// for its wake-up. The threads themselves are always real; tests replace
+// these to make a creation fail, or to count how often an idle worker wakes.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +14,7 @@ struct Threads {
                          LPDWORD)>
         CreateThread;
     std::function<HANDLE(LPSECURITY_ATTRIBUTES, BOOL, BOOL, LPCSTR)> CreateEventA;
+    std::function<DWORD(HANDLE, DWORD)> WaitForSingleObject;
 
     static Threads Real();
     static Threads& Current();

@@ -11,6 +11,8 @@ constexpr int kInfoBlockLength = 62;
 constexpr int kDetail1Length = 40;
 constexpr int kSplitAt = 10;
 const timeval kPoll = {0, 100 * 1000}; // how often the serving loops look at Stop
+// The model reply's fixed bytes before its digit.
+const std::string kModelReplyHead("\x37\x27\x31\x32\x37\x1F", 6);
 
 bool Readable(SOCKET s) {
     fd_set set;
@@ -283,7 +285,24 @@ void NetPrinter::ServeConnection(SOCKET connection) {
             send(connection, reply.data(), static_cast<int>(reply.size() / 2), 0);
             return;
         }
+        size_t model = reply.find(kModelReplyHead);
+        if (options_.EndlessModelReplyMs > 0 && model != std::string::npos) {
+            SendEndlessModelReply(connection, reply, model);
+            return;
+        }
         SendReply(connection, reply);
+    }
+}
+
+void NetPrinter::SendEndlessModelReply(SOCKET connection, const std::string& reply,
+                                       size_t model) {
+    std::string begun = reply.substr(0, model + kModelReplyHead.size() + 1); // head and digit
+    if (send(connection, begun.data(), static_cast<int>(begun.size()), 0) < 0)
+        return;
+    while (running_) {
+        Sleep(options_.EndlessModelReplyMs);
+        if (send(connection, "A", 1, 0) < 0)
+            return;
     }
 }
 

@@ -41,6 +41,9 @@ struct NetPrinterOptions {
     bool DropMidReply = false;       // half a reply, then the connection is closed
     bool ResetAfterIdentify = false; // the identify reply, then a connection reset
     int TrickleMs = 0;               // pause before every reply byte
+    // The model reply begins, then one more byte of it every N ms, never its
+    // end.
+    int EndlessModelReplyMs = 0;
     int DiscoveryDelayMs = 0;        // the answer to a discovery request comes late
     // Hostile network.
     int TruncateFirst = 0;       // the first N answers end after their command number
@@ -88,6 +91,9 @@ class NetPrinter {
     void ServeConnection(SOCKET connection);
     void ServeUdp();
     void SendReply(SOCKET connection, const std::string& reply);
+    // The reply up to its model digit, then a byte every EndlessModelReplyMs
+    // until the connection or the printer ends.
+    void SendEndlessModelReply(SOCKET connection, const std::string& reply, size_t model);
     void FloodConnection(SOCKET connection);
     void Answer(const std::string& request, const sockaddr_in& to, int delayMs);
     void SendAnswer(std::string answer, const sockaddr_in& to);

@@ -35,7 +35,9 @@ const char kHelp[] =
     "  --fault NAME       silent, no-udp, not-ready, xon-xoff, status-first, long-text,\n"
     "                     trickle, split, garbage, drop, refuse-model, wrong-identify,\n"
     "                     endless-status (after a restart: status blocks, without end),\n"
-    "                     reset-after-identify (the identify reply, then a reset)\n"
+    "                     reset-after-identify (the identify reply, then a reset),\n"
+    "                     endless-model-reply (the model reply begins, then one byte\n"
+    "                     every 15 s, never its end)\n"
     "  --read-back HEX    after a restart, the model read-back carries this byte\n"
     "\n"
     "Hostile network:\n"
@@ -83,6 +85,8 @@ bool ApplyFault(sim::NetPrinterOptions& o, const std::string& fault) {
         o.Engine.EndlessStatusAfterRestart = true;
     else if (fault == "reset-after-identify")
         o.ResetAfterIdentify = true;
+    else if (fault == "endless-model-reply")
+        o.EndlessModelReplyMs = 15000;
     else
         return false;
     return true;

@@ -162,7 +162,9 @@ int TKVUSB::SetConfig(const PORTCONFIG* config) {
 }
 
 int TKVUSB::WriteDirect(const BYTE* data, int length) {
-    const seam::TimeStamp start = seam::Now();
+    // On the tick: a change of the wall clock must neither cut the write's
+    // time short nor stretch it.
+    const DWORD start = seam::TickCount();
     const long long budget =
         static_cast<long long>(length) * timeouts_.WriteMultiplier + timeouts_.WriteConstant;
     DWORD total = 0;
@@ -190,7 +192,7 @@ int TKVUSB::WriteDirect(const BYTE* data, int length) {
         if (total >= n)
             break;
         seam::SleepMs(10);
-        if (seam::MillisSince(start) >= budget)
+        if (static_cast<long long>(seam::TicksSince(start)) >= budget)
             break;
     }
     return static_cast<int>(total);
@@ -244,7 +246,7 @@ int TKVUSB::SetFlowControlBypass(int on) {
                    ? 1
                    : 0;
     }
-    const seam::TimeStamp start = seam::Now();
+    const DWORD start = seam::TickCount();
     for (;;) {
         WORD value = maker_driver::kBypassOff;
         BYTE status[4] = {};
@@ -254,7 +256,7 @@ int TKVUSB::SetFlowControlBypass(int on) {
             return 0;
         if (!(status[0] & maker_driver::kStatusBusy))
             return 1;
-        if (seam::MillisSince(start) >= kBypassOffLimitMs)
+        if (seam::TicksSince(start) >= static_cast<DWORD>(kBypassOffLimitMs))
             return 0;
         seam::SleepMs(1);
     }

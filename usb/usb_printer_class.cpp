@@ -13,16 +13,26 @@ namespace {
 constexpr size_t kPathSize = 512;
 constexpr DWORD kDosListSize = 4096;
 
-bool MakeEvent(OVERLAPPED& overlapped) {
-    overlapped = {};
-    overlapped.hEvent = seam::Files().CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    return overlapped.hEvent != nullptr;
+// Offset 0 and a manual-reset event of its own, not signalled; null when
+// the event cannot be made.
+OVERLAPPED* NewOverlapped() {
+    HANDLE event = seam::Files().CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!event)
+        return nullptr;
+    auto* overlapped = new OVERLAPPED{};
+    overlapped->hEvent = event;
+    return overlapped;
 }
 
-void CloseEvent(OVERLAPPED& overlapped) {
-    if (overlapped.hEvent)
-        seam::Files().CloseHandle(overlapped.hEvent);
-    overlapped.hEvent = nullptr;
+void CloseEvent(OVERLAPPED* overlapped) {
+    if (overlapped && overlapped->hEvent)
+        seam::Files().CloseHandle(overlapped->hEvent);
+}
+
+void FreeOverlapped(OVERLAPPED*& overlapped) {
+    CloseEvent(overlapped);
+    delete overlapped;
+    overlapped = nullptr;
 }
 
 } // namespace
@@ -58,9 +68,10 @@ int KV_USBPrinterClass::OpenDevice(const char* path) {
                                       FILE_FLAG_OVERLAPPED, nullptr);
     if (device == INVALID_HANDLE_VALUE || device == nullptr)
         return 0;
-    if (!MakeEvent(write_) || !MakeEvent(read_)) {
-        CloseEvent(write_);
-        CloseEvent(read_);
+    write_ = NewOverlapped();
+    read_ = write_ ? NewOverlapped() : nullptr;
+    if (!read_) {
+        FreeOverlapped(write_);
         files.CloseHandle(device);
         return 0;
     }
@@ -70,8 +81,8 @@ int KV_USBPrinterClass::OpenDevice(const char* path) {
 
 int KV_USBPrinterClass::CloseDevice() {
     if (IsDeviceOpen()) {
-        CloseEvent(write_);
-        CloseEvent(read_);
+        FreeOverlapped(write_);
+        FreeOverlapped(read_);
         seam::Files().CloseHandle(device_);
         device_ = INVALID_HANDLE_VALUE;
     }
@@ -112,29 +123,37 @@ DWORD KV_USBPrinterClass::WaitForRead(DWORD count, DWORD deadline, bool* kept) {
     auto& files = seam::Files();
     const DWORD start = seam::TickCount();
     for (;;) {
-        if (files.GetOverlappedResult(device_, &read_, &count, FALSE))
+        if (files.GetOverlappedResult(device_, read_, &count, FALSE))
             return count;
         if (GetLastError() != ERROR_IO_INCOMPLETE)
             return count;
         if (deadline && seam::TickCount() - start > deadline) {
-            *kept = !SettleCancelledRead();
+            *kept = !SettleCancelled(*read_);
             return 0;
         }
         seam::SleepMs(1);
     }
 }
 
-bool KV_USBPrinterClass::SettleCancelledRead() {
+bool KV_USBPrinterClass::SettleCancelled(OVERLAPPED& overlapped) {
     auto& files = seam::Files();
     files.CancelIo(device_);
     for (int polls = 0; polls < kCancelSettlePolls; ++polls) {
         DWORD ignored = 0;
-        if (files.GetOverlappedResult(device_, &read_, &ignored, FALSE) ||
+        if (files.GetOverlappedResult(device_, &overlapped, &ignored, FALSE) ||
             GetLastError() != ERROR_IO_INCOMPLETE)
             return true;
         seam::SleepMs(1);
     }
     return false;
+}
+
+void KV_USBPrinterClass::LeaveToDriver(OVERLAPPED*& overlapped) {
+    // The memory stays with the driver for good. Its event handle may go:
+    // the system holds its own reference to the event until the operation
+    // ends.
+    CloseEvent(overlapped);
+    overlapped = NewOverlapped();
 }
 
 int KV_USBPrinterClass::ReadDevice(char* buffer, uint32_t length, uint32_t* got) {
@@ -144,7 +163,7 @@ int KV_USBPrinterClass::ReadDevice(char* buffer, uint32_t length, uint32_t* got)
         std::memcpy(buffer, readAhead_, delivered);
         readAheadCount_ -= delivered;
         std::memmove(readAhead_, readAhead_ + delivered, readAheadCount_);
-    } else if (IsDeviceOpen() && length > 0) {
+    } else if (IsDeviceOpen() && read_ && length > 0) {
         // The class driver is always asked for whole 512-byte units. The
         // read goes through a heap block of its own, so that a read the
         // driver never gives back cannot write into a dead frame or into the
@@ -158,7 +177,7 @@ int KV_USBPrinterClass::ReadDevice(char* buffer, uint32_t length, uint32_t* got)
         DWORD deadline = limit > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(limit);
         DWORD count = 0;
         bool kept = false;
-        if (!seam::Files().ReadFile(device_, target, asked, &count, &read_) &&
+        if (!seam::Files().ReadFile(device_, target, asked, &count, read_) &&
             GetLastError() == ERROR_IO_PENDING)
             count = WaitForRead(count, deadline, &kept);
         if (count > asked)
@@ -167,8 +186,10 @@ int KV_USBPrinterClass::ReadDevice(char* buffer, uint32_t length, uint32_t* got)
         std::memcpy(buffer, target, delivered);
         readAheadCount_ = count - delivered;
         std::memcpy(readAhead_, target + delivered, readAheadCount_);
+        // A read the driver kept still owns its buffer and OVERLAPPED: both
+        // are left to it, and the next read starts on fresh ones.
         if (kept)
-            abandonedRead_ = target;
+            LeaveToDriver(read_);
         else
             delete[] target;
     }
@@ -177,27 +198,21 @@ int KV_USBPrinterClass::ReadDevice(char* buffer, uint32_t length, uint32_t* got)
     return 1;
 }
 
-// A stalled write is cancelled and waited for before the caller's data or
-// the OVERLAPPED is touched again: the driver must be done with both.
-void KV_USBPrinterClass::SettleStalledWrite() {
-    auto& files = seam::Files();
-    DWORD count = 0;
-    files.CancelIo(device_);
-    files.GetOverlappedResult(device_, &write_, &count, TRUE);
-}
-
 bool KV_USBPrinterClass::WaitForWrite(DWORD start, DWORD deadline, DWORD* count) {
     auto& files = seam::Files();
     for (;;) {
-        if (files.GetOverlappedResult(device_, &write_, count, FALSE))
+        if (files.GetOverlappedResult(device_, write_, count, FALSE))
             return true;
         DWORD error = GetLastError();
         // Unsigned difference: a wrap of the tick counter still gives the
         // time since start.
         DWORD elapsed = seam::TickCount() - start;
         if (elapsed > deadline || error == ERROR_GEN_FAILURE) {
-            if (error == ERROR_IO_INCOMPLETE)
-                SettleStalledWrite();
+            // A stalled write is cancelled and waited for, within a bound,
+            // before its OVERLAPPED is used again; one the driver keeps
+            // is left to it.
+            if (error == ERROR_IO_INCOMPLETE && !SettleCancelled(*write_))
+                LeaveToDriver(write_);
             return false;
         }
         seam::SleepMs(1);
@@ -219,8 +234,10 @@ int KV_USBPrinterClass::WriteDevice(const char* data, uint32_t length, uint32_t*
     auto& files = seam::Files();
     for (;;) {
         *written = 0;
+        if (!write_)
+            return 0; // a kept write left no event for another
         DWORD count = 0;
-        bool finished = files.WriteFile(device_, data, length, &count, &write_) ||
+        bool finished = files.WriteFile(device_, data, length, &count, write_) ||
                         GetLastError() != ERROR_IO_PENDING || WaitForWrite(start, deadline, &count);
         if (finished) {
             uint32_t taken = 0;

@@ -50,22 +50,24 @@ class KV_USBPrinterClass {
   private:
     // kept: set when the driver still holds the read after cancelling.
     DWORD WaitForRead(DWORD count, DWORD deadline, bool* kept);
-    // Cancels the pending read and waits, bounded, for the driver to let go
-    // of the buffer; false when it never does.
-    bool SettleCancelledRead();
     bool WaitForWrite(DWORD start, DWORD deadline, DWORD* count);
-    void SettleStalledWrite();
+    // Cancels the operation of this OVERLAPPED and waits, bounded, for the
+    // driver to let go of it; false when it never does.
+    bool SettleCancelled(OVERLAPPED& overlapped);
+    // Leaves the OVERLAPPED to the driver that still holds it and takes a
+    // fresh one for the operations to come (null when none could be made).
+    void LeaveToDriver(OVERLAPPED*& overlapped);
 
     HANDLE device_ = INVALID_HANDLE_VALUE;
-    OVERLAPPED write_ = {};
-    OVERLAPPED read_ = {};
+    // On the heap, each with its own event: an operation the driver keeps
+    // after cancelling it keeps its OVERLAPPED too, which is then never
+    // reused or freed.
+    OVERLAPPED* write_ = nullptr;
+    OVERLAPPED* read_ = nullptr;
     uint32_t writeConstant_ = 2000;
     uint32_t writePerByte_ = 0;
     uint32_t readConstant_ = 0;
     uint32_t readPerByte_ = 0;
-    // A read the driver kept after cancelling still owns this buffer; it is
-    // never reused or freed then.
-    char* abandonedRead_ = nullptr;
     int32_t deviceIndex_ = 0;
     char readAhead_[kReadUnit] = {};
     uint32_t readAheadCount_ = 0;

@@ -115,7 +115,11 @@ bool TMainForm::QueryEndSession() {
 
 void TMainForm::EndSession() {
     // After this message the system may end the process at any moment, so
-    // the transports and the services are given back here and now.
+    // the transports and the services are given back here and now. The
+    // message may come from inside a running conversation (Set's wait and
+    // the reply reader let messages in): that one ends first, its port
+    // closed and nothing shown, before the transports go from under it.
+    Logic.Talk.EndNow();
     Logic.Destroy();
     if (Application)
         Application->Terminate();

@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
@@ -345,6 +347,148 @@ TEST_F(ConversationTest, SetReadBackSkipsStatusBlocksBeforeTheModel) {
     conversations.SetButtonClick();
     ExpectOneMessage("The setting change succeeded.", false);
     EXPECT_EQ(ModelButton::RadioButton3, view.Checked);
+}
+
+// The printer begins its reply to the command and then sends one more byte
+// of it every 15 s, never its end; other commands are answered as usual.
+std::function<void(ScriptedPrinter&)> EndlessReplyTo(const BYTE* bytes, size_t size,
+                                                     int connection = 1) {
+    return [=](ScriptedPrinter& p) {
+        auto since = std::make_shared<DWORD>(0);
+        auto trickling = std::make_shared<bool>(false);
+        p.EditReply = [=, &p](const Bytes& c, Bytes& reply) {
+            *trickling = p.Opens == connection && Starts(c, bytes, size);
+            if (*trickling) {
+                reply = {0x37};
+                *since = seam::TickCount();
+            }
+        };
+        p.OnRead = [=, &p] {
+            if (*trickling && seam::TicksSince(*since) >= 15000) {
+                p.Pending.push_back(0x41);
+                *since = seam::TickCount();
+            }
+        };
+    };
+}
+
+TEST_F(ConversationTest, AReplyWithoutEndEndsWithinAMinuteAndTheControlsComeBack) {
+    using namespace printer;
+    struct Row {
+        const char* what;
+        Talk talk;
+        std::function<void(ScriptedPrinter&)> breakIt;
+        const char* text; // the one message
+        bool error;
+    };
+    // what, conversation, endless reply, message, error
+    const Row rows[] = {
+        {"identify", Talk::Get, EndlessReplyTo(kIdentify, sizeof kIdentify),
+         "Communication error.Can not recognize KV-X7310V.", true},
+        {"model", Talk::Get, EndlessReplyTo(kReadModel, sizeof kReadModel),
+         "This utility can't get data from printer.", true},
+        {"name: the label stays", Talk::Get, EndlessReplyTo(kReadName, sizeof kReadName),
+         "Getting information was successful.", false},
+        {"enter setup", Talk::Set, EndlessReplyTo(kEnterSetup, sizeof kEnterSetup),
+         "This utility can't get data from printer.", true},
+        {"read-back", Talk::Set, EndlessReplyTo(kReadModel, sizeof kReadModel, 2),
+         "This utility can't get data from printer.", true},
+        {"identify", Talk::Print, EndlessReplyTo(kIdentify, sizeof kIdentify),
+         "Communication error.Can not recognize KV-X7310V.", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ScriptedPrinter& p = *printer;
+        p = ScriptedPrinter(PORT_SERIAL);
+        messages.Shown.clear();
+        view.Name = "earlier";
+        view.EnableOrder.clear();
+        r.breakIt(p);
+        long long start = clock.NowMs();
+        Run(r.talk);
+        long long took = clock.NowMs() - start;
+        // Set adds its fixed 35 s wait to the two replies it reads.
+        EXPECT_LT(took, r.talk == Talk::Set ? 35000 + 60000 : 60000);
+        ExpectOneMessage(r.text, r.error);
+        EXPECT_EQ("earlier", view.Name);
+        EXPECT_FALSE(p.IsOpenNow);
+        EXPECT_EQ(p.Opens, p.Closes);
+        EXPECT_TRUE(r.talk == Talk::Set ? view.AllEnabled(true) : view.EnableOrder.empty())
+            << "Set gives every control back; Get and Print Test never take one";
+    }
+}
+
+// The end of the session comes in through a message handled inside a
+// conversation (Set's wait, the reply reader); the exit work that follows
+// takes the transports away. The conversation ends first: its port closed,
+// no message, no wait left running.
+TEST_F(ConversationTest, TheSessionsEndInsideAConversationEndsItQuietly) {
+    using namespace printer;
+    struct Row {
+        const char* what;
+        Talk talk;
+        const BYTE* command; // the session ends while its reply is awaited; null: in Set's wait
+        size_t size;
+        int connection;
+    };
+    // what, conversation, command whose reply never comes, connection
+    const Row rows[] = {
+        {"Set's wait", Talk::Set, nullptr, 0, 1},
+        {"Get's identify reply", Talk::Get, kIdentify, sizeof kIdentify, 1},
+        {"Get's model reply", Talk::Get, kReadModel, sizeof kReadModel, 1},
+        {"Set's read-back", Talk::Set, kReadModel, sizeof kReadModel, 2},
+        {"Print Test's identify reply", Talk::Print, kIdentify, sizeof kIdentify, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ScriptedPrinter& p = *printer;
+        p = ScriptedPrinter(PORT_SERIAL);
+        messages.Shown.clear();
+        Conversations talk{view, ports};
+        bool ended = false;
+        long long endedAt = 0;
+        auto endSession = [&] {
+            if (ended)
+                return;
+            ended = true;
+            endedAt = clock.NowMs();
+            talk.EndNow();
+            PortTable[PORT_SERIAL] = nullptr; // the exit work destroys the transports
+        };
+        bool awaiting = false;
+        view.OnProcessMessages = [&] {
+            if (!r.command)
+                endSession();
+        };
+        p.EditReply = [&](const Bytes& c, Bytes& reply) {
+            awaiting = r.command && p.Opens == r.connection && Starts(c, r.command, r.size);
+            if (awaiting)
+                reply.clear();
+        };
+        p.OnRead = [&] {
+            if (awaiting)
+                endSession();
+        };
+        switch (r.talk) {
+        case Talk::Get:
+            talk.GetButtonClick();
+            break;
+        case Talk::Set:
+            talk.SetButtonClick();
+            break;
+        case Talk::Print:
+            talk.PrintButtonClick();
+            break;
+        }
+        PortTable[PORT_SERIAL] = &p;
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(messages.Shown.empty()) << messages.Shown[0].Text;
+        ASSERT_FALSE(p.Wire.empty());
+        EXPECT_EQ("close", p.Wire.back()) << "closed at the end, nothing after";
+        EXPECT_FALSE(p.IsOpenNow);
+        EXPECT_LT(clock.NowMs() - endedAt, 1000) << "no wait ran on";
+    }
+    view.OnProcessMessages = nullptr;
 }
 
 TEST_F(ConversationTest, FlowControlBytesInsideRepliesAreDropped) {

@@ -9,6 +9,7 @@
 #include "tests/app/usb_enumeration_fake.h"
 #include "tests/app/warp_clock.h"
 #include "sim/net_printer.h"
+#include "seam/clock.h"
 #include "tests/support/wire_bytes.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +237,22 @@ TEST_F(EthernetEndToEnd, EachFailureEndsInItsMessage) {
     }
     // The over-long name left the label alone.
     EXPECT_EQ("before", view->Name);
+}
+
+// A printer whose model reply grows by a byte every 15 s and never ends:
+// Get gives up on it within a minute, closes the port and shows its message.
+TEST_F(EthernetEndToEnd, AModelReplyWithoutEndEndsGetWithinAMinute) {
+    ASSERT_TRUE(StartPrinter("127.0.0.170", {}, [](sim::NetPrinterOptions& o) {
+        o.EndlessModelReplyMs = static_cast<int>(15000 / kWarp);
+    }));
+    messages.Shown.clear();
+    const DWORD start = seam::TickCount();
+    logic->GetButtonClick();
+    EXPECT_LT(seam::TicksSince(start), 60000u);
+    ExpectOneMessage("This utility can't get data from printer.", "Error");
+    EXPECT_TRUE(view->AllEnabled(true));
+    EXPECT_EQ(kIdentify + kReadModel, printer->TcpReceived()) << "no name asked";
+    printer->Stop();
 }
 
 TEST_F(EthernetEndToEnd, NoPrinterAtTheAddressCannotBeOpened) {

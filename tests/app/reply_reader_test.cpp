@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 TEST(ClassifyResponseByte, SortsByFirstByte) {
     struct Row {
@@ -33,6 +34,19 @@ class ReplyReaderTest : public ::testing::Test {
     }
     void TearDown() override { PortClose(PORT_SERIAL); }
     ScriptedPrinter& printer() { return ports[PORT_SERIAL]; }
+
+    // The printer sends wire one byte at a time, each gapMs after the last
+    // (the first gapMs after now).
+    void Trickle(Bytes wire, long long gapMs) {
+        auto next = std::make_shared<size_t>(0);
+        auto due = std::make_shared<long long>(clock.NowMs() + gapMs);
+        printer().OnRead = [this, wire, gapMs, next, due] {
+            if (*next < wire.size() && clock.NowMs() >= *due) {
+                printer().Pending.push_back(wire[(*next)++]);
+                *due = clock.NowMs() + gapMs;
+            }
+        };
+    }
 
     testing_support::FakeClock clock;
     PrinterPorts ports;
@@ -74,21 +88,46 @@ TEST_F(ReplyReaderTest, GivesUpAfterTwentySecondsWithoutAByte) {
     EXPECT_LT(clock.NowMs() - start, 20100);
 }
 
-TEST_F(ReplyReaderTest, TheLimitAppliesToEachByteAlone) {
-    // One byte of a text every 15 s: 60 s in all, yet no byte waits 20 s.
-    Bytes wire = {0x37, 0x41, 0x42, 0x00};
-    size_t next = 0;
-    long long due = clock.NowMs() + 15000;
-    printer().OnRead = [&] {
-        if (next < wire.size() && clock.NowMs() >= due) {
-            printer().Pending.push_back(wire[next++]);
-            due = clock.NowMs() + 15000;
-        }
+TEST_F(ReplyReaderTest, TheByteWaitAppliesToEachByteAlone) {
+    // One byte every 15 s: no byte waits 20 s, so each one comes.
+    Trickle({0x37, 0x41, 0x42, 0x00}, 15000);
+    for (int expected : {0x37, 0x41, 0x42, 0x00})
+        EXPECT_EQ(expected, reader.ReadResponseByte());
+}
+
+TEST_F(ReplyReaderTest, ABlockNotEndedTwentySecondsAfterTheCallIsMissing) {
+    struct Row {
+        const char* what;
+        Bytes wire;
+        long long gapMs; // before each byte
+        int kind;
+        int count;
     };
+    // what, wire, gap before each byte, kind, count
+    const Row rows[] = {
+        {"a text that would end after 60 s", {0x37, 0x41, 0x42, 0x00}, 15000, 0, 0},
+        {"a four-byte block that would end after 24 s", {0x14, 0x01, 0x02, 0x03}, 6000, 0, 0},
+        {"a text that ends after 16 s", {0x37, 0x41, 0x42, 0x00}, 4000, 3, 4},
+        {"flow control alone does not stretch it", {0x37, 0x11, 0x13, 0x11, 0x00}, 5000, 0, 0},
+    };
+    for (const Row& r : rows) {
+        printer().Pending.clear();
+        Trickle(r.wire, r.gapMs);
+        long long start = clock.NowMs();
+        BYTE buffer[kReceiveBufferSize];
+        int count = -1;
+        EXPECT_EQ(r.kind, reader.ReadResponse(buffer, &count)) << r.what;
+        EXPECT_EQ(r.count, count) << r.what;
+        EXPECT_LT(clock.NowMs() - start, 20100) << r.what;
+        if (r.kind == 0) {
+            EXPECT_GE(clock.NowMs() - start, 20000) << r.what;
+        }
+    }
+    // Each block has its own 20 s: the next call starts afresh.
+    Trickle({0x37, 0x00}, 9000);
     BYTE buffer[kReceiveBufferSize];
     int count = 0;
     EXPECT_EQ(3, reader.ReadResponse(buffer, &count));
-    EXPECT_EQ(4, count);
 }
 
 TEST_F(ReplyReaderTest, TextLongerThanTheBufferIsAFailedReadAndStaysInside) {

@@ -4,11 +4,14 @@
 // in bounded time, with nothing left behind.
 #include "net/kvnet.h"
 #include "port/flat_port.h"
+#include "seam/override.h"
+#include "seam/threads.h"
 #include "sim/net_printer.h"
 #include "tests/net/loopback.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -108,26 +111,31 @@ TEST_F(HostileNetwork, OpenBelievesOnlyThePrinterItAsked) {
     EXPECT_EQ(0, printer->Connections()) << "no TCP connection was tried";
 }
 
-// CPU time the thread has used so far, in milliseconds.
-double ThreadCpuMs(HANDLE thread) {
-    FILETIME created, ended, kernel, user;
-    GetThreadTimes(thread, &created, &ended, &kernel, &user);
-    auto ms = [](const FILETIME& t) {
-        return ((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
-               10000.0;
-    };
-    return ms(kernel) + ms(user);
-}
-
 // With nothing to read, the client's worker sleeps until a datagram comes:
-// before its first request (socket not yet bound) and after it.
-TEST_F(HostileNetwork, TheConfigurationWorkerSleepsWhileNothingArrives) {
-    Serve([](sim::NetPrinterOptions&) {});
-    HANDLE worker = net.Config->Worker->ThreadHandle;
+// before its first request (socket not yet bound) and after it. Its
+// wake-ups are counted where it waits.
+TEST(HostileNetworkIdle, TheConfigurationWorkerWakesOnlyWhenADatagramComes) {
+    nettest::Winsock winsock;
+    std::atomic<DWORD> workerThread{0};
+    std::atomic<int> wakeUps{0};
+    seam::Override<seam::Threads> threads;
+    auto wait = threads->WaitForSingleObject;
+    threads->WaitForSingleObject = [&, wait](HANDLE object, DWORD ms) {
+        DWORD result = wait(object, ms);
+        if (GetCurrentThreadId() == workerThread)
+            ++wakeUps;
+        return result;
+    };
+    sim::NetPrinter printer{sim::NetPrinterOptions{}};
+    ASSERT_TRUE(printer.Start());
+    TKVNET net(PORT_ETHERNET);
+    workerThread = net.Config->Worker->ThreadId;
+    PORTCONFIG config = ConfigFor("127.0.0.2");
+    net.SetConfig(&config);
     for (const char* phase : {"before the first request", "after a request"}) {
-        double before = ThreadCpuMs(worker);
-        Sleep(1000);
-        EXPECT_LT(ThreadCpuMs(worker) - before, 20.0) << phase;
+        int before = wakeUps;
+        Sleep(500);
+        EXPECT_LE(wakeUps - before, 1) << phase;
         EXPECT_EQ(1, net.IsReady()) << phase;
     }
 }

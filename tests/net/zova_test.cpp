@@ -1,11 +1,16 @@
 #include "net/zova.h"
+#include "seam/override.h"
+#include "seam/threads.h"
 #include "tests/net/loopback.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -147,6 +152,115 @@ TEST(ConfigClientTimeOut, EachRequestGivesItsResultAfterItsLimit) {
         EXPECT_GE(took.count(), 2900) << c.what;
         EXPECT_LT(took.count(), 4000) << c.what;
     }
+}
+
+long long MillisSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+}
+
+// Destroys the client on another thread; the milliseconds it took, or -1 when
+// it had not returned within limitMs (the thread then goes on alone).
+long long TimedDelete(TZOVA* client, long long limitMs) {
+    auto done = std::make_shared<std::promise<void>>();
+    auto ended = done->get_future();
+    auto start = std::chrono::steady_clock::now();
+    std::thread([client, done] {
+        delete client;
+        done->set_value();
+    }).detach();
+    if (ended.wait_for(std::chrono::milliseconds(limitMs)) != std::future_status::ready)
+        return -1;
+    return MillisSince(start);
+}
+
+// Senders on other threads that keep the client's socket full, from the
+// printer's own address and port and from another port, until stopped.
+class Flood {
+  public:
+    Flood(nettest::UdpPeer& printer, const sockaddr_in& client) : client_(client) {
+        std::string answer = nettest::Answer('q', 3, 0x20, 0, std::string(1, '\0'));
+        senders_.emplace_back([this, &printer, answer] {
+            while (!stop_)
+                printer.Reply(answer);
+        });
+        senders_.emplace_back([this, answer] {
+            SOCKET other = socket(AF_INET, SOCK_DGRAM, 0);
+            while (!stop_)
+                sendto(other, answer.data(), static_cast<int>(answer.size()), 0,
+                       reinterpret_cast<const sockaddr*>(&client_), sizeof client_);
+            closesocket(other);
+        });
+    }
+    ~Flood() {
+        stop_ = true;
+        for (auto& t : senders_)
+            t.join();
+    }
+
+  private:
+    sockaddr_in client_;
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> senders_;
+};
+
+// A sender that keeps the socket full must not hold the client's end (and
+// with it PortDestroy at exit): the worker looks for its stop between
+// datagrams.
+TEST(ConfigClientEnd, ASenderThatKeepsTheSocketFullDoesNotHoldTheEnd) {
+    nettest::Winsock winsock;
+    nettest::UdpPeer printer("127.0.0.1");
+    ASSERT_TRUE(printer.Bound());
+    auto* client = new TZOVA;
+    client->SetTarget("127.0.0.1");
+    // The first request binds the client's socket; the printer learns its port.
+    auto ready = std::async(std::launch::async, [client] { return client->QueryReady(); });
+    ASSERT_FALSE(printer.Receive().empty());
+    sockaddr_in at = {};
+    int size = sizeof at;
+    ASSERT_EQ(0, getsockname(client->Socket, reinterpret_cast<sockaddr*>(&at), &size));
+    at.sin_addr.s_addr = inet_addr("127.0.0.1");
+    long long took;
+    {
+        Flood flood(printer, at);
+        EXPECT_EQ(1, ready.get());
+        Sleep(300); // the socket fills up
+        took = TimedDelete(client, 8000);
+    }
+    EXPECT_NE(-1, took) << "the client's end waited for the flood to stop";
+    EXPECT_LT(took, 1000);
+}
+
+// A worker that does not end when asked (here: its wait never returns) costs
+// the client's end a bounded time, not the program's exit.
+TEST(ConfigClientEnd, AWorkerThatDoesNotEndHoldsTheEndOnlyForItsLimit) {
+    nettest::Winsock winsock;
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const DWORD testThread = GetCurrentThreadId();
+    seam::Override<seam::Threads> threads;
+    auto wait = threads->WaitForSingleObject;
+    // The client's worker is the one other thread that waits through here.
+    threads->WaitForSingleObject = [=](HANDLE object, DWORD ms) {
+        return wait(GetCurrentThreadId() == testThread ? object : release,
+                    GetCurrentThreadId() == testThread ? ms : INFINITE);
+    };
+    auto* client = new TZOVA;
+    TUdpRecvThread* worker = client->Worker;
+    Sleep(100); // the worker is in its wait
+    long long took = TimedDelete(client, 10000);
+    if (took == -1) {
+        SetEvent(release); // the end still waits; let it finish alone
+        FAIL() << "the client's end waited for the worker without limit";
+    }
+    EXPECT_GE(took, 4900);
+    EXPECT_LT(took, 6000);
+    // Let the left worker go: once asked to stop it touches only itself.
+    SetEvent(release);
+    ASSERT_TRUE(worker->WaitFor(2000));
+    EXPECT_EQ(1, worker->Finished.load());
+    delete worker;
+    CloseHandle(release);
 }
 
 } // namespace

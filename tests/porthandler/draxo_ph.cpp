@@ -38,6 +38,9 @@ struct State {
     HANDLE thread = nullptr;
     HANDLE wake = nullptr;
     bool stop = false;
+    // Callbacks that have returned, and the result of the last one.
+    int32_t deliveries = 0;
+    int32_t lastResult = 0;
 };
 
 State* state = nullptr;
@@ -75,8 +78,13 @@ DWORD WINAPI Deliver(LPVOID) {
             callback = state->callback;
             port = state->callbackPort;
         }
-        if (callback && !bytes.empty())
-            callback(0x60002, port, bytes.data(), static_cast<int32_t>(bytes.size()));
+        if (callback && !bytes.empty()) {
+            int32_t result =
+                callback(0x60002, port, bytes.data(), static_cast<int32_t>(bytes.size()));
+            Held hold;
+            ++state->deliveries;
+            state->lastResult = result;
+        }
     }
 }
 
@@ -271,6 +279,14 @@ void WINAPI DraxoTestSetProperty(const wchar_t* port, const wchar_t* property,
 void WINAPI DraxoTestRefuseUri(const wchar_t* uri) {
     Held hold;
     state->refused.push_back(uri);
+}
+
+// The callbacks that have returned so far; result gets the last one's result.
+int32_t WINAPI DraxoTestDeliveries(int32_t* result) {
+    Held hold;
+    if (result)
+        *result = state->lastResult;
+    return state->deliveries;
 }
 
 // Copies the journal, entries separated by "|", and empties it. Returns

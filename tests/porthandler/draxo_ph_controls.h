@@ -30,6 +30,14 @@ class DraxoControls {
         Call<void(WINAPI*)(const wchar_t*)>("DraxoTestRefuseUri", uri);
     }
 
+    // Callbacks that have returned so far; result gets the last one's result.
+    int32_t Deliveries(int32_t* result = nullptr) {
+        auto fn = module_ ? reinterpret_cast<int32_t(WINAPI*)(int32_t*)>(reinterpret_cast<void*>(
+                                GetProcAddress(module_, "DraxoTestDeliveries")))
+                          : nullptr;
+        return fn ? fn(result) : -1;
+    }
+
     // The calls since the last look, "|" between entries.
     std::wstring TakeJournal() {
         wchar_t text[4096] = {};

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -215,6 +216,48 @@ TEST_F(PortHandlerTest, UnreadBytesNeverReachTheNextConversation) {
         EXPECT_EQ(1, transport.Close()) << ending;
         EXPECT_EQ(0, transport.GetReceivedCount()) << ending;
     }
+}
+
+// Past the receive bound the callback refuses what the library delivers;
+// the loss is never silent: the library gets a nonzero result and the next
+// Read fails. The bytes queued before the gap still come, and the next
+// conversation starts clean.
+TEST_F(PortHandlerTest, BytesRefusedAtTheReceiveBoundMakeTheNextReadFail) {
+    PORTCONFIG config = PortHandlerConfig(1, 2, {192, 168, 192, 168}, 0, 2000);
+    transport.SetConfig(&config);
+    ASSERT_EQ(1, transport.Open());
+    const int bound = 256 * 1024;
+    std::vector<BYTE> flood(bound, 'F');
+    int delivered = controls.Deliveries();
+    int written = -1;
+    ASSERT_EQ(1, transport.Write(0, flood.data(), bound, &written));
+    for (int i = 0; i < 5000 && controls.Deliveries() == delivered; ++i)
+        Sleep(1);
+    ASSERT_EQ(bound, transport.GetReceivedCount());
+
+    delivered = controls.Deliveries();
+    const BYTE more[] = {'M', 'O', 'R', 'E'};
+    ASSERT_EQ(1, transport.Write(0, more, 4, &written));
+    for (int i = 0; i < 5000 && controls.Deliveries() == delivered; ++i)
+        Sleep(1);
+    int32_t result = 0;
+    ASSERT_EQ(delivered + 1, controls.Deliveries(&result));
+    EXPECT_NE(0, result) << "the library is told the block was not taken";
+    EXPECT_EQ(bound, transport.GetReceivedCount());
+
+    BYTE buffer[16] = {};
+    int got = -1;
+    EXPECT_EQ(0, transport.Read(buffer, 16, &got)) << "the read after the gap fails";
+    EXPECT_EQ(0, got);
+    EXPECT_EQ(1, transport.Read(buffer, 16, &got)) << "once";
+    EXPECT_EQ(16, got);
+    EXPECT_EQ('F', buffer[15]);
+
+    EXPECT_EQ(1, transport.Close());
+    ASSERT_EQ(1, transport.Open());
+    EXPECT_EQ(1, transport.Read(buffer, 16, &got)) << "a new conversation starts clean";
+    EXPECT_EQ(0, got);
+    EXPECT_EQ(1, transport.Close());
 }
 
 TEST_F(PortHandlerTest, ConstantAnswers) {

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -69,6 +70,10 @@ class SessionEndTest : public ui_testing::ToolkitTest {
         SendMessageA(Main->SetButton.Handle(), BM_CLICK, 0, 0);
     }
 
+    // Sends WM_ENDSESSION from inside a running Set (its wait) or Get (its
+    // reply reader) and checks that the conversation ended first.
+    void EndSessionInside(bool duringSet);
+
     std::unique_ptr<TMainForm> Main;
 
   private:
@@ -102,6 +107,49 @@ TEST_F(SessionEndTest, TheEndOfTheSessionGivesTheServicesAndPortsBack) {
         EXPECT_EQ(nullptr, PortTable[type]) << type;
     EXPECT_EQ(0, PortCount);
     EXPECT_TRUE(app_->Terminated());
+}
+
+// The end of the session may be handled inside a running conversation: in
+// Set's wait, or in the reply reader's look at the queue, which lets a
+// message sent from another thread in. The conversation ends first, its
+// port closed and no message shown, then the exit work runs.
+void SessionEndTest::EndSessionInside(bool duringSet) {
+    ScriptedPrinter& printer = *PrinterPorts::Printers[PORT_SERIAL];
+    // Whether the port was closed while its transport still lived.
+    auto closedAlive = std::make_shared<bool>(false);
+    printer.CloseFails = [closedAlive](int) {
+        *closedAlive = ScriptedPrinter::Destroyed.empty();
+        return false;
+    };
+    ScriptedPrinter::Destroyed.clear();
+    if (duringSet) {
+        DuringSet([&] { Send(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF); });
+    } else {
+        // The identify reply begins and never ends: the reader looks at the
+        // queue after every byte.
+        printer.EditReply = [](const Bytes&, Bytes& reply) { reply = {0x37}; };
+        printer.OnRead = [&printer] { printer.Pending.push_back(0x41); };
+        HWND window = Main->Handle();
+        std::thread system([window] {
+            Sleep(200);
+            SendMessageA(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        });
+        SendMessageA(Main->GetButton.Handle(), BM_CLICK, 0, 0);
+        system.join();
+    }
+    EXPECT_TRUE(Shown.empty()) << Shown[0].Text;
+    EXPECT_TRUE(*closedAlive) << "the port is closed before its transport goes";
+    EXPECT_EQ(DWORD(SERVICE_RUNNING), StateOf(kService));
+    EXPECT_EQ(nullptr, PortTable[PORT_SERIAL]);
+    EXPECT_TRUE(app_->Terminated());
+}
+
+TEST_F(SessionEndTest, TheSessionsEndInSetsWaitEndsSetFirst) {
+    EndSessionInside(true);
+}
+
+TEST_F(SessionEndTest, TheSessionsEndInTheReplyReaderEndsGetFirst) {
+    EndSessionInside(false);
 }
 
 TEST_F(SessionEndTest, ASessionEndThatWasCalledOffChangesNothing) {

@@ -45,6 +45,10 @@ FakeUsbPrinter::FakeUsbPrinter(std::string path) : path_(std::move(path)) {
             SetLastError(present_ ? ERROR_INVALID_HANDLE : ERROR_DEVICE_NOT_CONNECTED);
             return FALSE;
         }
+        if (pending_.count(overlapped)) {
+            log_.push_back("OVERLAPPED reused while pending");
+            return FALSE;
+        }
         PrinterIo io;
         if (!Reads.empty()) {
             io = Reads.front();
@@ -95,6 +99,11 @@ FakeUsbPrinter::FakeUsbPrinter(std::string path) : path_(std::move(path)) {
             return FALSE;
         }
         Pending& op = found->second;
+        if (op.Io.KeptWhenCancelled && op.Io.PendingPolls == INT_MAX && wait) {
+            log_.push_back("endless wait");
+            SetLastError(ERROR_IO_INCOMPLETE);
+            return FALSE;
+        }
         if (op.Io.PendingPolls > 0 && !wait) {
             if (op.Io.PendingPolls != INT_MAX)
                 --op.Io.PendingPolls;
@@ -119,6 +128,8 @@ FakeUsbPrinter::FakeUsbPrinter(std::string path) : path_(std::move(path)) {
     files_->CancelIo = [this](HANDLE) -> BOOL {
         log_.push_back("cancel");
         for (auto& [overlapped, op] : pending_) {
+            if (op.Io.KeptWhenCancelled)
+                continue;
             op.Io.PendingPolls = 0;
             op.Io.Error = ERROR_OPERATION_ABORTED;
         }

@@ -20,6 +20,9 @@ struct PrinterIo {
     DWORD Count = 0;      // write: what the driver reports as written
     int PendingPolls = 0; // unfinished polls before completion; INT_MAX: never
     DWORD Error = 0;      // the error it completes with, 0 for success
+    // The driver ignores cancellation: with PendingPolls INT_MAX the
+    // operation never ends, and a wait for it would never return.
+    bool KeptWhenCancelled = false;
 };
 
 class FakeUsbPrinter {
@@ -32,7 +35,9 @@ class FakeUsbPrinter {
     std::set<uint8_t> FailingRequests;
     int FailEventNumber = 0; // the nth CreateEventA fails (1 = the first)
 
-    // "read N", "write N", "set 11", "get 12", "cancel", in order.
+    // "read N", "write N", "set 11", "get 12", "cancel", in order; also
+    // "OVERLAPPED reused while pending" and "endless wait" where the caller
+    // would break a real driver or hang.
     std::vector<std::string> TakeLog();
     DWORD OpenFlags = 0;
     DWORD OpenShare = 0xFFFF;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 
 namespace {
@@ -317,6 +318,69 @@ TEST_F(UsbDriverTest, Bypass) {
     EXPECT_EQ(0, usb.SetFlowControlBypass(0));
     device.Failing = {maker_driver::kSetBypass};
     EXPECT_EQ(0, usb.SetFlowControlBypass(1));
+}
+
+// A change of the wall clock just after a wait began must neither cut the
+// wait short nor stretch it: the direct write's budget and the bypass-off
+// limit run on the tick.
+TEST_F(UsbDriverTest, WaitsAreMeasuredOnTheTickNotTheWallClock) {
+    struct Row {
+        const char* what;
+        bool bypass;        // else a direct write the device keeps refusing
+        long long jumpMs;   // the wall clock moved at the first driver call
+        long long expectMs; // how long the operation takes on the tick
+    };
+    // what, bypass, wall clock jump, time taken
+    const Row rows[] = {
+        {"write, clock set forward an hour", false, 3600 * 1000LL, 2000},
+        {"write, clock set back an hour", false, -3600 * 1000LL, 2000},
+        {"bypass off, clock set forward an hour", true, 3600 * 1000LL, 30000},
+        {"bypass off, clock set back an hour", true, -3600 * 1000LL, 30000},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        FakeMakerDriver fresh;
+        FakeUsbDevice& device = fresh.Device(0);
+        // Refusals and busy reports for well beyond the limit, not for ever.
+        device.Writes = std::deque<WriteOutcome>(1000, WriteOutcome{0, ERROR_GEN_FAILURE});
+        device.BusyReports = 45000;
+        TKVUSB transport{PORT_USB_DRIVER};
+        PORTCONFIG config = UsbConfig(0, 0);
+        config.WriteTotalMultiplier = 0;
+        config.WriteTotalConstant = 2000;
+        transport.SetConfig(&config);
+        ASSERT_EQ(1, transport.Open());
+
+        seam::Override<seam::DeviceFiles> jumpFirst;
+        bool jumped = false;
+        auto jump = [&] {
+            if (!jumped)
+                clock.JumpWallClock(r.jumpMs);
+            jumped = true;
+        };
+        auto write = jumpFirst->WriteFile;
+        jumpFirst->WriteFile = [&, write](HANDLE h, LPCVOID d, DWORD n, LPDWORD c,
+                                          LPOVERLAPPED o) {
+            jump();
+            return write(h, d, n, c, o);
+        };
+        auto request = jumpFirst->DeviceIoControl;
+        jumpFirst->DeviceIoControl = [&, request](HANDLE h, DWORD code, LPVOID in, DWORD inSize,
+                                                  LPVOID out, DWORD outSize, LPDWORD returned,
+                                                  LPOVERLAPPED o) {
+            jump();
+            return request(h, code, in, inSize, out, outSize, returned, o);
+        };
+
+        long long start = clock.NowMs();
+        int written = -1;
+        int result = r.bypass ? transport.SetFlowControlBypass(0)
+                              : transport.Write(0, reinterpret_cast<const BYTE*>("0123"), 4,
+                                                &written);
+        EXPECT_EQ(0, result);
+        EXPECT_GE(clock.NowMs() - start, r.expectMs);
+        EXPECT_LT(clock.NowMs() - start, r.expectMs + 50);
+    }
 }
 
 TEST_F(UsbDriverTest, BlockSizeLimits) {

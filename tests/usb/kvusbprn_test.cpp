@@ -165,6 +165,67 @@ TEST_F(UsbPrinterTest, ASilentPrinterHoldsAReadOnlyForTheReadTimeouts) {
     EXPECT_EQ(0u, usb.Device().ReadAheadCount());
 }
 
+bool Contains(const Log& log, const std::string& line) {
+    return std::find(log.begin(), log.end(), line) != log.end();
+}
+
+std::string Joined(const Log& log) {
+    std::string all;
+    for (const auto& line : log)
+        all += (all.empty() ? "" : ", ") + line;
+    return all;
+}
+
+// A driver that keeps an operation even after it was cancelled: the caller
+// is held only for a bounded time, the kept OVERLAPPED is never used again,
+// and later reads and writes still work on fresh ones.
+TEST_F(UsbPrinterTest, AnOperationTheDriverKeepsAfterCancellingIsLeftToIt) {
+    PORTCONFIG config = PrinterConfig(1);
+    config.ReadTotalMultiplier = 50;
+    config.ReadTotalConstant = 100;
+    ASSERT_EQ(1, usb.SetConfig(&config));
+    struct Row {
+        const char* what;
+        bool write; // else a read
+    };
+    const Row rows[] = {{"read kept", false}, {"write kept", true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        OpenPrinter();
+        PrinterIo kept;
+        kept.PendingPolls = INT_MAX;
+        kept.KeptWhenCancelled = true;
+        long long start = clock.NowMs();
+        int result = -1;
+        if (r.write) {
+            printer.Writes = {kept}; // the retry gets a fresh OVERLAPPED and completes
+            printer.TakenCount = 0;
+            int written = -1;
+            result = Write(10, &written);
+        } else {
+            printer.Reads = {kept};
+            EXPECT_EQ("", Read(1, &result));
+        }
+        // Deadline, then at most 2000 polls of 1 ms for the cancel to settle.
+        EXPECT_LT(clock.NowMs() - start, 2000 + 2200);
+        Log log = printer.TakeLog();
+        EXPECT_FALSE(Contains(log, "endless wait")) << Joined(log);
+
+        // The same object reads and writes again.
+        printer.Reads = {{"next"}};
+        EXPECT_EQ("n", Read(1, &result));
+        EXPECT_EQ(1, result);
+        printer.TakenCount = 3;
+        int written = -1;
+        EXPECT_EQ(1, Write(3, &written));
+        log = printer.TakeLog();
+        EXPECT_FALSE(Contains(log, "OVERLAPPED reused while pending")) << Joined(log);
+        EXPECT_EQ(1, usb.Close());
+        EXPECT_EQ(0, printer.OpenHandles()) << "nothing left open";
+        Read(10); // empties the read-ahead buffer for the next row
+    }
+}
+
 TEST_F(UsbPrinterTest, WriteCompletedInTimeTakesThePrintersCount) {
     OpenPrinter();
     printer.Writes = {{"", 7, 2}}; // the driver says 7 after two polls
