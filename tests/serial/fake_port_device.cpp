@@ -67,7 +67,7 @@ FakePortDevice::FakePortDevice() {
             return TRUE;
         }
         return Start(overlapped, script,
-                     Operation{script.End, moves ? take : 0, 0, nullptr, 0, nullptr});
+                     Operation{script.End, moves ? take : 0, 0, nullptr, 0, nullptr, false});
     };
     files_->ReadFile = [this](HANDLE, LPVOID buffer, DWORD length, LPDWORD count,
                               LPOVERLAPPED overlapped) {
@@ -79,7 +79,8 @@ FakePortDevice::FakePortDevice() {
             SetLastError(script.Error);
             return FALSE;
         }
-        Operation op{script.End, 0, 0, static_cast<BYTE*>(buffer), length, nullptr};
+        Operation op{script.End, 0, 0, static_cast<BYTE*>(buffer), length, nullptr,
+                     script.BytesBeforeError};
         if (script.End == IoEnd::AtOnce)
             FinishRead(op);
         if (!overlapped) {
@@ -91,11 +92,25 @@ FakePortDevice::FakePortDevice() {
     files_->GetOverlappedResult = [this](HANDLE, LPOVERLAPPED overlapped, LPDWORD count,
                                          BOOL wait) {
         Record("GetOverlappedResult");
+        if (DeviceClosed)
+            ++UsedAfterClose;
+        if (NeverPollMs && !wait) {
+            bool never;
+            {
+                std::lock_guard<std::recursive_mutex> hold(lock_);
+                auto found = operations_.find(overlapped);
+                never = found != operations_.end() && found->second.State == IoEnd::Never;
+            }
+            if (never)
+                ::Sleep(NeverPollMs);
+        }
         return Result(overlapped, count, wait);
     };
     files_->CancelIo = [this](HANDLE) {
         Record("CancelIo");
         std::lock_guard<std::recursive_mutex> hold(lock_);
+        if (DeviceClosed)
+            ++UsedAfterClose;
         ++Cancels;
         for (auto& entry : operations_) {
             if (entry.second.State == IoEnd::Later) {
@@ -202,7 +217,7 @@ FakePortDevice::FakePortDevice() {
                 return TRUE;
             }
             return Start(overlapped, IoScript{EventWait, 0},
-                         Operation{EventWait, 0, 0, nullptr, 0, events});
+                         Operation{EventWait, 0, 0, nullptr, 0, events, false});
         }
         for (;;) {
             {
@@ -315,12 +330,16 @@ BOOL FakePortDevice::Result(LPOVERLAPPED overlapped, LPDWORD count, BOOL wait) {
                 return TRUE;
             }
             if (op.State == IoEnd::Error) {
-                DWORD error = op.Error;
-                *count = 0;
-                operations_.erase(found);
-                SetLastError(error);
+                // The record keeps its status until it is used for another
+                // operation: every poll sees the same end.
+                if (op.ReadBuffer && op.BytesBeforeError)
+                    FinishRead(op);
+                op.ReadBuffer = nullptr;
+                *count = op.Count;
+                SetLastError(op.Error);
                 return FALSE;
             }
+
             if (!wait) {
                 *count = 0;
                 SetLastError(ERROR_IO_INCOMPLETE);
