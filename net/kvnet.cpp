@@ -145,9 +145,10 @@ bool TKVNET::WaitUntilSent() {
     // connection once the socket has taken them. A connection that was reset
     // takes nothing, so the wait is bounded by the write time-out.
     int pending = GetSendPending();
-    const DWORD limit = WriteTotalConstant == 0 && WriteTotalMultiplier == 0
-                            ? kDefaultWriteTotalConstant
-                            : WriteTotalConstant + WriteTotalMultiplier * static_cast<DWORD>(pending);
+    const DWORD limit =
+        WriteTotalConstant == 0 && WriteTotalMultiplier == 0
+            ? kDefaultWriteTotalConstant
+            : WriteTotalConstant + WriteTotalMultiplier * static_cast<DWORD>(pending);
     const DWORD start = seam::TickCount();
     while (pending > 0) {
         if (seam::TickCount() - start >= limit)

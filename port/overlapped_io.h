@@ -25,9 +25,8 @@ int OverlappedWrite(TCommThread& worker, const BYTE* data, int length, DWORD* er
 
 // ReadFile into buffer with the worker's OVERLAPPED, polled 1 ms apart.
 // Returns the bytes read, also those that came before the read ended with
-// an error; 0 when none came. A read
-// still running after pollLimit polls (0: no limit) or at a stop request is
-// cancelled and settled.
+// an error; 0 when none came. A read still running after pollLimit polls
+// (0: no limit) or at a stop request is cancelled and settled.
 int OverlappedRead(TCommThread& worker, BYTE* buffer, int size, DWORD pollLimit);
 
 // Cancels the worker's operation on its device and waits, bounded, until it

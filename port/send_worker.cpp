@@ -87,7 +87,8 @@ void TSendThread::Execute() {
         int total = 0;
         {
             Locked hold(channel_.Lock);
-            if (!WithTransport(*this, [&](TKVCCC& transport) { size = transport.GetSendBlockSize(); }))
+            if (!WithTransport(*this,
+                               [&](TKVCCC& transport) { size = transport.GetSendBlockSize(); }))
                 return;
             total = channel_.Queue->Take(channel_.Staging, size);
         }

@@ -79,8 +79,8 @@ FakePortDevice::FakePortDevice() {
             SetLastError(script.Error);
             return FALSE;
         }
-        Operation op{script.End, 0, 0, static_cast<BYTE*>(buffer), length, nullptr,
-                     script.BytesBeforeError};
+        Operation op{
+            script.End, 0, 0, static_cast<BYTE*>(buffer), length, nullptr, script.BytesBeforeError};
         if (script.End == IoEnd::AtOnce)
             FinishRead(op);
         if (!overlapped) {

@@ -339,7 +339,8 @@ TEST_F(ParallelFaults, AReadThatFailsIsEndedAndLaterRepliesStillArrive) {
         const std::string expected = std::string(row.before) + "ly";
         EXPECT_TRUE(Eventually([&] {
             return port->GetReceivedCount() == static_cast<int>(expected.size());
-        })) << what << ": " << port->GetReceivedCount() << " bytes queued";
+        })) << what
+            << ": " << port->GetReceivedCount() << " bytes queued";
         BYTE got[16];
         int count = 0;
         port->Read(got, sizeof got, &count);

@@ -46,11 +46,11 @@ struct FakeUsbDevice {
     // When set, a write stays inside the call until the event is signalled:
     // a driver call that does not return.
     HANDLE WriteGate = nullptr;
-    bool TakesNothing = false;       // every write fails, nothing taken
-    DWORD Transferred = 0;           // what GetTransferredCount answers
-    std::string Written[2];          // bytes the device took, per channel
-    std::deque<BYTE> Input[2];       // bytes the device has to send
-    std::vector<DWORD> WriteSizes;   // length asked by each write call
+    bool TakesNothing = false;     // every write fails, nothing taken
+    DWORD Transferred = 0;         // what GetTransferredCount answers
+    std::string Written[2];        // bytes the device took, per channel
+    std::deque<BYTE> Input[2];     // bytes the device has to send
+    std::vector<DWORD> WriteSizes; // length asked by each write call
     // A printer behind the channel: what it answers to the bytes it took
     // (appended to the same channel's input); none when unset.
     std::function<std::string(const std::string&)> Answer;
