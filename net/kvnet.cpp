@@ -145,7 +145,10 @@ bool TKVNET::WaitUntilSent() {
     // connection once the socket has taken them. A connection that was reset
     // takes nothing, so the wait is bounded by the write time-out.
     int pending = GetSendPending();
-    const DWORD limit = WriteTotalConstant + WriteTotalMultiplier * static_cast<DWORD>(pending);
+    const DWORD limit =
+        WriteTotalConstant == 0 && WriteTotalMultiplier == 0
+            ? kDefaultWriteTotalConstant
+            : WriteTotalConstant + WriteTotalMultiplier * static_cast<DWORD>(pending);
     const DWORD start = seam::TickCount();
     while (pending > 0) {
         if (seam::TickCount() - start >= limit)
@@ -172,7 +175,10 @@ int TKVNET::Close() {
     // Emptied only now, so that nothing read late reaches the next
     // conversation.
     EmptyQueues();
-    closesocket(Socket);
+    // A worker given up on may still be inside send or recv: the socket
+    // stays its own until it ends.
+    SOCKET socket = Socket;
+    CloseWhenWorkersEnd([socket] { closesocket(socket); });
     Socket = INVALID_SOCKET;
     OpenFlag = 0;
     NotifyClosed();

@@ -37,7 +37,6 @@ class TTcpRecvThread : public TRecvThread {
 
   protected:
     int ReadPiece(BYTE* buffer, int size) override;
-    void Idle() override { Sleep(1); }
 };
 
 class TKVNET : public TWorkerTransport {
@@ -60,9 +59,11 @@ class TKVNET : public TWorkerTransport {
     volatile int OpenFlag = 0;
     TZOVA* Config = nullptr;
     // From the configuration: how long Close waits for queued bytes to
-    // leave, a constant plus so much per byte.
+    // leave, a constant plus so much per byte. Both 0 mean no limit, as in
+    // the port time-outs; Close then waits as long as by default.
+    static constexpr DWORD kDefaultWriteTotalConstant = 2000;
     DWORD WriteTotalMultiplier = 0;
-    DWORD WriteTotalConstant = 2000;
+    DWORD WriteTotalConstant = kDefaultWriteTotalConstant;
 
   protected:
     // The connection always runs its two workers, whatever the mode flag.

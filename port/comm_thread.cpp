@@ -1,5 +1,6 @@
 #include "port/comm_thread.h"
 
+#include "port/worker_link.h"
 #include "seam/threads.h"
 
 TCommThread::TCommThread(void* owner, HANDLE device, const OVERLAPPED& overlapped)
@@ -30,6 +31,9 @@ TCommThread::~TCommThread() {
 DWORD WINAPI TCommThread::StartRoutine(LPVOID self) {
     auto* worker = static_cast<TCommThread*>(self);
     worker->Execute();
+    // A worker its transport gave up on may end long after Close: its share
+    // may be the last, and then the device goes with it.
+    worker->Link.reset();
     worker->Finished = 1;
     worker->StopRequested = 1;
     return 0;

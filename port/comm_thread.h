@@ -6,6 +6,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
+
+class TWorkerLink;
 
 class TCommThread {
   public:
@@ -34,6 +37,9 @@ class TCommThread {
     void RequestAbort() { AbortBlock = 1; }
     // Parks the worker if another thread asked it to with Suspend.
     void ParkIfHeld();
+    // Ends a wait of the worker's own other than parking (the receive
+    // worker's wait for room in its queue), so that it looks again.
+    virtual void Wake() {}
     // False when the thread or its wake event could not be created; such a
     // worker never runs and is simply deleted.
     virtual bool IsValid() const { return ThreadHandle && wake_; }
@@ -52,6 +58,9 @@ class TCommThread {
     // worker even after it was cancelled: the system may still write into
     // Overlapped (and the buffer), so the object must never be freed.
     std::atomic<LONG> IoAbandoned{0};
+    // What the worker shares with its transport for one open; set before
+    // the thread starts, let go by the thread when Execute returns.
+    std::shared_ptr<TWorkerLink> Link;
 
   private:
     void Start();

@@ -32,7 +32,8 @@ bool SettleCancelled(TCommThread& worker) {
 bool SettleCancelled(TCommThread& worker, OVERLAPPED& overlapped) {
     auto& files = seam::Files();
     files.CancelIo(worker.Device);
-    for (int polls = 0; polls < kCancelSettlePolls; ++polls) {
+    const DWORD start = seam::TickCount();
+    while (seam::TicksSince(start) < kCancelSettleLimitMs) {
         DWORD ignored = 0;
         if (files.GetOverlappedResult(worker.Device, &overlapped, &ignored, FALSE) ||
             GetLastError() != ERROR_IO_INCOMPLETE)
@@ -79,9 +80,9 @@ int OverlappedRead(TCommThread& worker, BYTE* buffer, int size, DWORD pollLimit)
     case PollEnd::Completed:
         return static_cast<int>(count);
     case PollEnd::Failed:
-        // The read has ended with an error: nothing of it is kept, and the
-        // next read starts afresh.
-        return 0;
+        // The read has ended with an error; what arrived before it is kept,
+        // and the next read starts afresh.
+        return static_cast<int>(count);
     case PollEnd::Stopped:
         break;
     }

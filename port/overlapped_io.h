@@ -9,7 +9,12 @@
 
 typedef unsigned char BYTE;
 
-// Polls of 1 ms a cancelled operation gets to end before it is abandoned.
+// How long a cancelled operation gets to end before it is abandoned. Well
+// inside the stop limit, so that the worker has ended, or its operation is
+// known abandoned, by the time Close stops waiting for it: measured on the
+// tick, since 1 ms sleeps last a whole timer period on Windows.
+constexpr DWORD kCancelSettleLimitMs = 2000;
+// Polls of 1 ms the printer-class transport gives a cancelled operation.
 constexpr int kCancelSettlePolls = 2000;
 
 // WriteFile with the worker's OVERLAPPED, polled 1 ms apart until it ends.
@@ -19,9 +24,9 @@ constexpr int kCancelSettlePolls = 2000;
 int OverlappedWrite(TCommThread& worker, const BYTE* data, int length, DWORD* error);
 
 // ReadFile into buffer with the worker's OVERLAPPED, polled 1 ms apart.
-// Returns the bytes read; 0 when the read failed or ended early. A read
-// still running after pollLimit polls (0: no limit) or at a stop request is
-// cancelled and settled.
+// Returns the bytes read, also those that came before the read ended with
+// an error; 0 when none came. A read still running after pollLimit polls
+// (0: no limit) or at a stop request is cancelled and settled.
 int OverlappedRead(TCommThread& worker, BYTE* buffer, int size, DWORD pollLimit);
 
 // Cancels the worker's operation on its device and waits, bounded, until it

@@ -1,18 +1,47 @@
 #include "port/recv_worker.h"
 
 #include "port/locked.h"
+#include "port/worker_link.h"
 
 #include "seam/clock.h"
+#include "seam/threads.h"
+
+TRecvThread::TRecvThread(TKVCCC* owner, HANDLE device, const OVERLAPPED& overlapped,
+                         const ReceiveChannel& channel)
+    : TCommThread(owner, device, overlapped), channel_(channel) {
+    MakeRoomEvent();
+}
+
+TRecvThread::TRecvThread(TKVCCC* owner, SOCKET socket, const ReceiveChannel& channel)
+    : TCommThread(owner, socket), channel_(channel) {
+    MakeRoomEvent();
+}
+
+TRecvThread::~TRecvThread() {
+    if (room_)
+        CloseHandle(room_);
+}
+
+void TRecvThread::MakeRoomEvent() {
+    room_ = seam::ThreadCalls().CreateEventA(nullptr, FALSE, FALSE, nullptr);
+}
+
+void TRecvThread::Wake() {
+    if (room_)
+        SetEvent(room_);
+}
 
 void TRecvThread::Idle() {
     seam::SleepMs(1);
 }
 
 int TRecvThread::NextReadSize() {
+    int size = 0;
+    if (!WithTransport(*this, [&](TKVCCC& transport) { size = transport.GetReceiveBlockSize(); }))
+        return 0;
     Locked hold(channel_.Lock);
     if (channel_.Bound > 0 && channel_.Queue->GetByteCount() >= channel_.Bound)
         return 0;
-    int size = Transport()->GetReceiveBlockSize();
     return size < 1 || size > kMaxReceiveBlockSize ? kMaxReceiveBlockSize : size;
 }
 
@@ -23,7 +52,10 @@ void TRecvThread::Execute() {
             return;
         int size = NextReadSize();
         if (size == 0) {
-            Idle();
+            // The queue is full: nothing to do until a Read makes room (or
+            // Close stops the worker). The event keeps a wake-up given since
+            // the count was read.
+            WaitForSingleObject(room_, INFINITE);
             continue;
         }
         int got = ReadPiece(buffer_, size);
@@ -39,6 +71,6 @@ void TRecvThread::Execute() {
             Locked hold(channel_.Lock);
             channel_.Queue->Append(0, buffer_, got);
         }
-        Transport()->NotifyReceived();
+        WithTransport(*this, [](TKVCCC& transport) { transport.NotifyReceived(); });
     }
 }

@@ -20,12 +20,14 @@ struct ReceiveChannel {
 class TRecvThread : public TCommThread {
   public:
     TRecvThread(TKVCCC* owner, HANDLE device, const OVERLAPPED& overlapped,
-                const ReceiveChannel& channel)
-        : TCommThread(owner, device, overlapped), channel_(channel) {}
-    TRecvThread(TKVCCC* owner, SOCKET socket, const ReceiveChannel& channel)
-        : TCommThread(owner, socket), channel_(channel) {}
+                const ReceiveChannel& channel);
+    TRecvThread(TKVCCC* owner, SOCKET socket, const ReceiveChannel& channel);
+    ~TRecvThread() override;
+    bool IsValid() const override { return TCommThread::IsValid() && room_; }
 
     void Execute() override;
+    // Read or ClearReceive made room in the queue, or Close stops the worker.
+    void Wake() override;
 
   protected:
     // Reads at most size bytes into buffer; returns the bytes read, 0 when
@@ -34,12 +36,13 @@ class TRecvThread : public TCommThread {
     // The pause after a read that brought nothing.
     virtual void Idle();
 
-    TKVCCC* Transport() const { return static_cast<TKVCCC*>(Owner); }
-
   private:
-    // The size of the next read, or 0 while the queue is at its bound.
+    void MakeRoomEvent();
+    // The size of the next read, or 0 while the queue is at its bound (or
+    // Close has let go of the worker).
     int NextReadSize();
 
     ReceiveChannel channel_;
+    HANDLE room_ = nullptr; // auto-reset: set when the queue may have room
     BYTE buffer_[kMaxReceiveBlockSize];
 };

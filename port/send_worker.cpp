@@ -2,6 +2,7 @@
 
 #include "port/locked.h"
 #include "port/overlapped_io.h"
+#include "port/worker_link.h"
 
 #include "seam/clock.h"
 #include "seam/serial_line.h"
@@ -26,8 +27,12 @@ bool TSendThread::WaitForBlocks() {
     return true;
 }
 
+void TSendThread::NotifySent(int sent, int complete) {
+    WithTransport(*this, [&](TKVCCC& transport) { transport.NotifySent(0, sent, complete); });
+}
+
 void TSendThread::Refused(int sent) {
-    Transport()->NotifySent(0, sent, 0);
+    NotifySent(sent, 0);
     seam::SleepMs(1);
 }
 
@@ -51,7 +56,7 @@ bool TSendThread::WriteBlock(int total, int size) {
             // A device that stays gone (an adapter pulled out) ends the
             // block rather than the worker spinning on it until Close.
             if (limit && seam::TickCount() - refusedSince >= limit) {
-                Transport()->NotifySent(0, sent, 0);
+                NotifySent(sent, 0);
                 return true;
             }
             Refused(sent);
@@ -60,10 +65,10 @@ bool TSendThread::WriteBlock(int total, int size) {
         refusing = false;
         sent += wrote;
         if (wrote == piece) {
-            Transport()->NotifySent(0, sent, 1);
+            NotifySent(sent, 1);
             continue;
         }
-        Transport()->NotifySent(0, sent, 0);
+        NotifySent(sent, 0);
         if (StopRequested)
             return false;
         seam::SleepMs(1);
@@ -78,16 +83,22 @@ void TSendThread::Execute() {
         ParkIfHeld();
         if (!WaitForBlocks())
             return;
-        int size;
-        int total;
+        int size = 0;
+        int total = 0;
         {
             Locked hold(channel_.Lock);
-            size = Transport()->GetSendBlockSize();
+            if (!WithTransport(*this,
+                               [&](TKVCCC& transport) { size = transport.GetSendBlockSize(); }))
+                return;
             total = channel_.Queue->Take(channel_.Staging, size);
         }
         if (total == 0)
             continue;
         if (!WriteBlock(total, size))
+            return;
+        // A worker that was stopping (or given up on) while it wrote must
+        // not reset the count of a block a later open has in flight.
+        if (StopRequested)
             return;
         Locked hold(channel_.Lock);
         channel_.Queue->InFlight = 0;

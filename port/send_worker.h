@@ -37,7 +37,8 @@ class TSendThread : public TCommThread {
     // up; 0 keeps trying until Close.
     virtual DWORD RefusalLimitMs(int /*length*/) { return 0; }
 
-    TKVCCC* Transport() const { return static_cast<TKVCCC*>(Owner); }
+    // The owner's NotifySent (tag 0), unless Close has let go of this worker.
+    void NotifySent(int sent, int complete);
 
   private:
     bool WaitForBlocks();

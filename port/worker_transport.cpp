@@ -1,6 +1,7 @@
 #include "port/worker_transport.h"
 
 #include "port/locked.h"
+#include "port/worker_link.h"
 
 #include "seam/clock.h"
 
@@ -69,8 +70,14 @@ int TWorkerTransport::Read(BYTE* buffer, int length, int* got) {
 }
 
 int TWorkerTransport::ReadQueued(BYTE* buffer, int length) {
-    Locked hold(queues_->ReceiveLock);
-    return queues_->ReceiveQueue.Take(buffer, length);
+    int taken;
+    {
+        Locked hold(queues_->ReceiveLock);
+        taken = queues_->ReceiveQueue.Take(buffer, length);
+    }
+    if (taken > 0 && RecvWorker)
+        RecvWorker->Wake();
+    return taken;
 }
 
 void TWorkerTransport::PauseBeforeClose() {
@@ -85,13 +92,16 @@ int TWorkerTransport::Close() {
     }
     try {
         PauseBeforeClose();
+        // Bytes still queued now never reach the printer: the caller must
+        // not take them as printed.
+        bool allSent = GetSendPending() == 0;
         PrepareClose();
         ClearSend();
         bool settled = StopWorkers();
         EmptyQueues();
         CloseDevice(settled);
         NotifyClosed();
-        return 1;
+        return allSent ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -107,8 +117,13 @@ bool TWorkerTransport::StartWorkers(TSendThread* send, TCommThread* receive) {
         Discard(receive);
         return false;
     }
+    link_ = std::make_shared<TWorkerLink>(this, queues_.Keep());
     SendWorker = send;
     RecvWorker = receive;
+    if (SendWorker)
+        SendWorker->Link = link_;
+    if (RecvWorker)
+        RecvWorker->Link = link_;
     if (SendWorker)
         SendWorker->Resume();
     if (RecvWorker)
@@ -131,6 +146,7 @@ template <class Worker> bool TWorkerTransport::StopWorker(Worker*& worker) {
         return true;
     worker->RequestStop();
     WakeForStop(*worker);
+    worker->Wake();
     worker->Resume();
     bool ended = worker->WaitFor(kWorkerStopLimitMs);
     // A worker whose thread is still inside a driver call, or whose
@@ -146,7 +162,19 @@ template <class Worker> bool TWorkerTransport::StopWorker(Worker*& worker) {
 bool TWorkerTransport::StopWorkers() {
     bool receiveSettled = StopWorker(RecvWorker);
     bool sendSettled = StopWorker(SendWorker);
+    // A worker given up on may come back from its driver call at any time,
+    // even after this object is gone: from now on it finds no way back.
+    if (link_)
+        link_->Cut();
     return receiveSettled && sendSettled;
+}
+
+void TWorkerTransport::CloseWhenWorkersEnd(std::function<void()> close) {
+    std::shared_ptr<TWorkerLink> link = std::move(link_);
+    if (link)
+        link->CloseAtEnd(std::move(close));
+    else
+        close();
 }
 
 void TWorkerTransport::EmptyQueues() {
@@ -200,8 +228,12 @@ int TWorkerTransport::GetReceivedCount() {
 void TWorkerTransport::ClearReceive() {
     if (!IsOpen())
         return;
-    Locked hold(queues_->ReceiveLock);
-    queues_->ReceiveQueue.Clear();
+    {
+        Locked hold(queues_->ReceiveLock);
+        queues_->ReceiveQueue.Clear();
+    }
+    if (RecvWorker)
+        RecvWorker->Wake();
 }
 
 void TWorkerTransport::ResumeReceive() {

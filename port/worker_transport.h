@@ -13,6 +13,9 @@
 #include "port/recv_worker.h"
 #include "port/send_worker.h"
 
+#include <functional>
+#include <memory>
+
 // What a worker transport class keeps once per class.
 struct TWorkerQueues {
     TWorkerQueues();
@@ -77,7 +80,8 @@ class TWorkerTransport : public TKVCCC {
     // Close: the pause that lets the last bytes leave, what must happen
     // before the workers stop, and closing the device. workersSettled is
     // false when a worker had to be abandoned with an operation still in
-    // the system's hands: what that operation uses must then stay.
+    // the system's hands: what that operation uses must then stay, and the
+    // device goes through CloseWhenWorkersEnd.
     virtual void PauseBeforeClose();
     virtual void PrepareClose() {}
     virtual void CloseDevice(bool workersSettled) = 0;
@@ -89,9 +93,13 @@ class TWorkerTransport : public TKVCCC {
     // Starts the workers the transport made (either may be null). When one
     // could not be created, both are deleted and false returned.
     bool StartWorkers(TSendThread* send, TCommThread* receive);
-    // Stops the receive worker, then the send worker. True when both ended
-    // and were freed.
+    // Stops the receive worker, then the send worker, and cuts their way
+    // back to this object. True when both ended and were freed.
     bool StopWorkers();
+    // Closes the device (handle or socket) now, or, when a worker given up
+    // on by StopWorkers may still use it, once the last such worker ends.
+    // Once per open, after StopWorkers.
+    void CloseWhenWorkersEnd(std::function<void()> close);
     // Empties both queues; done only once the workers have stopped, so that
     // no byte read late slips into the next conversation.
     void EmptyQueues();
@@ -105,6 +113,8 @@ class TWorkerTransport : public TKVCCC {
     static void Discard(TCommThread* worker);
 
     TClassShare<TWorkerQueues> queues_;
+    // Shared with the workers of the current open.
+    std::shared_ptr<TWorkerLink> link_;
 };
 
 void SetCount(int* out, int value);

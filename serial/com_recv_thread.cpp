@@ -1,6 +1,7 @@
 #include "serial/com_recv_thread.h"
 
 #include "port/overlapped_io.h"
+#include "port/worker_link.h"
 #include "seam/clock.h"
 #include "seam/device_files.h"
 #include "seam/serial_line.h"
@@ -47,14 +48,13 @@ DWORD TComRecvThread::WaitForEvent() {
 }
 
 void TComRecvThread::Execute() {
-    auto* owner = static_cast<TKVCCC*>(Owner);
     while (!StopRequested) {
         ParkIfHeld(); // SuspendReceive
         DWORD events = WaitForEvent();
         if (!(events & EV_RXCHAR))
             return; // an empty event word: Close cleared the mask
         try {
-            owner->NotifyReceived();
+            WithTransport(*this, [](TKVCCC& owner) { owner.NotifyReceived(); });
         } catch (...) {
         }
         seam::SleepMs(1);

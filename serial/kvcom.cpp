@@ -148,7 +148,10 @@ void TKVCOM::CloseDevice(bool workersSettled) {
     // Events a system operation may still signal are left alone.
     if (workersSettled)
         CloseOverlappedEvents(SendOverlapped, RecvOverlapped);
-    seam::Files().CloseHandle(Device);
+    // A worker still inside a device call keeps the handle until it ends:
+    // closed now, its value could go to the next open under that worker.
+    HANDLE device = Device;
+    CloseWhenWorkersEnd([device] { seam::Files().CloseHandle(device); });
     Device = INVALID_HANDLE_VALUE;
 }
 

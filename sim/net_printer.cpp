@@ -127,6 +127,12 @@ NetPrinter::~NetPrinter() {
 
 bool NetPrinter::Listen() {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (options_.ReadPauseMs > 0) {
+        // Taken over by the accepted connections: a window of a few KB.
+        int size = 4096;
+        setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size),
+                   sizeof size);
+    }
     if (!Bind(listener_, At(options_.Address, kRawPort)) ||
         listen(listener_, options_.TcpDeaf ? 1 : 4) != 0) {
         closesocket(listener_);
@@ -243,6 +249,7 @@ void NetPrinter::ServeConnection(SOCKET connection) {
         return;
     }
     char buffer[4096];
+    bool paused = false;
     while (running_) {
         if (!Readable(connection)) {
             std::string chatter;
@@ -281,6 +288,12 @@ void NetPrinter::ServeConnection(SOCKET connection) {
         }
         if (reply.empty())
             continue;
+        if (options_.ReadPauseMs > 0 && !paused) {
+            SendReply(connection, reply);
+            paused = true;
+            Sleep(options_.ReadPauseMs);
+            continue;
+        }
         if (options_.DropMidReply) {
             send(connection, reply.data(), static_cast<int>(reply.size() / 2), 0);
             return;

@@ -56,6 +56,9 @@ struct NetPrinterOptions {
     int FloodMs = 0;       // non-pairing datagrams for this long after a discovery request
     bool TcpDeaf = false;  // TCP 9100 takes no connection: its backlog is full
     bool TcpFlood = false; // sends bytes without end on every connection, reading nothing
+    // A printer busy printing: after its first reply it reads nothing more
+    // for this long, and its small input buffer makes the sender wait.
+    int ReadPauseMs = 0;
 };
 
 // The configuration protocol answer to one request, or empty when the

@@ -4,6 +4,7 @@
 
 #include "port/devinfo.h"
 #include "port/worker_transport.h"
+#include "seam/device_files.h"
 #include "usb/maker_driver.h"
 
 #include <windows.h>
@@ -31,7 +32,18 @@ class TKVUSB : public TWorkerTransport {
   protected:
     int WriteDirect(const BYTE* data, int length) override;
     int ReadDirect(BYTE* buffer, int length) override;
-    void CloseDevice(bool) override { CloseChannels(); }
+    // A worker left in a synchronous driver call keeps both channels (it may
+    // have been moved to either) until it returns.
+    void CloseDevice(bool) override {
+        HANDLE kv = kv_;
+        HANDLE dm = dm_;
+        kv_ = dm_ = active_ = INVALID_HANDLE_VALUE;
+        CloseWhenWorkersEnd([kv, dm] {
+            for (HANDLE channel : {kv, dm})
+                if (channel != INVALID_HANDLE_VALUE)
+                    seam::Files().CloseHandle(channel);
+        });
+    }
     // Both channels, whatever the mode: a SetConfig made while open may
     // have changed the mode since the channels were opened.
     void ForgetDevice() override { CloseChannels(); }

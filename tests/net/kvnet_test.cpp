@@ -122,28 +122,42 @@ TEST_F(EthernetPort, GetConversationThroughTheFlatInterface) {
 }
 
 TEST_F(EthernetPort, CloseSaysWhetherEveryQueuedByteReachedTheConnection) {
-    // reset after the identify reply, Close's result, its least duration (ms)
     struct Row {
         const char* what;
         bool reset;
+        int pauseMs;         // the printer reads nothing for this long after its reply
+        DWORD writeConstant; // with a multiplier of 0; 0 and 0 mean no limit
+        int bytes;           // written after the identify reply
         int closed;
         long long atLeastMs;
     } rows[] = {
-        {"a healthy connection", false, 1, 100},
-        {"a connection reset after the identify reply", true, 0, 2000},
+        // what, reset, pause, write constant, bytes, Close's result, its least duration (ms)
+        {"a healthy connection", false, 0, 2000, 43, 1, 100},
+        {"a connection reset after the identify reply", true, 0, 2000, 43, 0, 2000},
+        {"a printer busy for a while", false, 700, 2000, 64 * 1024, 1, 300},
+        {"a printer busy for a while, no write limit", false, 700, 0, 64 * 1024, 1, 300},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
+        PORTCONFIG config = EthernetConfig(127, 0, 0, 2);
+        config.WriteTotalConstant = r.writeConstant;
+        PortSetConfig(handle, &config);
         sim::NetPrinterOptions options;
         options.ResetAfterIdentify = r.reset;
+        options.ReadPauseMs = r.pauseMs;
         StartPrinter(options);
         ASSERT_EQ(1, PortOpen(handle));
+        // A small send buffer, so that what the printer does not read stays
+        // in the queue rather than in the system.
+        int small = 4096;
+        setsockopt(net->Socket, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&small),
+                   sizeof small);
         int written = 0;
         ASSERT_EQ(1, PortWrite(handle, 0, (const BYTE*)kIdentify.data(), 5, &written));
         EXPECT_EQ(B("\x37\x4D\x43KV-X7310V\0", 13), ReadReplyText(handle));
         Sleep(50);
-        const std::string text(43, 'T');
-        ASSERT_EQ(1, PortWrite(handle, 0, (const BYTE*)text.data(), 43, &written))
+        const std::string text(r.bytes, 'T');
+        ASSERT_EQ(1, PortWrite(handle, 0, (const BYTE*)text.data(), r.bytes, &written))
             << "the bytes are only queued";
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(r.closed, PortClose(handle));
@@ -153,6 +167,11 @@ TEST_F(EthernetPort, CloseSaysWhetherEveryQueuedByteReachedTheConnection) {
         EXPECT_GE(took, r.atLeastMs) << "the write time-out bounds the wait";
         EXPECT_LT(took, 3000);
         EXPECT_EQ(0, net->IsOpen());
+        if (r.closed) {
+            for (int i = 0; i < 300 && printer->TcpReceived().size() < 5 + text.size(); ++i)
+                Sleep(10);
+            EXPECT_EQ(5 + text.size(), printer->TcpReceived().size()) << "all bytes arrived";
+        }
         printer->Stop();
     }
 }

@@ -67,7 +67,7 @@ FakePortDevice::FakePortDevice() {
             return TRUE;
         }
         return Start(overlapped, script,
-                     Operation{script.End, moves ? take : 0, 0, nullptr, 0, nullptr});
+                     Operation{script.End, moves ? take : 0, 0, nullptr, 0, nullptr, false});
     };
     files_->ReadFile = [this](HANDLE, LPVOID buffer, DWORD length, LPDWORD count,
                               LPOVERLAPPED overlapped) {
@@ -79,7 +79,8 @@ FakePortDevice::FakePortDevice() {
             SetLastError(script.Error);
             return FALSE;
         }
-        Operation op{script.End, 0, 0, static_cast<BYTE*>(buffer), length, nullptr};
+        Operation op{
+            script.End, 0, 0, static_cast<BYTE*>(buffer), length, nullptr, script.BytesBeforeError};
         if (script.End == IoEnd::AtOnce || script.End == IoEnd::Stuck)
             FinishRead(op);
         if (!overlapped) {
@@ -91,11 +92,25 @@ FakePortDevice::FakePortDevice() {
     files_->GetOverlappedResult = [this](HANDLE, LPOVERLAPPED overlapped, LPDWORD count,
                                          BOOL wait) {
         Record("GetOverlappedResult");
+        if (DeviceClosed)
+            ++UsedAfterClose;
+        if (NeverPollMs && !wait) {
+            bool never;
+            {
+                std::lock_guard<std::recursive_mutex> hold(lock_);
+                auto found = operations_.find(overlapped);
+                never = found != operations_.end() && found->second.State == IoEnd::Never;
+            }
+            if (never)
+                ::Sleep(NeverPollMs);
+        }
         return Result(overlapped, count, wait);
     };
     files_->CancelIo = [this](HANDLE) {
         Record("CancelIo");
         std::lock_guard<std::recursive_mutex> hold(lock_);
+        if (DeviceClosed)
+            ++UsedAfterClose;
         ++Cancels;
         for (auto& entry : operations_) {
             if (entry.second.State == IoEnd::Later) {
@@ -206,7 +221,7 @@ FakePortDevice::FakePortDevice() {
                 return TRUE;
             }
             return Start(overlapped, IoScript{EventWait, 0},
-                         Operation{EventWait, 0, 0, nullptr, 0, events});
+                         Operation{EventWait, 0, 0, nullptr, 0, events, false});
         }
         for (;;) {
             {
@@ -320,14 +335,18 @@ BOOL FakePortDevice::Result(LPOVERLAPPED overlapped, LPDWORD count, BOOL wait) {
                 return TRUE;
             }
             if (op.State == IoEnd::Error) {
-                DWORD error = op.Error;
-                // As the system does: what moved before the end is reported.
+                // The record keeps its status until it is used for another
+                // operation: every poll sees the same end, and what moved
+                // before the end is reported, as the system does.
+                if (op.ReadBuffer && op.BytesBeforeError)
+                    FinishRead(op);
+                op.ReadBuffer = nullptr;
                 *count = op.Count;
                 overlapped->InternalHigh = op.Count;
-                operations_.erase(found);
-                SetLastError(error);
+                SetLastError(op.Error);
                 return FALSE;
             }
+
             if (!wait) {
                 *count = 0;
                 SetLastError(ERROR_IO_INCOMPLETE);

@@ -1,8 +1,9 @@
 // A COM or LPT device as the serial and parallel transports see it through
 // the seam: device files, line calls and DOS names, each call recorded.
 // Overlapped writes and reads complete at the first poll unless scripted to
-// stay pending (completed later by the test), to end with an error, to be
-// refused, or never to complete even when cancelled. The receive worker's
+// stay pending (completed later by the test), to end with an error (which,
+// as on Windows and Wine, every later poll of that operation reports
+// again), to be refused, or never to complete even when cancelled. The receive worker's
 // event wait reports arriving bytes until the event mask is cleared; it can
 // also stay pending the way an overlapped WaitCommEvent does.
 #pragma once
@@ -40,6 +41,9 @@ enum class IoEnd {
 struct IoScript {
     IoEnd End = IoEnd::AtOnce;
     DWORD Error = 0;
+    // A read ending with Error first takes the bytes waiting in the device,
+    // as a line that fails halfway through a reply does.
+    bool BytesBeforeError = false;
 };
 
 class FakePortDevice {
@@ -82,6 +86,9 @@ class FakePortDevice {
     // and ignores both the mask and CancelIo.
     IoEnd EventWait = IoEnd::AtOnce;
     DWORD LineErrors = 0; // reported (and cleared) by the next ClearCommError
+    // Real time each poll of an operation that never ends takes, as with a
+    // driver slow to answer while it holds a cancelled request.
+    DWORD NeverPollMs = 0;
 
     // What the transport did.
     std::vector<std::string> Calls; // names of the calls, in order
@@ -99,6 +106,7 @@ class FakePortDevice {
 
     std::atomic<int> Cancels{0};
     std::atomic<bool> WaitedForever{false}; // a blocking wait on a Never operation
+    std::atomic<int> UsedAfterClose{0};     // polls and cancels on the closed device
     std::vector<DWORD> LineErrorsSeen;      // error words ClearCommError reported
 
     // Completes every operation left pending with Later.
@@ -121,6 +129,7 @@ class FakePortDevice {
         BYTE* ReadBuffer; // reads: filled when the read completes
         DWORD ReadLength;
         LPDWORD Events; // event waits: the caller's event word
+        bool BytesBeforeError;
     };
     void Record(const std::string& name);
     bool Fails(const std::string& name);

@@ -89,8 +89,9 @@ class WorkerFaults : public ::testing::Test {
     }
     int WriteCalls() { return dev.CallsOf("WriteFile"); }
     // Close must end; afterwards no worker is left and nothing queued.
-    void CloseAndCheck(Kind kind) {
-        EXPECT_EQ(1, port->Close()) << Name(kind);
+    // Close says 0 when bytes still queued never left.
+    void CloseAndCheck(Kind kind, int closed = 1) {
+        EXPECT_EQ(closed, port->Close()) << Name(kind);
         EXPECT_EQ(nullptr, port->SendWorker) << Name(kind);
         EXPECT_EQ(nullptr, port->RecvWorker) << Name(kind);
         EXPECT_EQ(0, port->GetSendPending()) << Name(kind);
@@ -167,7 +168,7 @@ TEST_F(FastWorkerFaults, CloseCancelsAPendingWriteAndWaitsForIt) {
         Open(kind);
         ASSERT_EQ(1, Write("abc"));
         ASSERT_TRUE(Eventually([&] { return dev.Pending() == 1; })) << Name(kind);
-        CloseAndCheck(kind);
+        CloseAndCheck(kind, 0);
         EXPECT_GT(dev.Cancels, cancels) << Name(kind) << ": the write was cancelled";
         EXPECT_EQ(0, dev.Pending()) << Name(kind) << ": and waited for";
     }
@@ -211,7 +212,7 @@ TEST_F(FastWorkerFaults, ADriverThatNeverCompletesCannotHangClose) {
         }
         ASSERT_TRUE(Eventually([&] { return local.Pending() == 1; })) << what;
         DWORD start = GetTickCount();
-        EXPECT_EQ(1, port->Close()) << what;
+        EXPECT_EQ(row.write ? 0 : 1, port->Close()) << what;
         EXPECT_LT(GetTickCount() - start, 4000u) << what;
         EXPECT_FALSE(local.WaitedForever) << what << ": a wait without limit";
         EXPECT_GT(local.Cancels, 0) << what;
@@ -226,7 +227,38 @@ TEST_F(FastWorkerFaults, ASuspendedReceiveWorkerStillEndsAtClose) {
         Open(kind);
         port->SuspendReceive();
         port->SuspendSend();
+        // A worker that missed its wake-up would hold Close for the whole
+        // stop limit and then be left behind, the device staying with it.
+        DWORD start = GetTickCount();
         CloseAndCheck(kind);
+        EXPECT_LT(GetTickCount() - start, kWorkerStopLimitMs / 2) << Name(kind);
+        EXPECT_TRUE(dev.DeviceClosed) << Name(kind) << ": a worker was left behind";
+    }
+}
+
+// A driver slow to answer while it holds a cancelled write that it never
+// gives back (each poll takes 3 ms; each 1 ms sleep lasts a 16 ms timer
+// period, as on Windows). The wait for the cancel still ends well inside
+// the stop limit: the worker has ended when Close closes the device, and
+// nothing uses the handle after that.
+TEST_F(WorkerFaults, ACancelThatNeverSettlesEndsInsideTheStopLimit) {
+    testing_support::FakeClock windowsTimer(1700000000, 16);
+    for (Kind kind : kBoth) {
+        dev.WriteScript = {{IoEnd::Never, 0}};
+        dev.NeverPollMs = 3;
+        dev.UsedAfterClose = 0;
+        Open(kind);
+        ASSERT_EQ(1, Write("abc")) << Name(kind);
+        ASSERT_TRUE(Eventually([&] { return dev.Pending() == 1; })) << Name(kind);
+        DWORD start = GetTickCount();
+        EXPECT_EQ(0, port->Close()) << Name(kind);
+        DWORD took = GetTickCount() - start;
+        EXPECT_LT(took, kWorkerStopLimitMs) << Name(kind);
+        EXPECT_TRUE(dev.DeviceClosed) << Name(kind) << ": the worker was still running";
+        Sleep(50);
+        EXPECT_EQ(0, dev.UsedAfterClose) << Name(kind);
+        port.reset();
+        dev.NeverPollMs = 0;
     }
 }
 
@@ -283,13 +315,36 @@ TEST_F(FastWorkerFaults, AWorkerThatCannotBeCreatedFailsOpenCleanly) {
 
 class ParallelFaults : public FastWorkerFaults {};
 
+// The failed read reports its error at every poll, as the system does, so
+// only the worker's own end of the read lets later bytes in.
 TEST_F(ParallelFaults, AReadThatFailsIsEndedAndLaterRepliesStillArrive) {
-    for (DWORD error : {ERROR_GEN_FAILURE, ERROR_DEVICE_NOT_CONNECTED, ERROR_OPERATION_ABORTED}) {
-        dev.ReadScript = {{IoEnd::Error, error}};
+    struct Row {
+        DWORD error;
+        const char* before; // bytes the read took before its error
+    } rows[] = {
+        // the read's error, bytes that came before it
+        {ERROR_GEN_FAILURE, ""},
+        {ERROR_DEVICE_NOT_CONNECTED, ""},
+        {ERROR_OPERATION_ABORTED, ""},
+        {ERROR_GEN_FAILURE, "rep"},
+    };
+    for (const Row& row : rows) {
+        std::string what = std::to_string(row.error) + " after \"" + row.before + "\"";
+        bool bytesFirst = row.before[0] != '\0';
+        dev.ReadScript = {{IoEnd::Error, row.error, bytesFirst}};
+        dev.Arrive(row.before);
         Open(Parallel);
-        ASSERT_TRUE(Eventually([&] { return dev.ReadScriptsLeft() == 0; }));
-        dev.Arrive("reply");
-        EXPECT_TRUE(Eventually([&] { return port->GetReceivedCount() == 5; })) << error;
+        ASSERT_TRUE(Eventually([&] { return dev.ReadScriptsLeft() == 0; })) << what;
+        dev.Arrive("ly");
+        const std::string expected = std::string(row.before) + "ly";
+        EXPECT_TRUE(Eventually([&] {
+            return port->GetReceivedCount() == static_cast<int>(expected.size());
+        })) << what
+            << ": " << port->GetReceivedCount() << " bytes queued";
+        BYTE got[16];
+        int count = 0;
+        port->Read(got, sizeof got, &count);
+        EXPECT_EQ(expected, std::string(reinterpret_cast<char*>(got), count)) << what;
         CloseAndCheck(Parallel);
     }
 }
@@ -327,8 +382,10 @@ TEST_F(ParallelFaults, ReceivingStopsAtTheQueueBoundAndTheDeviceKeepsTheRest) {
     port->SetReceiveBlockSize(kMaxReceiveBlockSize);
     dev.Arrive(std::string(kReceiveQueueBound + 3 * kMaxReceiveBlockSize, 'x'));
     ASSERT_TRUE(Eventually([&] { return port->GetReceivedCount() >= kReceiveQueueBound; }));
+    long long sleeps = clock.Sleeps();
     Sleep(50);
     EXPECT_LT(port->GetReceivedCount(), kReceiveQueueBound + kMaxReceiveBlockSize);
+    EXPECT_LT(clock.Sleeps() - sleeps, 3) << "at the bound the worker waits for a Read, unpolled";
     BYTE sink[4096];
     port->Read(sink, sizeof sink, nullptr);
     EXPECT_TRUE(Eventually([&] { return port->GetReceivedCount() >= kReceiveQueueBound; }))

@@ -62,6 +62,18 @@ FakeMakerDriver::FakeMakerDriver() {
     };
     files_->WriteFile = [this](HANDLE handle, LPCVOID data, DWORD length, LPDWORD count,
                                LPOVERLAPPED) -> BOOL {
+        HANDLE gate = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            Open open;
+            if (Find(handle, open))
+                gate = devices_[open.Device].WriteGate;
+        }
+        if (gate) {
+            ++WritesAtGate;
+            WaitForSingleObject(gate, 30000);
+            --WritesAtGate;
+        }
         std::lock_guard<std::mutex> hold(lock_);
         *count = 0;
         Open open;

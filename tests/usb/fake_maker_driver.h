@@ -9,6 +9,7 @@
 #include "seam/override.h"
 #include "usb/maker_driver.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -42,11 +43,14 @@ struct FakeUsbDevice {
     std::vector<BYTE> StringDescriptor;
     std::set<DWORD> Failing;         // requests that fail
     std::deque<WriteOutcome> Writes; // empty: every write is taken whole
-    bool TakesNothing = false;       // every write fails, nothing taken
-    DWORD Transferred = 0;           // what GetTransferredCount answers
-    std::string Written[2];          // bytes the device took, per channel
-    std::deque<BYTE> Input[2];       // bytes the device has to send
-    std::vector<DWORD> WriteSizes;   // length asked by each write call
+    // When set, a write stays inside the call until the event is signalled:
+    // a driver call that does not return.
+    HANDLE WriteGate = nullptr;
+    bool TakesNothing = false;     // every write fails, nothing taken
+    DWORD Transferred = 0;         // what GetTransferredCount answers
+    std::string Written[2];        // bytes the device took, per channel
+    std::deque<BYTE> Input[2];     // bytes the device has to send
+    std::vector<DWORD> WriteSizes; // length asked by each write call
     // A printer behind the channel: what it answers to the bytes it took
     // (appended to the same channel's input); none when unset.
     std::function<std::string(const std::string&)> Answer;
@@ -64,6 +68,7 @@ class FakeMakerDriver {
     void Remove(int number);
     void Send(int number, Channel channel, const std::string& bytes);
     std::string Written(int number, Channel channel);
+    std::atomic<int> WritesAtGate{0}; // writes waiting at a device's WriteGate now
 
   private:
     struct Open {

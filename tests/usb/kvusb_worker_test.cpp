@@ -3,6 +3,7 @@
 // The workers are real threads; the waits here are bounded polls.
 #include "usb/kvusb.h"
 
+#include "tests/port/recording_transport.h"
 #include "tests/support/fake_clock.h"
 #include "tests/usb/fake_maker_driver.h"
 #include "tests/support/fake_setup_api.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 
 namespace {
@@ -106,13 +108,14 @@ TEST_F(UsbWorkerTest, FullQueueRefusesABlockAndClearSendEmptiesIt) {
     usb.ClearSend();
     EXPECT_TRUE(Eventually([&] { return usb.GetSendPending() == 0; }));
     EXPECT_EQ(1, Write("d")); // room again
+    EXPECT_EQ(0, usb.Close()) << "the device never took the last block";
 }
 
 TEST_F(UsbWorkerTest, CloseEndsBothWorkersWithBytesStillQueued) {
     driver.Device(0).TakesNothing = true;
     EXPECT_EQ(1, Write("never taken"));
     driver.Send(0, KV, "late");
-    EXPECT_EQ(1, usb.Close());
+    EXPECT_EQ(0, usb.Close()) << "the queued bytes never reached the device";
     EXPECT_EQ(0, usb.IsOpen());
     EXPECT_EQ(0, usb.GetSendPending());
     // Open again in worker mode: new workers start and drain as before.
@@ -120,6 +123,56 @@ TEST_F(UsbWorkerTest, CloseEndsBothWorkersWithBytesStillQueued) {
     ASSERT_EQ(1, usb.Open());
     EXPECT_EQ(1, Write("again"));
     EXPECT_TRUE(Eventually([&] { return driver.Written(0, KV) == "again"; }));
+}
+
+// What takes the place of a destroyed transport in its memory: any call a
+// worker still makes on the old object lands here and is counted.
+class Tripwire : public RecordingTransport {
+  public:
+    Tripwire() : RecordingTransport(PORT_USB_DRIVER) {}
+    int IsOpen() override { return ++OwnerCalls, 0; }
+    int GetSendBlockSize() override { return ++OwnerCalls, 1; }
+    int GetReceiveBlockSize() override { return ++OwnerCalls, 1; }
+    int GetReceivedCount() override { return ++OwnerCalls, 0; }
+    std::atomic<int> OwnerCalls{0};
+};
+static_assert(sizeof(Tripwire) <= sizeof(TKVUSB), "the tripwire fits where the transport was");
+
+alignas(TKVUSB) unsigned char transportMemory[sizeof(TKVUSB)];
+
+// A send stuck in the driver's synchronous write outlives the stop limit, so
+// Close gives up on the worker, and the transport is then destroyed. When
+// the write comes back at last, the worker must reach nothing of the
+// transport, and the channel handles it was using must have stayed open
+// until then, never closed under it (their values could go to another open).
+TEST(UsbWorkerLeftInTheDriver, ComesBackToNothingAndTakesItsChannelsWithIt) {
+    FakeSetupApi setup;
+    FakeMakerDriver driver;
+    HANDLE gate = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    driver.Device(0).WriteGate = gate;
+    auto* usb = new (transportMemory) TKVUSB(PORT_USB_DRIVER);
+    PORTCONFIG config = UsbConfig(0, 2, 0);
+    usb->SetConfig(&config);
+    ASSERT_EQ(1, usb->Open());
+    HANDLE sender = nullptr;
+    DuplicateHandle(GetCurrentProcess(), usb->SendWorker->ThreadHandle, GetCurrentProcess(),
+                    &sender, SYNCHRONIZE, FALSE, 0);
+    int written = 0;
+    EXPECT_EQ(1, usb->Write(0, reinterpret_cast<const BYTE*>("stuck"), 5, &written));
+    EXPECT_TRUE(Eventually([&] { return driver.WritesAtGate == 1; }));
+
+    EXPECT_EQ(0, usb->Close()) << "the stuck bytes never left";
+    EXPECT_EQ(2, driver.OpenHandles()) << "the channels stay with the worker in the driver";
+    usb->~TKVUSB();
+    auto* tripwire = new (transportMemory) Tripwire();
+
+    SetEvent(gate);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(sender, 10000)) << "the worker ends";
+    EXPECT_EQ(0, tripwire->OwnerCalls) << "calls the worker made on the destroyed transport";
+    EXPECT_EQ(0, driver.OpenHandles()) << "its channels are closed once it has ended";
+    tripwire->~Tripwire();
+    CloseHandle(sender);
+    CloseHandle(gate);
 }
 
 } // namespace
