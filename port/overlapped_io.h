@@ -14,8 +14,6 @@ typedef unsigned char BYTE;
 // known abandoned, by the time Close stops waiting for it: measured on the
 // tick, since 1 ms sleeps last a whole timer period on Windows.
 constexpr DWORD kCancelSettleLimitMs = 2000;
-// Polls of 1 ms the printer-class transport gives a cancelled operation.
-constexpr int kCancelSettlePolls = 2000;
 
 // WriteFile with the worker's OVERLAPPED, polled 1 ms apart until it ends.
 // Returns the bytes written, or -1 when the device refused the write (the

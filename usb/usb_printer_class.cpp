@@ -138,7 +138,8 @@ DWORD KV_USBPrinterClass::WaitForRead(DWORD count, DWORD deadline, bool* kept) {
 bool KV_USBPrinterClass::SettleCancelled(OVERLAPPED& overlapped) {
     auto& files = seam::Files();
     files.CancelIo(device_);
-    for (int polls = 0; polls < kCancelSettlePolls; ++polls) {
+    const DWORD start = seam::TickCount();
+    while (seam::TicksSince(start) < kCancelSettleLimitMs) {
         DWORD ignored = 0;
         if (files.GetOverlappedResult(device_, &overlapped, &ignored, FALSE) ||
             GetLastError() != ERROR_IO_INCOMPLETE)
