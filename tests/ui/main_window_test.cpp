@@ -314,6 +314,7 @@ TEST_F(WindowTest, F1DoesNothingAndExitEndsTheApplication) {
     EXPECT_FALSE(app_->Terminated());
     Click(Main->ExitButton);
     EXPECT_TRUE(app_->Terminated());
+    EXPECT_FALSE(IsWindowVisible(Main->Handle())) << "gone before the exit work runs";
     EXPECT_EQ(Main->AltFix(), nullptr) << "FormClose deletes it";
 }
 
