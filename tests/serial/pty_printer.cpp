@@ -45,7 +45,10 @@ PtyPrinter::PtyPrinter(int comNumber, const sim::PrinterOptions& options) : engi
     dcb.Parity = NOPARITY;
     dcb.StopBits = ONESTOPBIT;
     SetCommState(device_, &dcb);
-    COMMTIMEOUTS timeouts = {MAXDWORD, 0, 20, 0, 2000};
+    // A read returns at once with what the line holds, so a command is
+    // answered as soon as its last byte is in rather than when a read
+    // time-out runs out.
+    COMMTIMEOUTS timeouts = {MAXDWORD, 0, 0, 0, 2000};
     SetCommTimeouts(device_, &timeouts);
     PurgeComm(device_, PURGE_RXCLEAR | PURGE_TXCLEAR);
     thread_ = std::thread([this] { Serve(); });
@@ -92,8 +95,11 @@ void PtyPrinter::Serve() {
             WriteFile(device_, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
         }
         DWORD got = 0;
-        if (!ReadFile(device_, buffer, sizeof(buffer), &got, nullptr) || got == 0)
+        if (!ReadFile(device_, buffer, sizeof(buffer), &got, nullptr) || got == 0) {
+            // The line is quiet: look again a moment later.
+            Sleep(1);
             continue;
+        }
         std::string reply;
         {
             std::lock_guard<std::mutex> hold(lock_);
