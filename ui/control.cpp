@@ -224,8 +224,7 @@ void TControl::SetBounds(const TBounds& b) {
 void TControl::SetBold(bool bold) {
     bold_ = bold;
     if (handle_) {
-        SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(ToolkitFont(bold, dpi_)),
-                     TRUE);
+        SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(ToolkitFont(bold, dpi_)), TRUE);
     }
 }
 

@@ -14,8 +14,8 @@ const DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONT
 } // namespace
 
 TForm::TForm(const TFormArgs& args)
-    : TControl(nullptr), position_(args.Position),
-      designClient_{args.ClientWidth, args.ClientHeight} {
+    : TControl(nullptr),
+      position_(args.Position), designClient_{args.ClientWidth, args.ClientHeight} {
     DWORD exStyle = kDialogExStyle | (args.Owner ? 0 : WS_EX_APPWINDOW);
     SIZE frame = FrameSize(designClient_.cx, designClient_.cy, kDialogStyle, exStyle, Dpi());
     TBounds bounds{0, 0, frame.cx, frame.cy};

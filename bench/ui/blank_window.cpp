@@ -24,9 +24,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = "BlankBenchWindow";
     RegisterClassExA(&wc);
-    HWND window = CreateWindowExA(0, wc.lpszClassName, "Blank", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, 474, 315, nullptr, nullptr,
-                                  instance, nullptr);
+    HWND window = CreateWindowExA(0, wc.lpszClassName, "Blank",
+                                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, 474, 315, nullptr, nullptr, instance, nullptr);
     if (!window) {
         return 1;
     }

@@ -70,8 +70,8 @@ TEST_F(ScreenDpiTest, BothWindowsAreMadeForTheScreensDpi) {
 // The program's manifest, embedded in this test program as in the window
 // program, read back through the activation context the loader made of it.
 TEST(Manifest, AsksForPerMonitorDpiAwarenessWithTheOlderFallback) {
-    using QuerySettings = BOOL(WINAPI*)(DWORD, HANDLE, const wchar_t*, const wchar_t*, wchar_t*,
-                                        SIZE_T, SIZE_T*);
+    using QuerySettings =
+        BOOL(WINAPI*)(DWORD, HANDLE, const wchar_t*, const wchar_t*, wchar_t*, SIZE_T, SIZE_T*);
     auto query = reinterpret_cast<QuerySettings>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleA("kernel32.dll"), "QueryActCtxSettingsW")));
     ASSERT_NE(query, nullptr);

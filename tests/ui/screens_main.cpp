@@ -69,7 +69,6 @@ int main(int argc, char** argv) {
     Announce("main", MainForm->Handle(), holdMs);
     bool mainOnly = argc > 2 && !std::strcmp(argv[2], "main");
 
-
     const char* tabs[] = {"com", "lpt", "usb", "ethernet"};
     if (!mainOnly) {
         AddPortForm->Show();

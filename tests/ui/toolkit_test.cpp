@@ -200,9 +200,9 @@ TEST_F(ToolkitTest, LayoutAndFontsScaleWithTheScreensDpi) {
     form.Show();
     for (const Row& row : rows) {
         ui_testing::MoveToScreenOfDpi(form.Handle(), row.Dpi);
-        for (const auto& check :
-             {std::make_pair(form.Ok.Bounds(), row.Ok), std::make_pair(form.Third.Bounds(), row.Radio),
-              std::make_pair(form.Combo.Bounds(), row.Combo)}) {
+        for (const auto& check : {std::make_pair(form.Ok.Bounds(), row.Ok),
+                                  std::make_pair(form.Third.Bounds(), row.Radio),
+                                  std::make_pair(form.Combo.Bounds(), row.Combo)}) {
             TBounds got = check.first, want = check.second;
             EXPECT_EQ(got.Left, want.Left) << row.Dpi;
             EXPECT_EQ(got.Top, want.Top) << row.Dpi;
