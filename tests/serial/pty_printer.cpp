@@ -45,10 +45,11 @@ PtyPrinter::PtyPrinter(int comNumber, const sim::PrinterOptions& options) : engi
     dcb.Parity = NOPARITY;
     dcb.StopBits = ONESTOPBIT;
     SetCommState(device_, &dcb);
-    // A read returns at once with what the line holds, so a command is
-    // answered as soon as its last byte is in rather than when a read
-    // time-out runs out.
-    COMMTIMEOUTS timeouts = {MAXDWORD, 0, 0, 0, 2000};
+    // The printer reads one byte at a time, so a read ends the moment a
+    // byte is in and a command is answered as soon as its last byte
+    // arrives; on a quiet line a read gives up after 20 ms, so that bytes a
+    // test queues with Send still go out.
+    COMMTIMEOUTS timeouts = {0, 0, 20, 0, 2000};
     SetCommTimeouts(device_, &timeouts);
     PurgeComm(device_, PURGE_RXCLEAR | PURGE_TXCLEAR);
     thread_ = std::thread([this] { Serve(); });
@@ -83,7 +84,7 @@ bool PtyPrinter::WaitReceived(size_t count, DWORD timeoutMs) {
 }
 
 void PtyPrinter::Serve() {
-    char buffer[256];
+    char buffer[1];
     while (!stop_) {
         std::string out;
         {
@@ -95,11 +96,8 @@ void PtyPrinter::Serve() {
             WriteFile(device_, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
         }
         DWORD got = 0;
-        if (!ReadFile(device_, buffer, sizeof(buffer), &got, nullptr) || got == 0) {
-            // The line is quiet: look again a moment later.
-            Sleep(1);
+        if (!ReadFile(device_, buffer, sizeof(buffer), &got, nullptr) || got == 0)
             continue;
-        }
         std::string reply;
         {
             std::lock_guard<std::mutex> hold(lock_);
