@@ -51,14 +51,10 @@ SetupApi SetupApi::Real() {
         return fn ? fn(set, data, detail, size, required, info) : FALSE;
     };
     s.SetupDiDestroyDeviceInfoList = [](HDEVINFO set) -> BOOL {
+        // The library stays loaded for the next walk: loading it again costs
+        // more than the walk itself.
         auto fn = Entry<BOOL(WINAPI*)(HDEVINFO)>("SetupDiDestroyDeviceInfoList");
-        BOOL result = fn ? fn(set) : FALSE;
-        std::lock_guard<std::mutex> hold(libraryLock);
-        if (library) {
-            ::FreeLibrary(library);
-            library = nullptr;
-        }
-        return result;
+        return fn ? fn(set) : FALSE;
     };
     return s;
 }

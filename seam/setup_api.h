@@ -20,8 +20,8 @@ struct SetupApi {
     std::function<BOOL(HDEVINFO)> SetupDiDestroyDeviceInfoList;
 
     // The real table: each entry is taken from "SETUPAPI.DLL" by name. The
-    // library is loaded by a class-devices call that finds it not loaded and
-    // freed by every destroy call. A missing library or function makes the
+    // library is loaded by the first class-devices call and stays loaded for
+    // the rest of the process. A missing library or function makes the
     // call yield 0; a failed interface enumeration then also sets the last
     // error to ERROR_NO_MORE_ITEMS.
     static SetupApi Real();

@@ -1,19 +1,43 @@
 #include "ui/combo_box.h"
 
+#include "ui/dpi.h"
+
 namespace {
 
 const int kDropDownItems = 8;
 
 } // namespace
 
-TComboBox::TComboBox(TControl& parent, const TBounds& bounds) : TControl(&parent), items_(*this) {
+TComboBox::TComboBox(TControl& parent, const TBounds& bounds)
+    : TControl(&parent), items_(*this), closedHeight_(bounds.Height) {
     TBounds withList = bounds;
     withList.Height = bounds.Height + kDropDownItems * 14;
     CreateHandle("COMBOBOX", "", WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
                  withList);
-    // The closed list keeps the designed height whatever the font's metrics:
-    // the selection field is the item height plus its frame.
-    SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), bounds.Height - 6);
+}
+
+LRESULT TComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = TControl::WindowProc(message, wParam, lParam);
+    // A new font sets the item height from its metrics; the field goes back
+    // to its designed height.
+    if (message == WM_SETFONT) {
+        FitSelectionField();
+    }
+    return result;
+}
+
+// The closed list keeps the designed height whatever the font's metrics:
+// the selection field is the item height plus its frame, 6 pixels at 96 dpi
+// and measured at any other.
+void TComboBox::FitSelectionField() {
+    const TBounds& design = DesignBounds();
+    int wanted = ScaledLength(design.Top + closedHeight_, Dpi()) - ScaledLength(design.Top, Dpi());
+    int item = wanted - 6;
+    SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item);
+    int actual = Bounds().Height;
+    if (actual != wanted && item + wanted - actual > 0) {
+        SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item + wanted - actual);
+    }
 }
 
 int TComboBox::ItemIndex() const {

@@ -37,6 +37,12 @@ class TComboBox : public TControl {
 
     void Command(WORD code) override;
 
+  protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
   private:
+    void FitSelectionField();
+
     TComboItems items_;
+    int closedHeight_; // designed, at 96 dpi
 };

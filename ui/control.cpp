@@ -1,11 +1,13 @@
 #include "ui/control.h"
 
 #include "ui/application.h"
+#include "ui/dpi.h"
 #include "ui/font.h"
 #include "ui/form.h"
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -25,13 +27,22 @@ int NextId() {
 } // namespace
 
 TControl::TControl(TControl* parent)
-    : parent_(parent), id_(NextId()), bold_(parent ? parent->Bold() : false) {}
+    : parent_(parent), id_(NextId()), bold_(parent ? parent->Bold() : false),
+      dpi_(parent ? parent->Dpi() : SystemDpi()) {
+    if (parent_) {
+        parent_->children_.push_back(this);
+    }
+}
 
 TControl::~TControl() {
     if (handle_) {
         DestroyWindow(handle_);
     }
     Forget();
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
 }
 
 TControl* TControl::FromHandle(HWND handle) {
@@ -40,12 +51,15 @@ TControl* TControl::FromHandle(HWND handle) {
 }
 
 HWND TControl::CreateHandle(const char* className, const std::string& text, DWORD style,
-                            DWORD exStyle, const TBounds& b, HWND owner) {
+                            DWORD exStyle, const TBounds& bounds, HWND owner) {
     HWND parentHandle = parent_ ? parent_->Handle() : owner;
     HMENU menu = nullptr;
+    design_ = bounds;
+    TBounds b = bounds;
     if (parent_) {
         style |= WS_CHILD;
         menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_));
+        b = ScaledBounds(bounds, dpi_);
     }
     handle_ = CreateWindowExA(exStyle, className, text.c_str(), style, b.Left, b.Top, b.Width,
                               b.Height, parentHandle, menu, GetModuleHandleA(nullptr), nullptr);
@@ -54,8 +68,26 @@ HWND TControl::CreateHandle(const char* className, const std::string& text, DWOR
     }
     Objects()[handle_] = this;
     SetWindowSubclass(handle_, SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
-    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(ToolkitFont(bold_)), FALSE);
+    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(ToolkitFont(bold_, dpi_)), FALSE);
     return handle_;
+}
+
+void TControl::ApplyDpi(int dpi) {
+    dpi_ = dpi;
+    if (!handle_) {
+        return;
+    }
+    Relayout();
+    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(ToolkitFont(bold_, dpi_)), TRUE);
+    for (TControl* child : children_) {
+        child->ApplyDpi(dpi);
+    }
+}
+
+void TControl::Relayout() {
+    if (parent_) {
+        SetBounds(ScaledBounds(design_, dpi_));
+    }
 }
 
 const char* TControl::RegisterPlainClass(const char* name, UINT style) {
@@ -192,7 +224,7 @@ void TControl::SetBounds(const TBounds& b) {
 void TControl::SetBold(bool bold) {
     bold_ = bold;
     if (handle_) {
-        SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(ToolkitFont(bold)), TRUE);
+        SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(ToolkitFont(bold, dpi_)), TRUE);
     }
 }
 

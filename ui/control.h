@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 struct TBounds {
     int Left = 0;
@@ -38,9 +39,16 @@ class TControl {
     void SetVisible(bool visible);
     std::string Caption() const;
     virtual void SetCaption(const std::string& caption);
-    // Position in the parent's client area, size of the whole window.
+    // Position in the parent's client area, size of the whole window, in
+    // pixels. A control is made with bounds designed for 96 dpi, which the
+    // toolkit scales to the window's dpi.
     TBounds Bounds() const;
     void SetBounds(const TBounds& bounds);
+
+    // The dpi this control is laid out for, and laying it out again, with
+    // its font and its children, for another.
+    int Dpi() const { return dpi_; }
+    void ApplyDpi(int dpi);
 
     // Children take their parent's weight when they are made, as a designer's
     // "parent font" would; SetBold changes this control alone.
@@ -62,9 +70,15 @@ class TControl {
     explicit TControl(TControl* parent);
 
     // Makes the window as a child of the parent (or top-level without one),
-    // subclasses it and sets the font. Returns the handle or null.
+    // subclasses it and sets the font. A child's bounds are design bounds
+    // and are scaled; a top-level window's are taken as they are. Returns
+    // the handle or null.
     HWND CreateHandle(const char* className, const std::string& text, DWORD style, DWORD exStyle,
                       const TBounds& bounds, HWND owner = nullptr);
+
+    // Puts the control where its design bounds fall at Dpi().
+    virtual void Relayout();
+    const TBounds& DesignBounds() const { return design_; }
 
     // The control's own messages; the default hands them to the window class.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
@@ -84,4 +98,8 @@ class TControl {
     TControl* parent_;
     int id_;
     bool bold_;
+    int dpi_;
+    TBounds design_;
+    // In the order they were made, which is the order they are laid out in.
+    std::vector<TControl*> children_;
 };

@@ -2,6 +2,7 @@
 
 #include "ui/application.h"
 #include "ui/button.h"
+#include "ui/dpi.h"
 
 #include <vector>
 
@@ -12,13 +13,20 @@ const DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONT
 
 } // namespace
 
-TForm::TForm(const TFormArgs& args) : TControl(nullptr), position_(args.Position) {
+TForm::TForm(const TFormArgs& args)
+    : TControl(nullptr),
+      position_(args.Position), designClient_{args.ClientWidth, args.ClientHeight} {
     DWORD exStyle = kDialogExStyle | (args.Owner ? 0 : WS_EX_APPWINDOW);
-    RECT frame = {0, 0, args.ClientWidth, args.ClientHeight};
-    AdjustWindowRectEx(&frame, kDialogStyle, FALSE, exStyle);
-    TBounds bounds{0, 0, frame.right - frame.left, frame.bottom - frame.top};
+    SIZE frame = FrameSize(designClient_.cx, designClient_.cy, kDialogStyle, exStyle, Dpi());
+    TBounds bounds{0, 0, frame.cx, frame.cy};
     CreateHandle(RegisterPlainClass(args.ClassName, CS_DBLCLKS), args.Caption, kDialogStyle,
                  exStyle, bounds, args.Owner);
+    // Made on the system's screen; a window aware of each screen's dpi may
+    // learn another once it exists.
+    int dpi = WindowDpi(Handle());
+    if (Handle() && dpi != Dpi()) {
+        ApplyDpi(dpi);
+    }
     if (Application) {
         Application->AddForm(this);
     }
@@ -46,6 +54,18 @@ int TForm::ClientHeight() const {
     RECT r = {};
     GetClientRect(Handle(), &r);
     return r.bottom;
+}
+
+SIZE TForm::FrameAt(int dpi) const {
+    DWORD style = static_cast<DWORD>(GetWindowLongA(Handle(), GWL_STYLE));
+    DWORD exStyle = static_cast<DWORD>(GetWindowLongA(Handle(), GWL_EXSTYLE));
+    return FrameSize(designClient_.cx, designClient_.cy, style, exStyle, dpi);
+}
+
+void TForm::Relayout() {
+    SIZE frame = FrameAt(Dpi());
+    SetWindowPos(Handle(), nullptr, 0, 0, frame.cx, frame.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::PlaceOnScreen() {
@@ -90,6 +110,9 @@ void TForm::Close() {
     if (modal_) {
         modalResult_ = mrCancel;
     } else if (Application && Application->MainForm() == this) {
+        // Gone from the screen at once: the exit work after the loop may
+        // take a while (services starting again).
+        Hide();
         Application->Terminate();
     } else if (action == caMinimize) {
         ShowWindow(Handle(), SW_MINIMIZE);
@@ -143,6 +166,21 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         Close();
         return 0;
+    case kGetDpiScaledSizeMessage:
+        *reinterpret_cast<SIZE*>(lParam) = FrameAt(static_cast<int>(LOWORD(wParam)));
+        return TRUE;
+    case kDpiChangedMessage: {
+        // Moved to a screen of another scale: everything is laid out again
+        // for it, and the window takes the place the system suggests.
+        ApplyDpi(static_cast<int>(LOWORD(wParam)));
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        if (suggested) {
+            SetWindowPos(Handle(), nullptr, suggested->left, suggested->top,
+                         suggested->right - suggested->left, suggested->bottom - suggested->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        return 0;
+    }
     case WM_ACTIVATE:
         // The focused control is remembered across deactivation, since a
         // top-level window that is not a dialog box would otherwise lose it.

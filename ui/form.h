@@ -42,9 +42,9 @@ class TForm : public TControl {
 
     void Show();
     void Hide();
-    // Asks OnClose; unless it answers caNone the main form ends the
-    // application, a modal form ends its showing with mrCancel, any other
-    // form hides.
+    // Asks OnClose; unless it answers caNone the main form hides and ends
+    // the application, a modal form ends its showing with mrCancel, any
+    // other form hides.
     void Close();
     // Runs a nested message loop while the form is up and returns the
     // ModalResult that ended it.
@@ -68,11 +68,15 @@ class TForm : public TControl {
     // Derived forms call this once their controls and data are in place.
     void DoCreate();
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The frame takes the designed client area at Dpi(), where it stands.
+    void Relayout() override;
 
   private:
     void PlaceOnScreen();
+    SIZE FrameAt(int dpi) const;
 
     TPosition position_;
+    SIZE designClient_; // at 96 dpi
     int modalResult_ = mrNone;
     bool modal_ = false;
     TButton* defaultButton_ = nullptr;

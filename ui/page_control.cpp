@@ -189,3 +189,9 @@ TTabSheet::TTabSheet(TPageControl& owner, const std::string& caption) : TControl
     index_ = owner.PageCount();
     owner.AddPage(this, caption);
 }
+
+void TTabSheet::Relayout() {
+    if (auto* owner = static_cast<TPageControl*>(Parent())) {
+        SetBounds(owner->SheetBounds());
+    }
+}

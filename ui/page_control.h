@@ -59,6 +59,10 @@ class TTabSheet : public TControl {
 
     int PageIndex() const { return index_; }
 
+  protected:
+    // A page fills what its page control leaves below the tabs.
+    void Relayout() override;
+
   private:
     int index_ = 0;
 };

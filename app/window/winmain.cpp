@@ -45,6 +45,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         Application->Initialize();
         Application->SetTitle(kTitle);
         MainForm = new TMainForm();
+        // The first frame needs only the main window. The dialog, with a
+        // walk of the USB devices of its own, is made once that frame is
+        // out and before any click can ask for it.
+        MainForm->Show();
+        RedrawWindow(MainForm->Handle(), nullptr, nullptr,
+                     RDW_UPDATENOW | RDW_ERASENOW | RDW_ALLCHILDREN);
         AddPortForm = new TAddPortForm(MainForm->Handle());
         // The services are stopped by now; the catch below and the deletes
         // after it give them back.

@@ -1,25 +1,44 @@
 // The Get exchange over a real serial line (a pseudo-terminal pair served by
-// the simulated printer, set up by tests/serial/with_pty.sh): wall time per
-// exchange beside the floor that the fixed sleeps on its path set, and the
+// the simulated printer, set up by tests/serial/with_pty.sh), through the
+// flat port interface and the product's own reply reader: wall time per
+// exchange beside the floor that the fixed waits on its path set, and the
 // CPU time it used.
-#include "serial/kvcom.h"
+#include "app/printer_commands.h"
+#include "app/reply_blocks.h"
+#include "app/reply_reader.h"
+#include "port/flat_port.h"
+#include "serial/install.h"
 #include "tests/serial/pty_printer.h"
 
 #include <windows.h>
 
 #include <cstdio>
-#include <string>
 
 namespace {
 
 constexpr int kRounds = 20;
-// Close pauses 100 ms so the last bytes leave the line; nothing else on the
-// path sleeps for a fixed time (the reply wait sleeps 1 ms only while no
-// byte is there).
-constexpr double kFixedSleepMs = 100.0;
-// The five drain reads find nothing and each waits out the 10 ms read
-// timeout the main window configures for serial ports.
+// Close pauses 100 ms so the last bytes leave the line, and the five drain
+// reads find nothing and each waits out the 10 ms read timeout the main
+// window configures for serial ports. Nothing else on the path waits for a
+// fixed time (the reply reader sleeps 1 ms only while no byte is there).
+constexpr double kClosePauseMs = 100.0;
 constexpr double kDrainTimeoutsMs = 5 * 10.0;
+constexpr double kFloorMs = kClosePauseMs + kDrainTimeoutsMs;
+
+double NowMs() {
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return counter.QuadPart * 1000.0 / frequency.QuadPart;
+}
+
+// Wall time of each part of the exchanges, summed over the rounds.
+struct Parts {
+    double Open = 0;
+    double Drain = 0;
+    double Commands = 0;
+    double Close = 0;
+};
 
 double ProcessCpuMs() {
     FILETIME created, exited, kernel, user;
@@ -31,39 +50,37 @@ double ProcessCpuMs() {
     return ms(kernel) + ms(user);
 }
 
-bool Send(TKVCOM& com, const std::string& bytes) {
+// One command and its reply text, read by the reader the conversations use.
+bool Exchange(const BYTE* command, int length) {
     int written = 0;
-    return com.Write(0, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<int>(bytes.size()),
-                     &written) == 1;
-}
-
-// One reply text, read as the reply reader does: one byte at a time, 1 ms
-// between empty polls, XON and XOFF dropped.
-bool ReadReply(TKVCOM& com) {
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < 20000) {
-        BYTE b = 0;
-        int got = 0;
-        if (com.Read(&b, 1, &got) != 1 || got != 1) {
-            Sleep(1);
-            continue;
-        }
-        if (b == 0)
-            return true;
-    }
-    return false;
-}
-
-bool GetExchange(TKVCOM& com) {
-    if (!com.Open())
+    if (PortWrite(PORT_SERIAL, 0, command, length, &written) != 1 || written != length)
         return false;
-    BYTE drain[1024];
-    for (int i = 0; i < 5; ++i)
-        com.Read(drain, sizeof(drain), nullptr);
-    bool ok = Send(com, std::string("\x10\x14\x12\x00\x03", 5)) && ReadReply(com) &&
-              Send(com, std::string("\x1D\x28\x45\x02\x00\x06\x7F", 7)) && ReadReply(com) &&
-              Send(com, "\x1D\x49\x43") && ReadReply(com);
-    com.Close();
+    BYTE reply[kReceiveBufferSize];
+    int count = 0;
+    return ReplyReader(PORT_SERIAL).ReadResponse(reply, &count) == kReplyText && count >= 2;
+}
+
+bool GetExchange(Parts& parts) {
+    double t0 = NowMs();
+    if (PortOpen(PORT_SERIAL) != 1)
+        return false;
+    double t1 = NowMs();
+    BYTE drain[kReceiveBufferSize];
+    for (int i = 0; i < 5; ++i) {
+        int got = 0;
+        PortRead(PORT_SERIAL, drain, sizeof drain, &got);
+    }
+    double t2 = NowMs();
+    bool ok = Exchange(printer::kIdentify, sizeof printer::kIdentify) &&
+              Exchange(printer::kReadModel, sizeof printer::kReadModel) &&
+              Exchange(printer::kReadName, sizeof printer::kReadName);
+    double t3 = NowMs();
+    PortClose(PORT_SERIAL);
+    double t4 = NowMs();
+    parts.Open += t1 - t0;
+    parts.Drain += t2 - t1;
+    parts.Commands += t3 - t2;
+    parts.Close += t4 - t3;
     return ok;
 }
 
@@ -75,8 +92,11 @@ int main() {
         return 1;
     }
     PtyPrinter printer(PrinterComNumber());
-    TKVCOM com(0);
+    InstallSerialTransports();
+    PortInitialize(GetModuleHandleA(nullptr));
+    PortCreate(PORT_SERIAL);
     PORTCONFIG config = {};
+    config.PortType = PORT_SERIAL;
     config.DirectIo = 1;
     config.ComPort = HostComNumber() - 1;
     config.BaudRateCode = 4;
@@ -84,27 +104,33 @@ int main() {
     config.FlowControl = 1;
     config.ReadTotalConstant = 10;
     config.WriteTotalConstant = 2000;
-    com.SetConfig(&config);
+    PortSetConfig(PORT_SERIAL, &config);
 
     LARGE_INTEGER frequency, begin, end;
     QueryPerformanceFrequency(&frequency);
     double cpuBefore = ProcessCpuMs();
     QueryPerformanceCounter(&begin);
     int failed = 0;
+    Parts parts;
     for (int i = 0; i < kRounds; ++i)
-        failed += GetExchange(com) ? 0 : 1;
+        failed += GetExchange(parts) ? 0 : 1;
     QueryPerformanceCounter(&end);
     double cpu = ProcessCpuMs() - cpuBefore;
-    double wall = (end.QuadPart - begin.QuadPart) * 1000.0 / frequency.QuadPart;
+    double wall = (end.QuadPart - begin.QuadPart) * 1000.0 / frequency.QuadPart / kRounds;
+    PortDestroy(PORT_SERIAL);
+    PortFinalize();
 
     std::printf("serial Get exchange over a pseudo-terminal, %d rounds, %d failed\n", kRounds,
                 failed);
-    std::printf("  wall time per exchange   %8.1f ms\n", wall / kRounds);
-    std::printf("  floor of fixed sleeps    %8.1f ms  (the 100 ms pause in Close)\n",
-                kFixedSleepMs);
-    std::printf("  drain reads' timeouts    %8.1f ms\n", kDrainTimeoutsMs);
-    std::printf("  above both               %8.1f ms  (the three command exchanges)\n",
-                wall / kRounds - kFixedSleepMs - kDrainTimeoutsMs);
+    std::printf("  wall time per exchange   %8.1f ms\n", wall);
+    std::printf("  floor of fixed waits     %8.1f ms  (100 ms pause in Close, 5 drain reads)\n",
+                kFloorMs);
+    std::printf("  wall time / floor        %8.2f\n", wall / kFloorMs);
+    std::printf("  above the floor          %8.1f ms\n", wall - kFloorMs);
+    std::printf("  of which: open %.1f ms, drain reads %.1f ms, three commands %.1f ms, "
+                "close %.1f ms\n",
+                parts.Open / kRounds, parts.Drain / kRounds, parts.Commands / kRounds,
+                parts.Close / kRounds);
     std::printf("  CPU time per exchange    %8.1f ms  (host and simulated printer together)\n",
                 cpu / kRounds);
     return failed ? 1 : 0;

@@ -45,7 +45,11 @@ PtyPrinter::PtyPrinter(int comNumber, const sim::PrinterOptions& options) : engi
     dcb.Parity = NOPARITY;
     dcb.StopBits = ONESTOPBIT;
     SetCommState(device_, &dcb);
-    COMMTIMEOUTS timeouts = {MAXDWORD, 0, 20, 0, 2000};
+    // The printer reads one byte at a time, so a read ends the moment a
+    // byte is in and a command is answered as soon as its last byte
+    // arrives; on a quiet line a read gives up after 20 ms, so that bytes a
+    // test queues with Send still go out.
+    COMMTIMEOUTS timeouts = {0, 0, 20, 0, 2000};
     SetCommTimeouts(device_, &timeouts);
     PurgeComm(device_, PURGE_RXCLEAR | PURGE_TXCLEAR);
     thread_ = std::thread([this] { Serve(); });
@@ -80,7 +84,7 @@ bool PtyPrinter::WaitReceived(size_t count, DWORD timeoutMs) {
 }
 
 void PtyPrinter::Serve() {
-    char buffer[256];
+    char buffer[1];
     while (!stop_) {
         std::string out;
         {

@@ -4,6 +4,7 @@
 #include "tests/ui/window_fixture.h"
 
 #include "app/printer_commands.h"
+#include "tests/ui/layout_check.h"
 #include "ui/font.h"
 
 #include <algorithm>
@@ -93,6 +94,46 @@ TEST_F(WindowTest, MainWindowIsLaidOutAsDesigned) {
         EXPECT_TRUE(c->Enabled()) << c->Caption();
     }
     EXPECT_NE(m.AltFix(), nullptr) << "made by FormCreate";
+}
+
+TEST_F(WindowTest, BothWindowsScaleToTheScreensDpi) {
+    // dpi, the Set button's bounds, the Add Port dialog's fourth address
+    // field's bounds on its tab, the bold font's height
+    struct Row {
+        int Dpi;
+        TBounds Set;
+        TBounds Edit4;
+        int FontHeight;
+    } rows[] = {
+        {144, {489, 156, 192, 87}, {348, 36, 62, 32}, -17},
+        {192, {652, 208, 256, 116}, {464, 48, 82, 42}, -22},
+        {96, {326, 104, 128, 58}, {232, 24, 41, 21}, -11},
+    };
+    Open({true});
+    Dialog->Show();
+    for (const Row& row : rows) {
+        ui_testing::MoveToScreenOfDpi(Main->Handle(), row.Dpi);
+        ui_testing::MoveToScreenOfDpi(Dialog->Handle(), row.Dpi);
+        for (const auto& check : {std::make_pair(Main->SetButton.Bounds(), row.Set),
+                                  std::make_pair(Dialog->Edit4.Bounds(), row.Edit4)}) {
+            TBounds got = check.first, want = check.second;
+            EXPECT_EQ(got.Left, want.Left) << row.Dpi;
+            EXPECT_EQ(got.Top, want.Top) << row.Dpi;
+            EXPECT_EQ(got.Width, want.Width) << row.Dpi;
+            EXPECT_EQ(got.Height, want.Height) << row.Dpi;
+        }
+        for (TControl* c : std::initializer_list<TControl*>{
+                 &Main->Label1, &Main->PortComboBox, &Main->RadioButton3, &Main->ExitButton,
+                 &Dialog->Button1, &Dialog->ComboBox13, &Dialog->Edit1, &Dialog->Label4}) {
+            EXPECT_EQ(ui_testing::FontHeight(c->Handle()), row.FontHeight) << c->Caption();
+        }
+        EXPECT_EQ(ui_testing::LayoutFaults(Main->Handle()), std::vector<std::string>()) << row.Dpi;
+        for (int i = 0; i < Dialog->PageControl1.PageCount(); ++i) {
+            Dialog->PageControl1.SetActivePage(Dialog->PageControl1.Page(i));
+            EXPECT_EQ(ui_testing::LayoutFaults(Dialog->Handle()), std::vector<std::string>())
+                << row.Dpi << " tab " << i;
+        }
+    }
 }
 
 TEST_F(WindowTest, WithNoPortOnlyAddPortAndExitRespond) {
@@ -314,6 +355,7 @@ TEST_F(WindowTest, F1DoesNothingAndExitEndsTheApplication) {
     EXPECT_FALSE(app_->Terminated());
     Click(Main->ExitButton);
     EXPECT_TRUE(app_->Terminated());
+    EXPECT_FALSE(IsWindowVisible(Main->Handle())) << "gone before the exit work runs";
     EXPECT_EQ(Main->AltFix(), nullptr) << "FormClose deletes it";
 }
 

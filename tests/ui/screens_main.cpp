@@ -1,6 +1,7 @@
 // Shows the main window and the Add Port dialog on each of its tabs, one
 // after another, for tools/screenshots.sh to photograph. For every view it
 // prints "view NAME LEFT TOP WIDTH HEIGHT" and holds the view for a while.
+//   ui_screens [HOLD_MS] [main]   (main: the main window only)
 // Printers, ports and the network search are faked, so nothing is stopped,
 // opened or sent.
 #include "app/window/add_port_form.h"
@@ -66,10 +67,13 @@ int main(int argc, char** argv) {
     SendMessageA(MainForm->GetButton.Handle(), BM_CLICK, 0, 0);
     MainForm->GetButton.SetFocus();
     Announce("main", MainForm->Handle(), holdMs);
+    bool mainOnly = argc > 2 && !std::strcmp(argv[2], "main");
 
     const char* tabs[] = {"com", "lpt", "usb", "ethernet"};
-    AddPortForm->Show();
-    for (int i = 0; i < 4; ++i) {
+    if (!mainOnly) {
+        AddPortForm->Show();
+    }
+    for (int i = 0; i < 4 && !mainOnly; ++i) {
         AddPortForm->PageControl1.SetActivePage(AddPortForm->PageControl1.Page(i));
         AddPortForm->FillPortLists();
         AddPortForm->Button1.SetFocus();

@@ -3,6 +3,8 @@
 // modal showing, closing, help requests and the exception box.
 #include "tests/ui/toolkit_fixture.h"
 
+#include "tests/ui/layout_check.h"
+
 #include "ui/bevel.h"
 #include "ui/button.h"
 #include "ui/combo_box.h"
@@ -211,6 +213,49 @@ TEST_F(ToolkitTest, LabelWidensToItsCaptionAndControlsKeepTheirProperties) {
     EXPECT_STREQ(font.lfFaceName, "Tahoma");
 }
 
+TEST_F(ToolkitTest, LayoutAndFontsScaleWithTheScreensDpi) {
+    // dpi, the OK button's bounds, a radio button's bounds in its group box,
+    // the combo box's closed bounds, the font's height
+    struct Row {
+        int Dpi;
+        TBounds Ok;
+        TBounds Radio;
+        TBounds Combo;
+        int FontHeight;
+    } rows[] = {
+        {96, {60, 8, 75, 25}, {10, 60, 100, 17}, {170, 40, 120, 21}, -11},
+        {144, {90, 12, 113, 38}, {15, 90, 150, 26}, {255, 60, 180, 32}, -17},
+        {192, {120, 16, 150, 50}, {20, 120, 200, 34}, {340, 80, 240, 42}, -22},
+        {96, {60, 8, 75, 25}, {10, 60, 100, 17}, {170, 40, 120, 21}, -11}, // and back
+    };
+    SampleForm form;
+    form.Show();
+    for (const Row& row : rows) {
+        ui_testing::MoveToScreenOfDpi(form.Handle(), row.Dpi);
+        for (const auto& check : {std::make_pair(form.Ok.Bounds(), row.Ok),
+                                  std::make_pair(form.Third.Bounds(), row.Radio),
+                                  std::make_pair(form.Combo.Bounds(), row.Combo)}) {
+            TBounds got = check.first, want = check.second;
+            EXPECT_EQ(got.Left, want.Left) << row.Dpi;
+            EXPECT_EQ(got.Top, want.Top) << row.Dpi;
+            EXPECT_EQ(got.Width, want.Width) << row.Dpi;
+            EXPECT_EQ(got.Height, want.Height) << row.Dpi;
+        }
+        for (TControl* c : std::initializer_list<TControl*>{&form.Ok, &form.Edit, &form.Third,
+                                                            &form.Label, &form.InSheet}) {
+            EXPECT_EQ(ui_testing::FontHeight(c->Handle()), row.FontHeight) << row.Dpi;
+            EXPECT_EQ(c->Dpi(), row.Dpi);
+        }
+        EXPECT_GE(form.ClientWidth(), 320 * row.Dpi / 96) << row.Dpi;
+        EXPECT_GE(form.ClientHeight(), 240 * row.Dpi / 96) << row.Dpi;
+        for (TTabSheet* sheet : {&form.SheetA, &form.SheetB}) {
+            form.Pages.SetActivePage(sheet);
+            EXPECT_EQ(ui_testing::LayoutFaults(form.Handle()), std::vector<std::string>())
+                << row.Dpi;
+        }
+    }
+}
+
 TEST_F(ToolkitTest, TabMovesThroughTheControlsAndArrowsTickRadioButtons) {
     SampleForm form;
     form.Show();
@@ -363,6 +408,7 @@ TEST_F(ToolkitTest, ClosingAskedThroughOnCloseAndTheMainFormEndsTheApplication) 
     SendMessageA(main.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(app_->Terminated());
+    EXPECT_FALSE(IsWindowVisible(main.Handle())) << "off the screen before the loop even ends";
 }
 
 TEST_F(ToolkitTest, HelpRequestsGoToTheApplicationEventsOnly) {
