@@ -1,9 +1,10 @@
-// The port-handler transport over the stand-in library DraxoPH.dll, which
-// lies beside this program and is loaded through the real loader.
+// The port-handler transport over the stand-in library, installed where the
+// maker's software puts it and loaded through the real loader.
 #include "port/transport_makers.h"
 #include "porthandler/install.h"
 #include "porthandler/kvph.h"
 #include "tests/porthandler/draxo_ph_controls.h"
+#include "tests/porthandler/installed_library.h"
 #include "tests/porthandler/port_config.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,10 @@ namespace {
 
 class PortHandlerTest : public ::testing::Test {
   protected:
-    PortHandlerTest() : controls(L"DraxoPH.dll") {}
-
     void SetUp() override {
-        ASSERT_TRUE(transport.HasLibrary()) << "DraxoPH.dll was not loaded beside the program";
+        transport.LoadLibraryOnce();
+        controls = DraxoControls();
+        ASSERT_TRUE(transport.HasLibrary()) << "the installed library was not loaded";
         ASSERT_TRUE(controls.Loaded());
     }
 
@@ -48,6 +49,7 @@ class PortHandlerTest : public ::testing::Test {
         return text;
     }
 
+    InstalledLibrary installed;
     TKVPH transport{PORT_PORT_HANDLER};
     DraxoControls controls;
 };
@@ -133,6 +135,7 @@ TEST_F(PortHandlerTest, PortNameLookedUpInTheLibraryList) {
     };
     for (const auto& c : cases) {
         TKVPH fresh{PORT_PORT_HANDLER};
+        fresh.LoadLibraryOnce();
         DraxoControls library;
         library.SetPorts(c.listed);
         library.TakeJournal();
