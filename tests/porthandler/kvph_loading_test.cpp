@@ -2,6 +2,7 @@
 // folder of its own, without DraxoPH.dll beside it; the library built for
 // the tests lies one folder up.
 #include "porthandler/kvph.h"
+#include "seam/library_search.h"
 #include "seam/override.h"
 #include "seam/registry.h"
 #include "tests/porthandler/draxo_ph_controls.h"
@@ -239,6 +240,40 @@ TEST(PortHandlerLoading, NoLibraryMeansEveryOperationFails) {
     EXPECT_EQ(0, transport.Close());
     EXPECT_EQ(0, transport.WritePortListing(stdout));
     EXPECT_EQ(0, transport.IsOpen());
+}
+
+// What both programs do first: from then on a library asked for by name is
+// not taken from the current directory or PATH, and system libraries come
+// from the system folder. Last here, as it holds for the rest of the process.
+TEST(LibrarySearch, RestrictedForTheWholeRun) {
+    const std::wstring built = BuiltLibraryFolder() + L"\\DraxoPH.dll";
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring planted = std::wstring(temp) + L"didezir-ph-planted";
+    CreateDirectoryW(planted.c_str(), nullptr);
+    CopyFileW(built.c_str(), (planted + L"\\DraxoPH.dll").c_str(), FALSE);
+    wchar_t savedDirectory[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, savedDirectory);
+    std::vector<wchar_t> savedPath(32768, L'\0');
+    GetEnvironmentVariableW(L"PATH", savedPath.data(), 32768);
+
+    seam::RestrictLibrarySearch();
+    SetCurrentDirectoryW(planted.c_str());
+    SetEnvironmentVariableW(L"PATH", (planted + L";" + savedPath.data()).c_str());
+    HMODULE byName = LoadLibraryW(L"DraxoPH.dll");
+    EXPECT_EQ(nullptr, byName) << "found in the current directory or on PATH";
+    if (byName)
+        FreeLibrary(byName);
+    SetCurrentDirectoryW(savedDirectory);
+    SetEnvironmentVariableW(L"PATH", savedPath.data());
+
+    HMODULE setupApi = seam::LoadSystemLibrary("SETUPAPI.DLL");
+    ASSERT_NE(nullptr, setupApi);
+    wchar_t file[MAX_PATH] = {}, system[MAX_PATH] = {};
+    GetModuleFileNameW(setupApi, file, MAX_PATH);
+    GetSystemDirectoryW(system, MAX_PATH);
+    EXPECT_EQ(0, _wcsnicmp(file, system, wcslen(system))) << "from the system folder";
+    FreeLibrary(setupApi);
 }
 
 } // namespace
