@@ -134,47 +134,59 @@ TEST_F(SerialEndToEnd, ARefusedModelIsReported) {
     EXPECT_TRUE(view->AllEnabled(true));
 }
 
-// The alias path itself: the DOS name lists the spooler's pipe first, as on
-// a PC whose spooler serves the port, then the targets the system gives it.
-// Wine defines the alias but cannot open it (error 2), so the port's own name
-// follows; on Windows the alias opens and is the only path tried.
+// The alias path itself: the alias is defined to the first target the
+// system gives the port that is no pipe. Wine defines the alias but cannot
+// open it (error 2), so the port's own name follows, unless that name leads
+// to a pipe, as on a PC whose spooler serves the port (its pipe listed
+// first): a pipe is never opened as the port. On Windows the alias opens
+// and is the only path tried.
 TEST_F(SerialEndToEnd, ARedirectedPortIsTriedThroughTheAliasFirst) {
     StartPrinter();
-    const std::string host = "COM" + std::to_string(HostComNumber());
-    const seam::DosDevices realDos = seam::DosDevices::Real();
-    const seam::DeviceFiles realFiles = seam::DeviceFiles::Real();
-    char systemTargets[4160] = {};
-    ASSERT_NE(0u, realDos.QueryDosDeviceA(host.c_str(), systemTargets, sizeof(systemTargets)));
+    for (bool pipeFirst : {true, false}) {
+        SCOPED_TRACE(pipeFirst ? "the spooler's pipe listed first" : "the system's targets only");
+        messages.Shown.clear();
+        const std::string host = "COM" + std::to_string(HostComNumber());
+        const seam::DosDevices realDos = seam::DosDevices::Real();
+        const seam::DeviceFiles realFiles = seam::DeviceFiles::Real();
+        char systemTargets[4160] = {};
+        ASSERT_NE(0u, realDos.QueryDosDeviceA(host.c_str(), systemTargets, sizeof(systemTargets)));
 
-    std::vector<std::string> aliasTargets, opened;
-    seam::Override<seam::DosDevices> dos;
-    dos->QueryDosDeviceA = [&](LPCSTR name, LPSTR targets, DWORD size) -> DWORD {
-        std::string pipe = "\\Device\\NamedPipe\\Spooler\\" + host;
-        if (host != name || size <= pipe.size() + 1)
-            return realDos.QueryDosDeviceA(name, targets, size);
-        std::memcpy(targets, pipe.c_str(), pipe.size() + 1);
-        DWORD rest = static_cast<DWORD>(size - pipe.size() - 1);
-        DWORD n = realDos.QueryDosDeviceA(name, targets + pipe.size() + 1, rest);
-        return n ? static_cast<DWORD>(pipe.size() + 1 + n) : 0;
-    };
-    dos->DefineDosDeviceA = [&](DWORD flags, LPCSTR name, LPCSTR target) {
-        if (!(flags & DDD_REMOVE_DEFINITION))
-            aliasTargets.push_back(std::string(name) + " -> " + target);
-        return realDos.DefineDosDeviceA(flags, name, target);
-    };
-    seam::Override<seam::DeviceFiles> files;
-    files->CreateFileA = [&](LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
-                             DWORD how, DWORD flags, HANDLE model) {
-        opened.push_back(path);
-        return realFiles.CreateFileA(path, access, share, sa, how, flags, model);
-    };
+        std::vector<std::string> aliasTargets, opened;
+        seam::Override<seam::DosDevices> dos;
+        dos->QueryDosDeviceA = [&](LPCSTR name, LPSTR targets, DWORD size) -> DWORD {
+            std::string pipe = "\\Device\\NamedPipe\\Spooler\\" + host;
+            if (!pipeFirst || host != name || size <= pipe.size() + 1)
+                return realDos.QueryDosDeviceA(name, targets, size);
+            std::memcpy(targets, pipe.c_str(), pipe.size() + 1);
+            DWORD rest = static_cast<DWORD>(size - pipe.size() - 1);
+            DWORD n = realDos.QueryDosDeviceA(name, targets + pipe.size() + 1, rest);
+            return n ? static_cast<DWORD>(pipe.size() + 1 + n) : 0;
+        };
+        dos->DefineDosDeviceA = [&](DWORD flags, LPCSTR name, LPCSTR target) {
+            if (!(flags & DDD_REMOVE_DEFINITION))
+                aliasTargets.push_back(std::string(name) + " -> " + target);
+            return realDos.DefineDosDeviceA(flags, name, target);
+        };
+        seam::Override<seam::DeviceFiles> files;
+        files->CreateFileA = [&](LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
+                                 DWORD how, DWORD flags, HANDLE model) {
+            opened.push_back(path);
+            return realFiles.CreateFileA(path, access, share, sa, how, flags, model);
+        };
 
-    logic->GetButtonClick();
-    ExpectOneMessage("Getting information was successful.", "Information");
-    EXPECT_EQ(kIdentify + kReadModel + kReadName, printer->Received());
-    EXPECT_EQ(std::vector<std::string>{"ComPortName -> " + std::string(systemTargets)},
-              aliasTargets);
-    EXPECT_EQ(std::vector<std::string>({"\\\\.\\ComPortName", "\\\\.\\" + host}), opened);
+        logic->GetButtonClick();
+        EXPECT_EQ(std::vector<std::string>{"ComPortName -> " + std::string(systemTargets)},
+                  aliasTargets);
+        if (pipeFirst) {
+            ExpectOneMessage("This utility can't open communication port.", "Error");
+            EXPECT_EQ(std::vector<std::string>({"\\\\.\\ComPortName"}), opened);
+        } else {
+            ExpectOneMessage("Getting information was successful.", "Information");
+            EXPECT_EQ(kIdentify + kReadModel + kReadName, printer->Received());
+            EXPECT_EQ(std::vector<std::string>({"\\\\.\\ComPortName", "\\\\.\\" + host}),
+                      opened);
+        }
+    }
 }
 
 TEST_F(SerialEndToEnd, GetSetAndPrintTestOverTheParallelLine) {
