@@ -146,6 +146,24 @@ TEST_F(PortHandlerTest, PortNameLookedUpInTheLibraryList) {
     }
 }
 
+// Configured before anything used the library (as at start-up): the record
+// is kept and the list is asked for once the first Open has loaded it.
+TEST_F(PortHandlerTest, APortNameLookUpBeforeTheLibraryIsLoadedWaitsForOpen) {
+    TKVPH fresh{PORT_PORT_HANDLER};
+    controls.SetPorts(L"A|LONGERNAME7|MID");
+    controls.TakeJournal();
+    PORTCONFIG config = PortHandlerConfig(0, 2);
+    EXPECT_EQ(1, fresh.SetConfig(&config));
+    EXPECT_STREQ(L"QRNPRT001", fresh.PortName());
+    EXPECT_EQ(L"", controls.TakeJournal()) << "nothing asked before Open";
+    EXPECT_EQ(1, fresh.Open());
+    EXPECT_STREQ(L"MID", fresh.PortName());
+    std::wstring journal = controls.TakeJournal();
+    EXPECT_EQ(0u, journal.find(L"Open pipe://KV|Ioctl 40070002 0|Close pipe://KV|Open pipe://KV/MID"))
+        << std::string(journal.begin(), journal.end());
+    fresh.Close();
+}
+
 TEST_F(PortHandlerTest, PortNameListOverTcpAndAFailedListOpen) {
     controls.SetPorts(L"X|Y");
     uint8_t ip[4] = {127, 0, 0, 9};
