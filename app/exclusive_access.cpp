@@ -1,13 +1,13 @@
 #include "app/exclusive_access.h"
 
-#include "app/port_service.h"
+#include "app/services_as_found.h"
 #include "port/flat_port.h"
 
 void ExclusiveAccess::StopServices() {
-    // Marked first: a stop that throws still has every service started again.
+    // Marked first: a stop that throws still has what it stopped started
+    // again.
     servicesStopped_ = true;
-    for (const char* name : kPortServices)
-        ControlPortService(ServiceStop, name);
+    services_as_found::StopAll();
 }
 
 void ExclusiveAccess::InitializePorts(HINSTANCE instance) {
@@ -29,7 +29,6 @@ void ExclusiveAccess::Release() {
     portsInitialized_ = false;
     if (servicesStopped_) {
         servicesStopped_ = false;
-        for (int i = 4; i >= 0; --i)
-            ControlPortService(ServiceStart, kPortServices[i]);
+        services_as_found::StartStopped();
     }
 }

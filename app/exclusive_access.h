@@ -14,7 +14,7 @@ class ExclusiveAccess {
     ExclusiveAccess(const ExclusiveAccess&) = delete;
     ExclusiveAccess& operator=(const ExclusiveAccess&) = delete;
 
-    // Stops the five services in their order.
+    // Stops the five services in their order, noting which it took down.
     void StopServices();
     // PortInitialize with this instance.
     void InitializePorts(HINSTANCE instance);
@@ -22,8 +22,9 @@ class ExclusiveAccess {
     int CreateNextTransport();
 
     // PortDestroy for every create made, the last first, PortFinalize, then
-    // all five services started in reverse order (also one that was stopped
-    // before the utility ran). Does nothing once nothing is held.
+    // the services this run stopped started again, the spooler first; one
+    // that was stopped before the utility ran stays stopped. Does nothing
+    // once nothing is held.
     void Release();
 
   private:

@@ -21,7 +21,7 @@ class MainLogic {
     // when it throws is given back by the destructor.
     void Construct();
     // Destruction: the transports 5..0, the port library, then the services
-    // are started again in reverse order. Runs once, however often called;
+    // start-up stopped are started again, the spooler first. Runs once, however often called;
     // the destructor runs it too.
     void Destroy();
 

@@ -13,7 +13,6 @@ const char* const kPortServices[5] = {
 
 namespace {
 
-constexpr DWORD kGiveUpAfterSeconds = 20;
 constexpr DWORD kPollMs = 500;
 
 bool Query(SC_HANDLE service, DWORD* state) {
@@ -34,19 +33,25 @@ bool SendStart(SC_HANDLE service) {
 }
 
 // Drives the service from `from` towards `to`: `pending` is the state it may
-// pass through, and `nudge` is sent again whenever it is still at `from`.
-int Drive(SC_HANDLE service, DWORD from, DWORD pending, DWORD to, bool (*nudge)(SC_HANDLE)) {
+// pass through, and `nudge` is sent again whenever it is still at `from`. A
+// service that is stopping is let finish first; whatever state it was found
+// in, it was not at `to` and is now on its way only through this call.
+int Drive(SC_HANDLE service, DWORD from, DWORD pending, DWORD to, bool (*nudge)(SC_HANDLE),
+          DWORD limitMs, bool* acted) {
     DWORD state = 0;
     if (!Query(service, &state))
         return 0;
     if (state == to)
         return 1;
-    if (state != from)
-        return 0; // pending or paused: someone else is at work, leave it
-    if (!nudge(service))
-        return 0;
-    // Whole seconds of the tick count: a clock set back or forward meanwhile
-    // neither holds start-up for an hour nor gives up at once.
+    if (state == from) {
+        if (!nudge(service))
+            return 0;
+    } else if (state != SERVICE_STOP_PENDING) {
+        return 0; // starting or paused: someone else is at work, leave it
+    }
+    *acted = true;
+    // The tick count: a clock set back or forward meanwhile neither holds
+    // start-up for an hour nor gives up at once.
     const DWORD started = seam::TickCount();
     for (;;) {
         if (!Query(service, &state))
@@ -56,10 +61,10 @@ int Drive(SC_HANDLE service, DWORD from, DWORD pending, DWORD to, bool (*nudge)(
         if (state == from) {
             if (!nudge(service))
                 return 0;
-        } else if (state != pending) {
+        } else if (state != pending && state != SERVICE_STOP_PENDING) {
             return 0;
         }
-        if (seam::TicksSince(started) / 1000 > kGiveUpAfterSeconds)
+        if (seam::TicksSince(started) >= limitMs)
             return 0;
         seam::SleepMs(kPollMs);
     }
@@ -67,7 +72,10 @@ int Drive(SC_HANDLE service, DWORD from, DWORD pending, DWORD to, bool (*nudge)(
 
 } // namespace
 
-int ControlPortService(ServiceAction action, const char* name) {
+int ControlPortService(ServiceAction action, const char* name, bool* stoppedHere, DWORD limitMs) {
+    bool acted = false;
+    if (stoppedHere)
+        *stoppedHere = false;
     auto& scm = seam::Scm();
     // Connecting is all the manager handle is used for.
     SC_HANDLE manager = scm.OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
@@ -81,8 +89,12 @@ int ControlPortService(ServiceAction action, const char* name) {
     }
     int result =
         action == ServiceStop
-            ? Drive(service, SERVICE_RUNNING, SERVICE_STOP_PENDING, SERVICE_STOPPED, SendStop)
-            : Drive(service, SERVICE_STOPPED, SERVICE_START_PENDING, SERVICE_RUNNING, SendStart);
+            ? Drive(service, SERVICE_RUNNING, SERVICE_STOP_PENDING, SERVICE_STOPPED, SendStop,
+                    limitMs, &acted)
+            : Drive(service, SERVICE_STOPPED, SERVICE_START_PENDING, SERVICE_RUNNING, SendStart,
+                    limitMs, &acted);
+    if (stoppedHere)
+        *stoppedHere = action == ServiceStop && acted;
     scm.CloseServiceHandle(service);
     scm.CloseServiceHandle(manager);
     return result;

@@ -1,14 +1,25 @@
 // Stops or starts one Windows service by name and waits until it gets there.
 #pragma once
 
+#include <windows.h>
+
 enum ServiceAction {
     ServiceStop,
     ServiceStart,
 };
 
+// How long a service may take to get where it is asked to: more than 20 s
+// counted in whole seconds, i.e. 21 s.
+constexpr DWORD kServiceWaitMs = 21000;
+
 // 1 when the service ends in the requested state, 0 otherwise (not
-// installed, no rights, stuck in a pending state for more than 20 s ...).
-int ControlPortService(ServiceAction action, const char* name);
+// installed, no rights, stuck in a pending state for longer than limitMs
+// ...). A service already stopping is waited for, whichever way it is asked
+// to go: a start then follows once it has stopped. stoppedHere, when given,
+// is set to whether this stop took the service down: the stop request was
+// taken, or the service was stopping already and was waited for.
+int ControlPortService(ServiceAction action, const char* name, bool* stoppedHere = nullptr,
+                       DWORD limitMs = kServiceWaitMs);
 
 // The spooler and the maker's port services, in the order they are stopped.
 extern const char* const kPortServices[5];

@@ -36,6 +36,15 @@ TPortHandlerQueue::~TPortHandlerQueue() {
 
 TKVPH::TKVPH(int handle) : TKVCCC(handle, PORT_PORT_HANDLER), received_(receiveSide) {
     current = this;
+}
+
+// The library is the maker's code and runs with this program's rights, so
+// it is loaded only once a port-handler port is used, never at start-up
+// where no port list entry has asked for it. Tried once per transport.
+void TKVPH::LoadLibraryOnce() {
+    if (loadTried_)
+        return;
+    loadTried_ = true;
     library_ = LoadPortHandlerLibrary();
     entries_ = TakeEntryPoints(library_);
 }
@@ -53,6 +62,11 @@ void TKVPH::PortUri(wchar_t* out, size_t size, const wchar_t* name) const {
 }
 
 int TKVPH::Open() {
+    LoadLibraryOnce();
+    if (lookUpAtOpen_ && HasOpenAndLock()) {
+        lookUpAtOpen_ = false;
+        LookUpPortName();
+    }
     if (!HasOpenAndLock()) {
         port_ = 0;
         return 0;
@@ -173,7 +187,9 @@ int TKVPH::SetReceiveBlockSize(int size) {
 }
 
 int TKVPH::SetConfig(const PORTCONFIG* config) {
-    if (!config || !HasOpenAndLock())
+    // Before the library is needed the record is only kept: a missing
+    // library shows at the first Open.
+    if (!config || (loadTried_ && !HasOpenAndLock()))
         return 0;
     portNumber_ = config->ComPort;
     writePerByte_ = config->WriteTotalMultiplier;
@@ -184,11 +200,15 @@ int TKVPH::SetConfig(const PORTCONFIG* config) {
     useTcp_ = noAddress ? 0 : 1;
     if (useTcp_)
         std::swprintf(address_, kAddressSize, L"%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
+    lookUpAtOpen_ = false;
     if (config->DirectIo == 1) {
         std::swprintf(portName_, kPortNameSize, L"QRNPRT%03d", portNumber_);
         return 1;
     }
-    LookUpPortName();
+    if (loadTried_)
+        LookUpPortName();
+    else
+        lookUpAtOpen_ = true; // the list is the library's: asked at Open
     return 1;
 }
 

@@ -62,6 +62,8 @@ class TKVPH : public TKVCCC {
     void PortUri(wchar_t* out, size_t size, const wchar_t* name) const;
     const wchar_t* PortName() const { return portName_; }
     bool HasLibrary() const { return library_ != nullptr; }
+    // Loads the library if no earlier call tried to; Open does this first.
+    void LoadLibraryOnce();
 
     static constexpr size_t kPortNameSize = 32;
     static constexpr size_t kAddressSize = 64;
@@ -80,6 +82,8 @@ class TKVPH : public TKVCCC {
     wchar_t address_[kAddressSize] = L"";
     int useTcp_ = 0;
     int open_ = 0;
+    bool loadTried_ = false;
+    bool lookUpAtOpen_ = false;
     HMODULE library_ = nullptr;
     port_handler::EntryPoints entries_;
     int32_t port_ = 0;

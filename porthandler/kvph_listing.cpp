@@ -19,6 +19,7 @@ int TKVPH::GetDeviceInfo(void*) {
 }
 
 int TKVPH::WritePortListing(FILE* out) {
+    LoadLibraryOnce(); // the listing is a use of the library's ports
     if (!HasOpenAndLock())
         return 0;
     wchar_t listUri[kUriSize];

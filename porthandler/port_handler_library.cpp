@@ -2,9 +2,8 @@
 
 #include "seam/registry.h"
 
-#include <cwchar>
+#include <cwctype>
 #include <string>
-#include <vector>
 
 namespace port_handler {
 
@@ -14,113 +13,66 @@ namespace {
 // the ending zero.
 constexpr DWORD kFolderBytes = 260;
 
-// Dependencies of the library are searched without the current directory
-// too, where the system can be told so. The process's setting is put back
-// afterwards.
-class NoCurrentDirectorySearch {
-  public:
-    NoCurrentDirectorySearch() {
-        HMODULE kernel = GetModuleHandleW(L"KERNEL32.DLL");
-        set_ = kernel ? reinterpret_cast<SetFn>(
-                            reinterpret_cast<void*>(GetProcAddress(kernel, "SetDllDirectoryW")))
-                      : nullptr;
-        auto get = kernel ? reinterpret_cast<GetFn>(
-                                reinterpret_cast<void*>(GetProcAddress(kernel, "GetDllDirectoryW")))
-                          : nullptr;
-        if (!set_)
-            return;
-        DWORD length = get ? get(MAX_PATH, saved_) : 0;
-        hadSaved_ = length > 0 && length < MAX_PATH;
-        active_ = set_(L"") != FALSE;
-    }
-    ~NoCurrentDirectorySearch() {
-        if (active_)
-            set_(hadSaved_ ? saved_ : nullptr);
-    }
-
-  private:
-    typedef BOOL(WINAPI* SetFn)(LPCWSTR);
-    typedef DWORD(WINAPI* GetFn)(DWORD, LPWSTR);
-    SetFn set_ = nullptr;
-    wchar_t saved_[MAX_PATH] = {};
-    bool hadSaved_ = false;
-    bool active_ = false;
-};
-
-bool IsAbsolute(const std::wstring& folder) {
-    return (folder.size() >= 3 && folder[1] == L':' && (folder[2] == L'\\' || folder[2] == L'/')) ||
-           (folder.size() >= 2 && folder[0] == L'\\' && folder[1] == L'\\');
+// LOAD_LIBRARY_SEARCH_* are understood where the loader has
+// SetDefaultDllDirectories; older systems take LOAD_WITH_ALTERED_SEARCH_PATH,
+// which looks for the library's own imports beside it first.
+DWORD LoadFlags() {
+    HMODULE kernel = GetModuleHandleW(L"KERNEL32.DLL");
+    bool searchFlags =
+        kernel && GetProcAddress(kernel, "SetDefaultDllDirectories") != nullptr;
+    return searchFlags ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32
+                       : LOAD_WITH_ALTERED_SEARCH_PATH;
 }
 
-// The folders of the normal library search in their order (the program's
-// folder, the system folders, then PATH), without the current directory and
-// without relative PATH entries, which would resolve against it. Searching
-// these explicitly works the same on every system, including those where
-// SetDllDirectoryW("") does not take the current directory out.
-std::vector<std::wstring> SearchFolders() {
-    std::vector<std::wstring> folders;
-    wchar_t path[MAX_PATH + 1] = {};
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) {
-        std::wstring program(path, length);
-        size_t slash = program.find_last_of(L"\\/");
-        if (slash != std::wstring::npos)
-            folders.push_back(program.substr(0, slash));
-    }
-    length = GetSystemDirectoryW(path, MAX_PATH);
-    if (length > 0 && length < MAX_PATH)
-        folders.emplace_back(path, length);
-    length = GetWindowsDirectoryW(path, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) {
-        folders.push_back(std::wstring(path, length) + L"\\System");
-        folders.emplace_back(path, length);
-    }
-    DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
-    if (size > 0) {
-        std::vector<wchar_t> variable(size + 1, L'\0');
-        DWORD got = GetEnvironmentVariableW(L"PATH", variable.data(), size);
-        std::wstring all(variable.data(), got < size ? got : size);
-        size_t start = 0;
-        while (start <= all.size()) {
-            size_t end = all.find(L';', start);
-            if (end == std::wstring::npos)
-                end = all.size();
-            std::wstring folder = all.substr(start, end - start);
-            if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
-                folder = folder.substr(1, folder.size() - 2);
-            if (IsAbsolute(folder))
-                folders.push_back(folder);
-            start = end + 1;
-        }
-    }
-    return folders;
-}
-
-HMODULE LoadFromFolder(const std::wstring& folder, const wchar_t* name) {
-    std::wstring file = folder;
-    if (!file.empty() && file.back() != L'\\' && file.back() != L'/')
-        file += L'\\';
-    file += name;
+// A full path only: a bare name would be searched for, and a relative path
+// resolved against the current directory.
+HMODULE LoadByFullPath(const std::wstring& file) {
     DWORD attributes = GetFileAttributesW(file.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return nullptr;
-    // By full path, so no other folder is searched for the library itself.
-    return ::LoadLibraryW(file.c_str());
+    return ::LoadLibraryExW(file.c_str(), nullptr, LoadFlags());
 }
 
-// The folder the library's software is installed under. False when there is
-// no usable folder: a path built from nothing would be relative to the
-// current drive.
-bool InstallFolder(wchar_t* folder, size_t size) {
+HMODULE LoadFromSystemFolder() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return nullptr;
+    return LoadByFullPath(std::wstring(folder, length) + L"\\" + kLibraryName);
+}
+
+// Whether the folder can only be the Program Files folder of a local drive:
+// "X:\" and on, no step up out of it, no second colon (a stream name), no
+// share or device path. Anything else, an empty or relative value in the
+// first place, would let whoever controls the current drive or a share
+// choose the code this elevated program runs.
+bool IsLocalAbsoluteFolder(const std::wstring& folder) {
+    if (folder.size() < 3 || !iswalpha(folder[0]) || folder[1] != L':' ||
+        (folder[2] != L'\\' && folder[2] != L'/'))
+        return false;
+    if (folder.find(L':', 2) != std::wstring::npos)
+        return false;
+    size_t start = 3;
+    while (start <= folder.size()) {
+        size_t end = folder.find_first_of(L"\\/", start);
+        if (end == std::wstring::npos)
+            end = folder.size();
+        if (folder.compare(start, end - start, L"..") == 0)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// The Program Files folder as the registry names it, expanded; empty when
+// there is no usable folder.
+std::wstring ProgramFilesFolder() {
     auto& reg = seam::Reg();
     HKEY key = nullptr;
     // Read access only: nothing here changes the key.
     if (reg.RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion", 0,
-                          KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
-        std::wcsncpy(folder, L"C:\\Program Files", size - 1);
-        folder[size - 1] = L'\0';
-        return true;
-    }
+                          KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return L"C:\\Program Files";
     wchar_t value[kFolderBytes / sizeof(wchar_t) + 1] = {};
     DWORD type = 0;
     DWORD bytes = kFolderBytes;
@@ -128,34 +80,32 @@ bool InstallFolder(wchar_t* folder, size_t size) {
                                        reinterpret_cast<BYTE*>(value), &bytes);
     reg.RegCloseKey(key);
     if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
-        return false;
+        return std::wstring();
     // A registry string need not end in a zero: end it at what was stored.
     if (bytes > kFolderBytes)
         bytes = kFolderBytes;
     value[bytes / sizeof(wchar_t)] = L'\0';
-    size_t length = std::wcslen(value);
-    if (length == 0 || length + 1 > size)
-        return false;
-    std::wmemcpy(folder, value, length + 1);
-    return true;
+    if (type == REG_SZ)
+        return value;
+    wchar_t expanded[MAX_PATH + 1] = {};
+    DWORD length = ExpandEnvironmentStringsW(value, expanded, MAX_PATH);
+    return length > 0 && length <= MAX_PATH ? std::wstring(expanded) : std::wstring();
 }
 
 } // namespace
 
+// Only places an administrator controls: the system folder, then the
+// maker's install folder under Program Files. Never the program's folder,
+// the current directory or PATH, which a user may be able to write.
 HMODULE LoadPortHandlerLibrary() {
-    NoCurrentDirectorySearch safeSearch;
-    for (const std::wstring& folder : SearchFolders())
-        if (HMODULE library = LoadFromFolder(folder, kLibraryName))
-            return library;
-    wchar_t folder[kFolderBytes / sizeof(wchar_t) + 1] = {};
-    if (!InstallFolder(folder, sizeof folder / sizeof folder[0]))
+    if (HMODULE library = LoadFromSystemFolder())
+        return library;
+    std::wstring folder = ProgramFilesFolder();
+    if (!IsLocalAbsoluteFolder(folder))
         return nullptr;
-    wchar_t path[MAX_PATH + 64] = {};
-    if (std::wcslen(folder) + std::wcslen(kInstalledPath) + 1 > sizeof path / sizeof path[0])
-        return nullptr;
-    std::wcscpy(path, folder);
-    std::wcscat(path, kInstalledPath);
-    return ::LoadLibraryW(path);
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
+        folder.pop_back();
+    return LoadByFullPath(folder + kInstalledPath);
 }
 
 EntryPoints TakeEntryPoints(HMODULE library) {

@@ -46,9 +46,9 @@ constexpr int32_t kGetProperty = 0x4007000B;    // input: property name
 constexpr int32_t kLockTimeoutMs = 2000;
 constexpr int32_t kListSize = 1024;
 
-// Loads the library by name (the normal search without the current
-// directory), else from the installed folder under "ProgramFilesDir".
-// Null when neither loads.
+// Loads the library from the system folder, else from the maker's folder
+// under the Program Files folder that "ProgramFilesDir" names, each by its
+// full path. Null when neither loads.
 HMODULE LoadPortHandlerLibrary();
 EntryPoints TakeEntryPoints(HMODULE library);
 

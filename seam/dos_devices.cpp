@@ -1,5 +1,7 @@
 #include "seam/dos_devices.h"
 
+#include "seam/library_search.h"
+
 #include <utility>
 
 namespace seam {
@@ -10,7 +12,7 @@ namespace {
 // linked, so a system without them degrades to a failed call.
 template <class Fn, class... Args> auto CallKernel32(const char* name, Args... args) {
     using Result = decltype(std::declval<Fn>()(args...));
-    HMODULE kernel = ::LoadLibraryA("KERNEL32.DLL");
+    HMODULE kernel = LoadSystemLibrary("KERNEL32.DLL");
     if (!kernel)
         return Result{};
     Result result{};

@@ -1,5 +1,7 @@
 #include "seam/setup_api.h"
 
+#include "seam/library_search.h"
+
 #include <mutex>
 
 namespace seam {
@@ -24,10 +26,10 @@ SetupApi SetupApi::Real() {
                                 DWORD flags) -> HDEVINFO {
         {
             std::lock_guard<std::mutex> hold(libraryLock);
-            // SETUPAPI is a known system library, so the bare name resolves
-            // to the system folder, never to the current directory.
+            // From the system folder by its full path: never whatever a
+            // search by name might find first.
             if (!library)
-                library = ::LoadLibraryA("SETUPAPI.DLL");
+                library = LoadSystemLibrary("SETUPAPI.DLL");
         }
         auto fn = Entry<HDEVINFO(WINAPI*)(const GUID*, PCSTR, HWND, DWORD)>("SetupDiGetClassDevsA");
         return fn ? fn(guid, enumerator, parent, flags) : nullptr;

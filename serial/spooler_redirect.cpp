@@ -13,8 +13,12 @@
 namespace {
 
 constexpr DWORD kTargetListSize = 4160;
-const char kSpoolerPipe[] = "\\Device\\NamedPipe\\Spooler\\";
-constexpr size_t kSpoolerPipeLength = sizeof(kSpoolerPipe) - 1; // 26
+const char kPipes[] = "\\Device\\NamedPipe\\";
+constexpr size_t kPipesLength = sizeof(kPipes) - 1;
+// A device this process opens can only identify it to the server behind
+// the name, never act as it: the name might lead to a pipe that another
+// account made.
+constexpr DWORD kNoImpersonation = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
 
 // A target list as the system returns it, with two spare NULs so that a list
 // cut off at the buffer's end still ends in a terminated, empty entry.
@@ -30,13 +34,18 @@ TargetList QueryTargets(const char* dosName) {
     return list;
 }
 
-// The first entry that is not a spooler pipe, or null when the list holds
-// only those.
+// A named pipe (the spooler's, or one anybody may create) is never a port.
+bool IsPipe(const char* target) {
+    return _strnicmp(target, kPipes, kPipesLength) == 0;
+}
+
+// The first entry that is not a pipe, or null when the list holds only
+// those.
 const char* FirstDeviceTarget(const TargetList& list) {
     const char* entry = list.Text;
     const char* end = list.Text + list.Size;
     while (entry < end && *entry) {
-        if (std::strncmp(entry, kSpoolerPipe, kSpoolerPipeLength) != 0)
+        if (!IsPipe(entry))
             return entry;
         entry += strnlen(entry, end - entry) + 1;
     }
@@ -52,7 +61,15 @@ std::map<std::string, std::string>& DefinedTargets() {
 
 HANDLE OpenDevice(const char* path, DWORD attributes) {
     return seam::Files().CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                     attributes, nullptr);
+                                     attributes | kNoImpersonation, nullptr);
+}
+
+// Whether the DOS name itself leads to a pipe now: its newest target.
+bool NameLeadsToPipe(const char* dosName) {
+    if (!HasSpoolerRedirect())
+        return false;
+    TargetList list = QueryTargets(dosName);
+    return list.Size > 0 && IsPipe(list.Text);
 }
 
 // Under Wine a port registered under its Ports key lists a \Device\SerialN
@@ -123,6 +140,10 @@ HANDLE OpenPortDevice(const char* dosName, const char* alias, DWORD attributes) 
         if (device != INVALID_HANDLE_VALUE || PortIsHeld(GetLastError()))
             return device;
         std::snprintf(path, sizeof(path), "\\\\.\\%s", dosName);
+    }
+    if (NameLeadsToPipe(dosName)) {
+        SetLastError(ERROR_FILE_NOT_FOUND); // no port behind the name
+        return INVALID_HANDLE_VALUE;
     }
     return OpenDevice(path, attributes);
 }

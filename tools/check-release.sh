@@ -4,7 +4,9 @@
 # Each program: PE32 for i386 (PE32+ for x86-64 in a -win64 archive), GUI
 # for didezir.exe and console for the others, imports only from DLLs that
 # come with Windows, no debug information but a link to its debug file, and
-# a version resource that names VERSION. didezir.exe also carries its
+# a version resource that names VERSION, and ASLR and DEP asked for in its
+# optional header (high-entropy ASLR too for x86-64), with its relocations
+# kept so that the loader can move it. didezir.exe also carries its
 # manifest (common controls v6, highestAvailable); README.txt has Windows
 # line endings.
 set -eu
@@ -41,6 +43,22 @@ windows_dll() {
     esac
 }
 
+# DllCharacteristics of the optional header: 0x40 DYNAMIC_BASE (ASLR),
+# 0x100 NX_COMPAT (DEP), 0x20 HIGH_ENTROPY_VA; file characteristic 0x1 is
+# "relocations stripped", which leaves ASLR nothing to move the program with.
+check_mitigations() {
+    program=$1 headers=$2
+    dllchars=$(echo "$headers" | sed -n 's/^DllCharacteristics[[:space:]]*\([0-9a-fA-F]*\)$/\1/p')
+    filechars=$(echo "$headers" | sed -n 's/^Characteristics 0x\([0-9a-fA-F]*\)$/\1/p')
+    dllchars=$((0x${dllchars:-0})) filechars=$((0x${filechars:-1}))
+    [ $((dllchars & 0x40)) != 0 ] || fail "$program.exe lacks ASLR (no DYNAMIC_BASE)"
+    [ $((dllchars & 0x100)) != 0 ] || fail "$program.exe lacks DEP (no NX_COMPAT)"
+    [ "$arch" = i686 ] || [ $((dllchars & 0x20)) != 0 ] ||
+        fail "$program.exe lacks high-entropy ASLR (no HIGH_ENTROPY_VA)"
+    [ $((filechars & 0x1)) = 0 ] ||
+        fail "$program.exe has its relocations stripped: ASLR cannot move it"
+}
+
 check_program() {
     exe=$1 program=$(basename "$1" .exe) subsystem=$2
     headers=$("$arch-w64-mingw32-objdump" -f -p -h "$exe")
@@ -50,6 +68,7 @@ check_program() {
         windows_dll "$dll" || fail "$program.exe needs $dll, which Windows does not bring"
     done
     if echo "$headers" | grep -q ' \.debug_'; then fail "$program.exe still carries debug information"; fi
+    check_mitigations "$program" "$headers"
     echo "$headers" | grep -q ' \.gnu_debuglink' || fail "$program.exe does not name its debug file"
 
     resources=$("$arch-w64-mingw32-windres" --input-format=coff -O rc -i "$exe")

@@ -2,6 +2,7 @@
 
 #include "app/cli/model_names.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -27,6 +28,26 @@ size_t Utf8SequenceLength(const std::string& text, size_t i) {
         (b == 0xF0 && second < 0x90) || (b == 0xF4 && second >= 0x90))
         return 0;
     return length;
+}
+
+// The code point of the valid UTF-8 sequence of this length at text[i].
+uint32_t CodePoint(const std::string& text, size_t i, size_t length) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    if (length == 1)
+        return byte(0);
+    uint32_t cp = byte(0) & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k)
+        cp = (cp << 6) | (byte(k) & 0x3F);
+    return cp;
+}
+
+// Characters that are text to UTF-8 but steer a console as the C0 controls
+// do: the C1 controls, and the bidirectional formatting characters that
+// reorder what follows them on the line (a name could make a failure look
+// like "ok").
+bool SteersTheConsole(uint32_t cp) {
+    return (cp >= 0x80 && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
+           (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
 }
 
 std::string ModelJson(int model) {
@@ -76,6 +97,26 @@ std::string JsonString(const std::string& utf8) {
     return out + "\"";
 }
 
+std::string HumanString(const std::string& utf8) {
+    std::string json = JsonString(utf8);
+    std::string out;
+    for (size_t i = 0; i < json.size();) {
+        size_t length = Utf8SequenceLength(json, i);
+        if (length == 0)
+            length = 1; // not reached: the literal is valid UTF-8
+        uint32_t cp = CodePoint(json, i, length);
+        if (SteersTheConsole(cp)) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(cp));
+            out += escaped;
+        } else {
+            out.append(json, i, length);
+        }
+        i += length;
+    }
+    return out;
+}
+
 std::string JsonLine(const TargetResult& r) {
     return "{\"target\":" + JsonString(r.Target) + ",\"op\":" + JsonString(CommandName(r.Op)) +
            ",\"ok\":" + (r.Ok ? "true" : "false") + ",\"model\":" + ModelJson(r.Model) +
@@ -89,7 +130,7 @@ std::string HumanLine(const TargetResult& r, size_t targetWidth) {
     std::snprintf(time, sizeof time, "%lld.%02lld s", r.Ms / 1000, r.Ms % 1000 / 10);
     return Padded(r.Target, targetWidth) + "  " + Padded(r.Ok ? "ok" : "FAILED", 6) + "  " +
            Padded(model ? model : "-", 11) + "  " +
-           Padded(r.HasName ? JsonString(r.Name) : "-", 14) + "  " + Padded(time, 8) + "  " +
+           Padded(r.HasName ? HumanString(r.Name) : "-", 14) + "  " + Padded(time, 8) + "  " +
            r.Message;
 }
 
@@ -101,7 +142,7 @@ std::string JsonLine(const NicReport& n) {
 }
 
 std::string HumanLine(const NicReport& n) {
-    return Padded(n.Address, 15) + "  " + Mac(n.Mac) + "  " + Padded(JsonString(n.Name), 18) +
+    return Padded(n.Address, 15) + "  " + Mac(n.Mac) + "  " + Padded(HumanString(n.Name), 18) +
            "  hw " + Version(n.Hardware) + "  sw " + Version(n.Software) +
            (n.Extended ? "  extended" : "");
 }

@@ -42,3 +42,9 @@ std::string HumanLine(const NicReport& nic);
 // and control characters are escaped, so the output is always valid JSON
 // and safe on a terminal whatever a printer sent.
 std::string JsonString(const std::string& utf8);
+
+// A name as the human lines show it: the JSON literal, and escaped the same
+// way the C1 controls (U+0080-U+009F) and the bidirectional formatting
+// characters, which steer a console as the C0 controls do. A byte 0x80-0x9F
+// on its own is no UTF-8 and is U+FFFD already.
+std::string HumanString(const std::string& utf8);

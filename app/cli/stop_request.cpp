@@ -1,5 +1,6 @@
 #include "app/cli/stop_request.h"
 
+#include "app/services_as_found.h"
 #include "seam/clock.h"
 
 namespace stop_request {
@@ -18,16 +19,28 @@ int deferred = 0; // main thread only
 // How long a closing console waits for the main thread to tidy up; Windows
 // ends the process about 5 s after the close event whatever happens.
 constexpr DWORD kCloseGraceMs = 4500;
+// Of that, what starting the stopped services may take here.
+constexpr DWORD kCloseServicesMs = 4000;
+
+} // namespace
 
 BOOL WINAPI ConsoleHandler(DWORD kind) {
     SetEvent(event);
     if (kind == CTRL_C_EVENT || kind == CTRL_BREAK_EVENT)
         return TRUE; // handled: the main thread ends the run at its next sleep
     // Closing, logging off, shutting down: the process ends when this
-    // returns, so hold it while the main thread does the exit work.
-    ::Sleep(kCloseGraceMs);
+    // returns or the system's time is up. The main thread's exit work may be
+    // in the middle of a conversation, so the services are started from
+    // here, the spooler first, while the main thread closes the port.
+    const DWORD started = seam::TickCount();
+    services_as_found::StartStopped(kCloseServicesMs);
+    DWORD spent = seam::TicksSince(started);
+    if (spent < kCloseGraceMs)
+        seam::SleepMs(kCloseGraceMs - spent);
     return TRUE;
 }
+
+namespace {
 
 void RunFinish() {
     if (InterlockedExchange(&finishing, 1) != 0)

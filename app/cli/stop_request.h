@@ -37,6 +37,11 @@ class Deferred {
     Deferred& operator=(const Deferred&) = delete;
 };
 
+// The console handler Install registers. On a closing console it starts
+// the services this run stopped, the spooler first, before the system ends
+// the process.
+BOOL WINAPI ConsoleHandler(DWORD kind);
+
 // Sleeps ms on the main thread, or until a stop is requested (then runs the
 // OnStop function). Returns true when the time passed without a request.
 bool Sleep(DWORD ms);

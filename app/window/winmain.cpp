@@ -2,6 +2,7 @@
 // Port dialog under the application's message loop.
 #include "app/window/add_port_form.h"
 #include "app/window/main_form.h"
+#include "seam/library_search.h"
 #include "ui/application.h"
 
 #include <windows.h>
@@ -29,6 +30,7 @@ int RaiseRunningInstance() {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    seam::RestrictLibrarySearch();
     // Held until the process ends: its existence is the single-instance flag.
     HANDLE mutex = CreateMutexA(nullptr, FALSE, kMutexName);
     DWORD error = GetLastError();

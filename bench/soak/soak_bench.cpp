@@ -12,6 +12,7 @@
 #include "serial/install.h"
 #include "sim/net_printer.h"
 #include "sim/printer_engine.h"
+#include "tests/porthandler/installed_library.h"
 #include "tests/serial/pty_printer.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fake_setup_api.h"
@@ -221,6 +222,9 @@ int SoakUsb(int rounds) {
 }
 
 int SoakPortHandler(int rounds) {
+    // Loaded from where the maker's software installs it, as the transport
+    // looks for it.
+    InstalledLibrary installed(L"didezir-ph-soak");
     InstallPortHandlerTransport();
     PortInitialize(GetModuleHandleA(nullptr));
     int handle = PortCreate(PORT_PORT_HANDLER);

@@ -12,7 +12,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 
 using ::testing::ElementsAre;
 
@@ -69,7 +71,7 @@ TEST_F(MainLogicTest, StartUpStopsServicesAndSetsUpEveryPort) {
     EXPECT_TRUE(view.AllEnabled(true));
 }
 
-TEST_F(MainLogicTest, ServicesAreStoppedInOrderAndStartedInReverse) {
+TEST_F(MainLogicTest, ServicesAreStoppedInOrderAndStartedSpoolerFirst) {
     for (const char* name : kPortServices)
         scm.Services[name];
     logic.Construct();
@@ -77,10 +79,10 @@ TEST_F(MainLogicTest, ServicesAreStoppedInOrderAndStartedInReverse) {
 
     EXPECT_THAT(scm.Log, ElementsAre("stop spooler", "stop DraxoPOSPort", "stop DraxoLumet",
                                      "stop DRAXO_Port_Communication_Service",
-                                     "stop DRAXO_Port_Communication_Service_KVS",
+                                     "stop DRAXO_Port_Communication_Service_KVS", "start spooler",
                                      "start DRAXO_Port_Communication_Service_KVS",
                                      "start DRAXO_Port_Communication_Service", "start DraxoLumet",
-                                     "start DraxoPOSPort", "start spooler"));
+                                     "start DraxoPOSPort"));
     EXPECT_THAT(ScriptedPrinter::Destroyed, ElementsAre(5, 4, 3, 2, 1, 0));
     for (int type = 0; type < kPortTypeCount; ++type)
         EXPECT_EQ(nullptr, PortTable[type]);
@@ -101,11 +103,58 @@ TEST_F(MainLogicTest, ARunWithoutServiceControlTouchesNoService) {
     EXPECT_THAT(ScriptedPrinter::Destroyed, ElementsAre(5, 4, 3, 2, 1, 0));
 }
 
-TEST_F(MainLogicTest, AServiceStoppedBeforeStartIsRunningAfterExit) {
-    scm.Services["spooler"].State = SERVICE_STOPPED;
-    logic.Construct();
-    logic.Destroy();
-    EXPECT_EQ(DWORD(SERVICE_RUNNING), scm.Services["spooler"].State);
+// Each service as it was found before start-up, and as exit leaves it: what
+// an administrator stopped stays stopped; what was stopping when the utility
+// started was waited for, so it counts as taken down by this run.
+TEST_F(MainLogicTest, ExitLeavesEveryServiceAsStartUpFoundIt) {
+    const DWORD kStopped = SERVICE_STOPPED, kRunning = SERVICE_RUNNING,
+                kStopping = SERVICE_STOP_PENDING;
+    struct Row {
+        DWORD before;
+        DWORD after;
+        bool started; // whether exit asks for a start
+    } rows[] = {
+        // state before start-up, state after exit, started at exit
+        {kRunning, kRunning, true},
+        {kStopped, kStopped, false},
+        {kStopping, kRunning, true},
+    };
+    for (int i = 0; i < 5; ++i) {
+        for (const Row& r : rows) {
+            const char* name = kPortServices[i];
+            SCOPED_TRACE(std::string(name) + " found in state " + std::to_string(r.before));
+            FakeServiceManager found;
+            for (const char* other : kPortServices)
+                found.Services[other];
+            FakeService& s = found.Services[name];
+            s.State = r.before;
+            if (r.before == kStopping)
+                s.script = {kStopping, kStopping, kStopped}; // stops on its own
+            {
+                MainLogic run{view};
+                run.InstallMakers = PrinterPorts::Install;
+                run.Construct();
+                EXPECT_EQ(kStopped, s.State) << "stopped while the utility runs";
+                run.Destroy();
+            }
+            EXPECT_EQ(r.after, s.State);
+            EXPECT_EQ(r.started ? 1 : 0, s.StartRequests);
+            auto firstStart = std::find_if(found.Log.begin(), found.Log.end(), [](const std::string& l) {
+                return l.rfind("start ", 0) == 0;
+            });
+            ASSERT_NE(found.Log.end(), firstStart);
+            EXPECT_EQ(i == 0 && !r.started ? "start DRAXO_Port_Communication_Service_KVS"
+                                           : "start spooler",
+                      *firstStart)
+                << "the spooler first";
+            for (const char* other : kPortServices) {
+                if (other != name) {
+                    EXPECT_EQ(kRunning, found.Services[other].State) << other;
+                }
+            }
+            EXPECT_EQ(0, found.Open);
+        }
+    }
 }
 
 TKVCCC* MakeNothingButThrow(int) {

@@ -21,6 +21,8 @@ TEST(ControlPortService, DrivesTheServiceOrLeavesIt) {
         int result;
         int requests;
         long long minMs, maxMs; // fake time spent
+        std::vector<DWORD> before = {}; // states it goes through on its own
+        bool stoppedHere = false;       // a stop that took it down
     };
     const Row rows[] = {
         // what, action, state, script, request fails, result, requests, time
@@ -32,7 +34,9 @@ TEST(ControlPortService, DrivesTheServiceOrLeavesIt) {
          1,
          1,
          1000,
-         1000},
+         1000,
+         {},
+         true},
         {"already stopped", ServiceStop, kStopped, {}, false, 1, 0, 0, 0},
         {"stop refused", ServiceStop, kRunning, {}, true, 0, 1, 0, 0},
         {"still running is asked again",
@@ -43,8 +47,20 @@ TEST(ControlPortService, DrivesTheServiceOrLeavesIt) {
          1,
          2,
          500,
-         500},
-        {"stuck stopping", ServiceStop, kRunning, {kStopPending}, false, 0, 1, 21000, 21500},
+         500,
+         {},
+         true},
+        {"stuck stopping",
+         ServiceStop,
+         kRunning,
+         {kStopPending},
+         false,
+         0,
+         1,
+         21000,
+         21500,
+         {},
+         true},
         {"paused while stopping",
          ServiceStop,
          kRunning,
@@ -53,8 +69,21 @@ TEST(ControlPortService, DrivesTheServiceOrLeavesIt) {
          0,
          1,
          500,
-         500},
-        {"already stop-pending", ServiceStop, kStopPending, {}, false, 0, 0, 0, 0},
+         500,
+         {},
+         true},
+        {"already stop-pending is waited for",
+         ServiceStop,
+         kStopPending,
+         {},
+         false,
+         1,
+         0,
+         500,
+         500,
+         {kStopPending, kStopPending, kStopped},
+         true},
+        {"stuck stop-pending", ServiceStop, kStopPending, {}, false, 0, 0, 21000, 21500, {}, true},
         {"start-pending left alone", ServiceStop, kStartPending, {}, false, 0, 0, 0, 0},
         {"starts", ServiceStart, kStopped, {kStartPending, kRunning}, false, 1, 1, 500, 500},
         {"already running", ServiceStart, kRunning, {}, false, 1, 0, 0, 0},
@@ -70,7 +99,25 @@ TEST(ControlPortService, DrivesTheServiceOrLeavesIt) {
          500},
         {"stuck starting", ServiceStart, kStopped, {kStartPending}, false, 0, 1, 21000, 21500},
         {"paused is left alone", ServiceStart, kPaused, {}, false, 0, 0, 0, 0},
-        {"stop-pending is left alone", ServiceStart, kStopPending, {}, false, 0, 0, 0, 0},
+        {"stop-pending is started once stopped",
+         ServiceStart,
+         kStopPending,
+         {kStartPending, kRunning},
+         false,
+         1,
+         1,
+         1000,
+         1000,
+         {kStopPending, kStopped}},
+        {"stuck stop-pending is not started",
+         ServiceStart,
+         kStopPending,
+         {},
+         false,
+         0,
+         0,
+         21000,
+         21500},
     };
     for (const Row& r : rows) {
         testing_support::FakeClock clock;
@@ -79,9 +126,12 @@ TEST(ControlPortService, DrivesTheServiceOrLeavesIt) {
         s.State = r.state;
         s.AfterStop = s.AfterStart = r.script;
         s.ControlFails = s.StartFails = r.requestFails;
+        s.script = r.before;
         long long start = clock.NowMs();
 
-        EXPECT_EQ(r.result, ControlPortService(r.action, "DraxoLumet")) << r.what;
+        bool stoppedHere = !r.stoppedHere;
+        EXPECT_EQ(r.result, ControlPortService(r.action, "DraxoLumet", &stoppedHere)) << r.what;
+        EXPECT_EQ(r.stoppedHere, stoppedHere) << r.what;
         EXPECT_EQ(r.requests, r.action == ServiceStop ? s.StopRequests : s.StartRequests) << r.what;
         EXPECT_EQ(0, r.action == ServiceStop ? s.StartRequests : s.StopRequests) << r.what;
         EXPECT_GE(clock.NowMs() - start, r.minMs) << r.what;

@@ -136,23 +136,28 @@ TEST_F(SerialEndToEnd, ARefusedModelIsReported) {
 }
 
 // The redirect around the system's own DOS names and devices: the DOS name
-// lists the spooler's pipe first, as on a PC whose spooler serves the port,
-// then the targets the system gives it. The alias calls are recorded and
-// answered, never passed on (under 32-bit Wine they overrun its stack). Under
-// Wine nothing reaches them and the port opens by its own name. Elsewhere the
-// alias is defined and tried first; it does not open here (the system never
-// saw it), so the port's own name follows, and the next conversation removes
-// the alias by its exact target before defining it again.
+// may list the spooler's pipe first, as on a PC whose spooler serves the
+// port, then the targets the system gives it. The alias calls are recorded
+// and answered, never passed on (under 32-bit Wine they overrun its stack).
+// Under Wine nothing reaches them and the port opens by its own name.
+// Elsewhere the alias is defined to the first target that is no pipe and
+// tried first; it does not open here (the system never saw it), so the
+// port's own name follows unless that name leads to the pipe, which is never
+// opened as a port. The next conversation removes the alias by its exact
+// target before defining it again.
 TEST_F(SerialEndToEnd, UnderWineNoAliasIsDefinedOrRemovedAndThePortOpensByItsName) {
     struct Row {
         bool parallel;
         bool wine;
+        bool pipeFirst;
     } rows[] = {
-        // port kind, what the Wine check answers
-        {false, true},
-        {false, false},
-        {true, true},
-        {true, false},
+        // port kind, what the Wine check answers, the spooler's pipe listed first
+        {false, true, true},
+        {false, false, false},
+        {false, false, true},
+        {true, true, true},
+        {true, false, false},
+        {true, false, true},
     };
     const seam::DosDevices realDos = seam::DosDevices::Real();
     const seam::DeviceFiles realFiles = seam::DeviceFiles::Real();
@@ -160,7 +165,8 @@ TEST_F(SerialEndToEnd, UnderWineNoAliasIsDefinedOrRemovedAndThePortOpensByItsNam
         const std::string host = row.parallel ? "LPT" + std::to_string(HostLptNumber())
                                               : "COM" + std::to_string(HostComNumber());
         const std::string alias = row.parallel ? "LptPortName" : "ComPortName";
-        const std::string label = host + (row.wine ? " under Wine" : " on Windows");
+        const std::string label = host + (row.wine ? " under Wine" : " on Windows") +
+                                  (row.pipeFirst ? ", the spooler's pipe first" : "");
         char systemTargets[4160] = {};
         ASSERT_NE(0u, realDos.QueryDosDeviceA(host.c_str(), systemTargets, sizeof(systemTargets)))
             << label;
@@ -171,7 +177,7 @@ TEST_F(SerialEndToEnd, UnderWineNoAliasIsDefinedOrRemovedAndThePortOpensByItsNam
         dos->RunsUnderWine = [&] { return row.wine; };
         dos->QueryDosDeviceA = [&](LPCSTR name, LPSTR targets, DWORD size) -> DWORD {
             std::string pipe = "\\Device\\NamedPipe\\Spooler\\" + host;
-            if (host != name || size <= pipe.size() + 1)
+            if (!row.pipeFirst || host != name || size <= pipe.size() + 1)
                 return realDos.QueryDosDeviceA(name, targets, size);
             std::memcpy(targets, pipe.c_str(), pipe.size() + 1);
             DWORD rest = static_cast<DWORD>(size - pipe.size() - 1);
@@ -200,12 +206,21 @@ TEST_F(SerialEndToEnd, UnderWineNoAliasIsDefinedOrRemovedAndThePortOpensByItsNam
             SetUp(); // selects the COM entry again
         logic->GetButtonClick();
         logic->PrintButtonClick();
+        const bool refused = !row.wine && row.pipeFirst;
         ASSERT_EQ(2u, messages.Shown.size()) << label;
-        EXPECT_EQ("Getting information was successful.", messages.Shown[0].Text) << label;
-        EXPECT_EQ("Test print was successful.", messages.Shown[1].Text) << label;
-        const std::string line = kIdentify + kReadModel + kReadName + kIdentify + kTestText;
-        EXPECT_TRUE(printer->WaitReceived(line.size(), 2000)) << label;
-        EXPECT_EQ(line, printer->Received()) << label;
+        if (refused) {
+            EXPECT_EQ("This utility can't open communication port.", messages.Shown[0].Text)
+                << label;
+            EXPECT_EQ("This utility can't open communication port.", messages.Shown[1].Text)
+                << label;
+            EXPECT_EQ("", printer->Received()) << label;
+        } else {
+            EXPECT_EQ("Getting information was successful.", messages.Shown[0].Text) << label;
+            EXPECT_EQ("Test print was successful.", messages.Shown[1].Text) << label;
+            const std::string line = kIdentify + kReadModel + kReadName + kIdentify + kTestText;
+            EXPECT_TRUE(printer->WaitReceived(line.size(), 2000)) << label;
+            EXPECT_EQ(line, printer->Received()) << label;
+        }
 
         const std::string own = "\\\\.\\" + host, viaAlias = "\\\\.\\" + alias;
         if (row.wine) {
@@ -217,7 +232,10 @@ TEST_F(SerialEndToEnd, UnderWineNoAliasIsDefinedOrRemovedAndThePortOpensByItsNam
                 std::vector<std::string>({define, "remove " + alias + " -> " + target, define}),
                 aliasCalls)
                 << label;
-            EXPECT_EQ(std::vector<std::string>({viaAlias, own, viaAlias, own}), opened) << label;
+            EXPECT_EQ(refused ? std::vector<std::string>({viaAlias, viaAlias})
+                              : std::vector<std::string>({viaAlias, own, viaAlias, own}),
+                      opened)
+                << label;
         }
         RemovePortAlias(alias.c_str()); // the next row starts with no alias known
     }

@@ -71,9 +71,13 @@ TEST(ServiceControl, AServiceStuckStoppingIsGivenUpAfterAbout21Seconds) {
     EXPECT_GE(spent, 21000);
     EXPECT_LE(spent, 21500);
     EXPECT_EQ(DWORD(SERVICE_STOP_PENDING), StateOf("DidezirLingeringService"));
-    EXPECT_EQ(0, ControlPortService(ServiceStop, "DidezirLingeringService"))
-        << "a service already stopping is left alone";
-    EXPECT_TRUE(service.WaitFor(SERVICE_STOPPED));
+    // Still stopping: waited for (in real time, it lingers 1.5 s), and so
+    // taken down by this call.
+    bool stoppedHere = false;
+    EXPECT_EQ(1, ControlPortService(ServiceStop, "DidezirLingeringService", &stoppedHere))
+        << "a service already stopping is waited for";
+    EXPECT_TRUE(stoppedHere);
+    EXPECT_EQ(DWORD(SERVICE_STOPPED), StateOf("DidezirLingeringService"));
 }
 
 } // namespace

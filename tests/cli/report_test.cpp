@@ -73,6 +73,41 @@ TEST(Report, StringsAreAlwaysValidJson) {
         EXPECT_EQ(r.json, JsonString(r.text)) << r.text;
 }
 
+// What a printer or a spoofed discovery answer names itself reaches the
+// console with nothing in it that moves or reorders the line. The names are
+// the printer's 8-bit text converted to UTF-8: a C1 control arrives encoded
+// (U+0085 is C2 85), a lone byte 0x80-0x9F is no UTF-8 at all.
+TEST(Report, HumanNamesEscapeWhatSteersTheConsole) {
+    struct Row {
+        std::string text, shown;
+    };
+    // UTF-8 in, as the human line shows it
+    const Row rows[] = {
+        {"esc\x1b[2J", "\"esc\\u001b[2J\""},
+        {"nel\xc2\x85 csi\xc2\x9b", "\"nel\\u0085 csi\\u009b\""},
+        {"c1 \xc2\x80 \xc2\x9f", "\"c1 \\u0080 \\u009f\""},
+        {"raw \x85\x9b", "\"raw \\ufffd\\ufffd\""},
+        {"KO\xe2\x80\xae ko", "\"KO\\u202e ko\""},
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad",
+         "\"\\u202a\\u202b\\u202c\\u202d\""},
+        {"\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\"\\u200e\\u200f\\u061c\""},
+        {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+         "\"\\u2066\\u2067\\u2068\\u2069\""},
+        // Neighbours that are plain text stay as they are.
+        {"\xc2\xa0\xc3\xa9\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xa5\xe2\x82\xac",
+         "\"\xc2\xa0\xc3\xa9\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xa5\xe2\x82\xac\""},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.shown, HumanString(r.text)) << r.shown;
+
+    TargetResult spoofed = GetResult();
+    spoofed.Name = "\xe2\x80\xaeKO";
+    EXPECT_NE(std::string::npos, HumanLine(spoofed, 10).find("\"\\u202eKO\""));
+    NicReport nic;
+    nic.Name = "NQ\xc2\x9b" "2J";
+    EXPECT_NE(std::string::npos, HumanLine(nic).find("\"NQ\\u009b2J\""));
+}
+
 TEST(Report, HumanLineHasTargetResultModelNameAndTime) {
     EXPECT_EQ("10.0.0.5    ok      KV-X7310IV   \"KV-X7310IV\"    1.23 s    "
               "Getting information was successful.",

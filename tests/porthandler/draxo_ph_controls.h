@@ -10,8 +10,8 @@
 class DraxoControls {
   public:
     // The module the transport loaded; null when none is loaded under that
-    // file name.
-    explicit DraxoControls(const wchar_t* fileName = L"DraxoPH.dll")
+    // file name (by default the name it is installed under).
+    explicit DraxoControls(const wchar_t* fileName = L"DLumet.dll")
         : module_(GetModuleHandleW(fileName)) {}
 
     bool Loaded() const { return module_ != nullptr; }

@@ -1,9 +1,10 @@
-// The port-handler transport over the stand-in library DraxoPH.dll, which
-// lies beside this program and is loaded through the real loader.
+// The port-handler transport over the stand-in library, installed where the
+// maker's software puts it and loaded through the real loader.
 #include "port/transport_makers.h"
 #include "porthandler/install.h"
 #include "porthandler/kvph.h"
 #include "tests/porthandler/draxo_ph_controls.h"
+#include "tests/porthandler/installed_library.h"
 #include "tests/porthandler/port_config.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,10 @@ namespace {
 
 class PortHandlerTest : public ::testing::Test {
   protected:
-    PortHandlerTest() : controls(L"DraxoPH.dll") {}
-
     void SetUp() override {
-        ASSERT_TRUE(transport.HasLibrary()) << "DraxoPH.dll was not loaded beside the program";
+        transport.LoadLibraryOnce();
+        controls = DraxoControls();
+        ASSERT_TRUE(transport.HasLibrary()) << "the installed library was not loaded";
         ASSERT_TRUE(controls.Loaded());
     }
 
@@ -49,6 +50,7 @@ class PortHandlerTest : public ::testing::Test {
         return text;
     }
 
+    InstalledLibrary installed;
     TKVPH transport{PORT_PORT_HANDLER};
     DraxoControls controls;
 };
@@ -134,6 +136,7 @@ TEST_F(PortHandlerTest, PortNameLookedUpInTheLibraryList) {
     };
     for (const auto& c : cases) {
         TKVPH fresh{PORT_PORT_HANDLER};
+        fresh.LoadLibraryOnce();
         DraxoControls library;
         library.SetPorts(c.listed);
         library.TakeJournal();
@@ -142,6 +145,24 @@ TEST_F(PortHandlerTest, PortNameLookedUpInTheLibraryList) {
         EXPECT_STREQ(c.name, fresh.PortName()) << "port " << c.port;
         EXPECT_EQ(L"Open pipe://KV|Ioctl 40070002 0|Close pipe://KV", library.TakeJournal());
     }
+}
+
+// Configured before anything used the library (as at start-up): the record
+// is kept and the list is asked for once the first Open has loaded it.
+TEST_F(PortHandlerTest, APortNameLookUpBeforeTheLibraryIsLoadedWaitsForOpen) {
+    TKVPH fresh{PORT_PORT_HANDLER};
+    controls.SetPorts(L"A|LONGERNAME7|MID");
+    controls.TakeJournal();
+    PORTCONFIG config = PortHandlerConfig(0, 2);
+    EXPECT_EQ(1, fresh.SetConfig(&config));
+    EXPECT_STREQ(L"QRNPRT001", fresh.PortName());
+    EXPECT_EQ(L"", controls.TakeJournal()) << "nothing asked before Open";
+    EXPECT_EQ(1, fresh.Open());
+    EXPECT_STREQ(L"MID", fresh.PortName());
+    std::wstring journal = controls.TakeJournal();
+    EXPECT_EQ(0u, journal.find(L"Open pipe://KV|Ioctl 40070002 0|Close pipe://KV|Open pipe://KV/MID"))
+        << std::string(journal.begin(), journal.end());
+    fresh.Close();
 }
 
 TEST_F(PortHandlerTest, PortNameListOverTcpAndAFailedListOpen) {

@@ -68,6 +68,47 @@ sound_folder
 cp "$needs_dll" "$tmp/pack/extra.exe"
 check "a program that needs a DLL Windows lacks" "$name" "extra.exe needs libnot_windows.dll"
 
+# unmitigate FILE WHAT: leaves the program's PE headers as a link without
+# that mitigation would have: "aslr", "dep" and "high-entropy" clear their
+# bit of the optional header's DllCharacteristics, "relocs" sets
+# "relocations stripped" in the file header's Characteristics.
+unmitigate() {
+    python3 - "$1" "$2" <<'PY'
+import struct, sys
+path, what = sys.argv[1], sys.argv[2]
+data = bytearray(open(path, "rb").read())
+pe = struct.unpack_from("<I", data, 0x3C)[0]
+file_characteristics = pe + 4 + 18
+dll_characteristics = pe + 4 + 20 + 70  # the same place in PE32 and PE32+
+offset = file_characteristics if what == "relocs" else dll_characteristics
+value = struct.unpack_from("<H", data, offset)[0]
+if what == "relocs":
+    value |= 0x0001
+else:
+    value &= ~{"aslr": 0x0040, "dep": 0x0100, "high-entropy": 0x0020}[what]
+struct.pack_into("<H", data, offset, value)
+open(path, "wb").write(data)
+PY
+}
+
+sound_folder
+unmitigate "$tmp/pack/didezir.exe" aslr
+check "didezir.exe without ASLR" "$name" "didezir.exe lacks ASLR"
+
+sound_folder
+unmitigate "$tmp/pack/printersim.exe" dep
+check "printersim.exe without DEP" "$name" "printersim.exe lacks DEP"
+
+sound_folder
+unmitigate "$tmp/pack/didezir.exe" relocs
+check "didezir.exe with its relocations stripped" "$name" "didezir.exe has its relocations stripped"
+
+if [ "$arch" = x86_64 ]; then
+    sound_folder
+    unmitigate "$tmp/pack/didezir.exe" high-entropy
+    check "didezir.exe without high-entropy ASLR" "$name" "didezir.exe lacks high-entropy ASLR"
+fi
+
 sound_folder
 rm "$tmp/pack/printersim.exe"
 check "printersim.exe left out" "$name" "printersim.exe is missing"

@@ -276,4 +276,59 @@ TEST_F(DosRedirect, APortOpensByItsOwnNameWhereTheAliasDoesNot) {
     }
 }
 
+// A name that leads to a named pipe, the spooler's or one another account
+// made, is never opened as a port; every open lets the other end only
+// identify this process, never act as it.
+TEST_F(DosRedirect, APipeIsNeverOpenedAsAPort) {
+    testing_support::FakeClock clock;
+    const DWORD kNoImpersonation = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
+    struct Row {
+        bool parallel;
+        const char* targets;
+        DWORD aliasError; // ERROR_SUCCESS: the alias opens
+        std::vector<std::string> opened;
+        int result;
+    } rows[] = {
+        // kind, targets of the DOS name, error opening the alias; paths
+        // tried, Open's result
+        {false, "\\Device\\NamedPipe\\Spooler\\COM1", ERROR_SUCCESS, {}, 0},
+        {false, "\\Device\\NamedPipe\\squatted", ERROR_SUCCESS, {}, 0},
+        {false, "\\device\\namedpipe\\squatted", ERROR_SUCCESS, {}, 0},
+        {false, "\\Device\\NamedPipe\\squatted|\\Device\\Serial0", ERROR_SUCCESS,
+         {"\\\\.\\ComPortName"}, 1},
+        // The alias does not open, and the own name leads to the pipe.
+        {false, "\\Device\\NamedPipe\\squatted|\\Device\\Serial0", ERROR_FILE_NOT_FOUND,
+         {"\\\\.\\ComPortName"}, 0},
+        {false, kSerial, ERROR_SUCCESS, {"\\\\.\\ComPortName"}, 1},
+        {true, "\\Device\\NamedPipe\\Spooler\\LPT1", ERROR_SUCCESS, {}, 0},
+        {true, "\\Device\\NamedPipe\\x|\\Device\\Parallel0", ERROR_FILE_NOT_FOUND,
+         {"\\\\.\\LptPortName"}, 0},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        const char* dosName = row.parallel ? "LPT1" : "COM1";
+        std::string label = std::string(dosName) + " " + row.targets;
+        dev.DosTargets = {{dosName, row.targets}};
+        dev.PathErrors.clear();
+        if (row.aliasError != ERROR_SUCCESS)
+            dev.PathErrors[row.parallel ? "\\\\.\\LptPortName" : "\\\\.\\ComPortName"] =
+                row.aliasError;
+        dev.OpenedPaths.clear();
+        dev.OpenFlags.clear();
+        PORTCONFIG config = {};
+        config.DirectIo = 1;
+        std::unique_ptr<TKVCCC> port;
+        if (row.parallel)
+            port.reset(new TKVLPT(1));
+        else
+            port.reset(new TKVCOM(0));
+        port->SetConfig(&config);
+        EXPECT_EQ(row.result, port->Open()) << label;
+        EXPECT_EQ(row.opened, dev.OpenedPaths) << label;
+        for (DWORD flags : dev.OpenFlags)
+            EXPECT_EQ(kNoImpersonation, flags & kNoImpersonation) << label;
+        port->Close();
+    }
+}
+
 } // namespace

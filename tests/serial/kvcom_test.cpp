@@ -67,7 +67,8 @@ TEST_F(ComDirect, OpenPreparesTheLineThenRaisesTheControlLines) {
     ASSERT_EQ(1, com.Open()) << "refused control lines must not fail the open";
     ASSERT_EQ(1u, dev.OpenedPaths.size());
     EXPECT_EQ("\\\\.\\COM3", dev.OpenedPaths[0]);
-    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL), dev.OpenFlags[0]);
+    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION),
+              dev.OpenFlags[0]);
     ASSERT_EQ(1u, dev.StatesSet.size());
     EXPECT_EQ(9600u, dev.StatesSet[0].BaudRate);
     EXPECT_EQ(0u, dev.StatesSet[0].fOutxDsrFlow);
@@ -348,7 +349,9 @@ TEST_F(ComDirect, DescriptorRunsThatClaimMoreThanCameStayInBounds) {
 TEST_F(Com, WorkerModeQueuesWritesReportsArrivalsAndCloseEndsBothWorkers) {
     Configure(0);
     ASSERT_EQ(1, com.Open());
-    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED), dev.OpenFlags[0]);
+    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT |
+                                 SECURITY_IDENTIFICATION),
+              dev.OpenFlags[0]);
     ASSERT_NE(nullptr, com.SendWorker);
     ASSERT_NE(nullptr, com.RecvWorker);
     EXPECT_TRUE(dev.Mask & EV_RXCHAR);

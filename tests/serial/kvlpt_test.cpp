@@ -94,7 +94,8 @@ TEST_F(LptDirect, OpenOpensTheDeviceOfTheCode) {
     }
     EXPECT_EQ(std::vector<std::string>({"\\\\.\\LPT1", "\\\\.\\KVLPT1", "\\\\.\\QRN_LPT2"}),
               dev.OpenedPaths);
-    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL), dev.OpenFlags[0]);
+    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION),
+              dev.OpenFlags[0]);
 }
 
 TEST_F(Lpt, AFailedOpenLeavesNothingOpen) {
@@ -193,7 +194,9 @@ TEST_F(LptDirect, BlockSizeLimits) {
 TEST_F(Lpt, WorkerModeDrainsWritesQueuesArrivalsAndCloseEndsBothWorkers) {
     Configure(0);
     ASSERT_EQ(1, lpt.Open());
-    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED), dev.OpenFlags[0]);
+    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT |
+                                 SECURITY_IDENTIFICATION),
+              dev.OpenFlags[0]);
     ASSERT_NE(nullptr, lpt.SendWorker);
     ASSERT_NE(nullptr, lpt.RecvWorker);
 

@@ -1,0 +1,35 @@
+# Exploit mitigations for every program, asked for explicitly rather than
+# left to the linker's defaults: the utility runs with the highest rights
+# the user has. ASLR (with relocations kept, so the loader can move the
+# program) and DEP always; 64-bit address space for ASLR on x86_64; stack
+# canaries and checked buffer calls where the toolchain links their run-time
+# support statically, as every program here is linked.
+add_link_options(-Wl,--dynamicbase -Wl,--nxcompat)
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    add_link_options(-Wl,--high-entropy-va)
+endif()
+
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_FLAGS "-O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2")
+set(CMAKE_REQUIRED_LINK_OPTIONS -static -static-libgcc -static-libstdc++)
+check_cxx_source_compiles([=[
+#include <cstdio>
+#include <cstring>
+int main(int argc, char** argv) {
+    char line[16];
+    std::strcpy(line, argc > 1 ? "" : "x");
+    std::snprintf(line, sizeof line, "%s", argv[0]);
+    return line[0];
+}
+]=] DIDEZIR_STATIC_STACK_CHECKS)
+unset(CMAKE_REQUIRED_FLAGS)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
+if(DIDEZIR_STATIC_STACK_CHECKS)
+    # On the link line too: that is where the driver adds the canary's
+    # run-time support (libssp), here linked static like everything else.
+    add_compile_options(-fstack-protector-strong)
+    add_link_options(-fstack-protector-strong)
+    add_compile_definitions(_FORTIFY_SOURCE=2)
+else()
+    message(STATUS "No static stack protector: programs are built without canaries")
+endif()
