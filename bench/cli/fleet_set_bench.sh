@@ -1,7 +1,9 @@
 #!/bin/sh
 # Benchmark (figures, not pass/fail): a Set of 1, 10 and 50 simulated
 # printers with didezir-cli.exe, the wall time of each against one Set, and
-# the CPU the tool (parent and workers) spends during the 75 s wait.
+# the CPU spent during the 75 s wait by the tool (parent and workers) and by
+# the Wine session's wineserver, which does the system's part of their work
+# (waits, messages, sockets): the two together are what the fleet costs.
 #   bench/cli/fleet_set_bench.sh BUILD_DIR [COUNTS...]
 # The printers are one native simulator in a private namespace, the tool
 # runs under Wine in another; both namespaces are removed at the end.
@@ -40,6 +42,21 @@ ip netns exec "$host_ns" "$run" "$prefix" "$cli" --version >/dev/null
 # The tool's processes show their Windows path: Z: and backslashes.
 windows_cli="Z:$(echo "$cli" | tr / '\\')"
 
+# CPU ticks (user + system) of the prefix's wineserver so far. Only the
+# bench's own programs run in this prefix.
+wineserver_cpu() {
+    total=0
+    for stat in /proc/[0-9]*/stat; do
+        pid=${stat#/proc/}
+        pid=${pid%/stat}
+        case "$(cat "/proc/$pid/comm" 2>/dev/null)" in wineserver*) ;; *) continue ;; esac
+        ( tr '\0' '\n' <"/proc/$pid/environ") 2>/dev/null | grep -qx "WINEPREFIX=$prefix" || continue
+        ticks=$(awk '{print $14 + $15}' "$stat" 2>/dev/null || echo 0)
+        total=$((total + ticks))
+    done
+    echo "$total"
+}
+
 # CPU ticks (user + system) of every process of this tool run so far.
 tool_cpu() {
     total=0
@@ -57,7 +74,7 @@ tool_cpu() {
 }
 
 model=III
-one=""
+one="" one_fleet=""
 for n in $counts; do
     targets=$(seq 1 "$n" | sed 's/^/10.232.1./' | tr '\n' ' ')
     start=$(date +%s.%N)
@@ -66,9 +83,9 @@ for n in $counts; do
     tool=$!
     # The wait runs from about 2 s to 77 s; sample 20 s to 70 s of it.
     sleep 20
-    cpu0=$(tool_cpu)
+    cpu0=$(tool_cpu) server0=$(wineserver_cpu)
     sleep 50
-    cpu1=$(tool_cpu)
+    cpu1=$(tool_cpu) server1=$(wineserver_cpu)
     wait "$tool" || true
     end=$(date +%s.%N)
     wall=$(awk "BEGIN {print $end - $start}")
@@ -77,8 +94,11 @@ for n in $counts; do
     [ "$ok" = "$n" ] || { echo "fleet_set: $((n - ok)) of $n failed:" >&2; cat "$work/out" "$work/err" >&2; }
     hz=$(getconf CLK_TCK)
     cpu=$(awk "BEGIN {print ($cpu1 - $cpu0) / $hz / 50 * 100}")
+    server=$(awk "BEGIN {print ($server1 - $server0) / $hz / 50 * 100}")
+    fleet=$(awk "BEGIN {print $cpu + $server}")
+    [ -z "$one_fleet" ] && one_fleet=$fleet
     ratio=$(awk "BEGIN {print $wall / $one}")
-    printf 'set of %2d printers: %6.1f s wall (%4.2f x one Set), %d ok, tool CPU during the wait %5.2f%% of a core\n' \
-        "$n" "$wall" "$ratio" "$ok" "$cpu"
+    printf 'set of %2d printers: %6.1f s wall (%4.2f x one Set), %d ok; CPU during the wait, %% of a core: tool %5.2f, wineserver %5.2f, together %5.2f (one printer: %5.2f)\n' \
+        "$n" "$wall" "$ratio" "$ok" "$cpu" "$server" "$fleet" "$one_fleet"
     [ $model = III ] && model=IV || model=III
 done

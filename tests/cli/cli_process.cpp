@@ -66,7 +66,7 @@ DWORD WINAPI DrainPipe(void* context) {
 
 } // namespace
 
-StartedProgram::StartedProgram(const std::string& program, const std::string& args)
+StartedProgram::StartedProgram(const std::string& program, const std::string& args, DWORD flags)
     : command_("\"" + program + "\" " + args) {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE outWrite, errWrite;
@@ -76,7 +76,7 @@ StartedProgram::StartedProgram(const std::string& program, const std::string& ar
     SetHandleInformation(errRead_, HANDLE_FLAG_INHERIT, 0);
     start_ = GetTickCount();
     // Only its pipes: the simulated printers' sockets must stay this process's.
-    started_ = StartChild(command_, outWrite, errWrite, Inherited, &process_);
+    started_ = StartChild(command_, outWrite, errWrite, Inherited, &process_, flags);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     // Leaked when a pipe never closes, so a stuck reader cannot touch freed memory.

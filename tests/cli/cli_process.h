@@ -33,7 +33,8 @@ CliRun RunProgram(const std::string& program, const std::string& args, DWORD tim
 // the workers it starts) meanwhile. program is UTF-8.
 class StartedProgram {
   public:
-    StartedProgram(const std::string& program, const std::string& args);
+    // flags: creation flags, e.g. CREATE_NEW_PROCESS_GROUP.
+    StartedProgram(const std::string& program, const std::string& args, DWORD flags = 0);
     ~StartedProgram();
     StartedProgram(const StartedProgram&) = delete;
     StartedProgram& operator=(const StartedProgram&) = delete;
