@@ -280,6 +280,33 @@ TEST_F(EthernetCli, AWorkerAskedToStopClosesItsConnectionAndSaysSo) {
               printer.TcpReceived());
 }
 
+// A worker whose parent draws no progress line sends none, and so sleeps
+// through Set's wait instead of waking for every step of it.
+TEST_F(EthernetCli, AWorkerSendsProgressOnlyWhenItsParentShowsIt) {
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE stop = CreateEventA(&inheritable, TRUE, FALSE, nullptr);
+    Inherited = {stop};
+    struct Row {
+        const char* address;
+        const char* option;
+        bool progress;
+    };
+    // printer, what the parent adds to the worker's line, progress records
+    const Row rows[] = {{"127.0.0.101", "", false}, {"127.0.0.102", " --worker-progress", true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.address);
+        Printer(r.address, sim::kModelV);
+        CliRun run = RunProgram(WarpedCliPath(),
+                                "--worker " + std::to_string(reinterpret_cast<uintptr_t>(stop)) +
+                                    " set --model IV " + r.address + r.option);
+        EXPECT_EQ(0u, run.Status) << run.Out;
+        EXPECT_EQ(r.progress, run.Out.find("progress ") != std::string::npos) << run.Out;
+        EXPECT_THAT(run.Out, HasSubstr("result 1 2 "));
+    }
+    Inherited.clear();
+    CloseHandle(stop);
+}
+
 // Nobody watches a scheduled run: one worker that never ends must not hold
 // the others, nor the run, for ever.
 TEST_F(EthernetCli, AFrozenWorkerFailsAtItsDeadlineWhileTheOthersSucceed) {
