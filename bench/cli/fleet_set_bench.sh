@@ -26,7 +26,10 @@ cleanup() {
     netns_pair_delete "$tag" "$prefix" /nonexistent
     rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+# A signal ends the run (the EXIT trap then cleans up) rather than only
+# cleaning up and going on.
+trap "exit 1" INT TERM
 
 # Wine's sockets live in the wineserver: one left running for this prefix
 # in another namespace would carry the tool's traffic there.
@@ -42,38 +45,34 @@ ip netns exec "$host_ns" "$run" "$prefix" "$cli" --version >/dev/null
 # The tool's processes show their Windows path: Z: and backslashes.
 windows_cli="Z:$(echo "$cli" | tr / '\\')"
 
-# CPU ticks (user + system) of the prefix's wineserver so far. Only the
-# bench's own programs run in this prefix.
-wineserver_cpu() {
-    total=0
-    for stat in /proc/[0-9]*/stat; do
-        pid=${stat#/proc/}
-        pid=${pid%/stat}
-        case "$(cat "/proc/$pid/comm" 2>/dev/null)" in wineserver*) ;; *) continue ;; esac
-        ( tr '\0' '\n' <"/proc/$pid/environ") 2>/dev/null | grep -qx "WINEPREFIX=$prefix" || continue
-        ticks=$(awk '{print $14 + $15}' "$stat" 2>/dev/null || echo 0)
-        total=$((total + ticks))
+# "pid ticks" (user + system) of the prefix's wineserver. Only the bench's
+# own programs run in this prefix.
+wineserver_ticks() {
+    for pid in $(pgrep wineserver); do
+        (tr '\0' '\n' <"/proc/$pid/environ") 2>/dev/null | grep -qx "WINEPREFIX=$prefix" || continue
+        awk '{print $1, $14 + $15}' "/proc/$pid/stat" 2>/dev/null || true
     done
-    echo "$total"
 }
 
-# CPU ticks (user + system) of every process of this tool run so far.
-tool_cpu() {
-    total=0
-    for stat in /proc/[0-9]*/stat; do
-        pid=${stat#/proc/}
-        pid=${pid%/stat}
-        case "$( (tr '\0' ' ' <"/proc/$pid/cmdline") 2>/dev/null)" in
-        *"$windows_cli"*) ;;
-        *) continue ;;
-        esac
-        ticks=$(awk '{print $14 + $15}' "$stat" 2>/dev/null || echo 0)
-        total=$((total + ticks))
+# "pid ticks" (user + system) for every process of this tool run.
+tool_ticks() {
+    for cmdline in $(grep -l -a -F "$windows_cli" /proc/[0-9]*/cmdline 2>/dev/null); do
+        pid=${cmdline#/proc/}
+        pid=${pid%/cmdline}
+        awk '{print $1, $14 + $15}' "/proc/$pid/stat" 2>/dev/null || true
     done
-    echo "$total"
+}
+
+# Ticks spent between two samples of "pid ticks" lines: each process's own
+# difference, so one that came or went between them counts only for what it
+# spent in between.
+ticks_delta() {
+    awk 'NR == FNR { before[$1] = $2; next } { total += $2 - before[$1] } END { print total + 0 }' \
+        "$1" "$2"
 }
 
 model=III
+window=40
 one="" one_fleet=""
 for n in $counts; do
     targets=$(seq 1 "$n" | sed 's/^/10.232.1./' | tr '\n' ' ')
@@ -81,11 +80,21 @@ for n in $counts; do
     ip netns exec "$host_ns" "$run" "$prefix" "$cli" set --model $model --json --parallel 64 \
         $targets >"$work/out" 2>"$work/err" &
     tool=$!
-    # The wait runs from about 2 s to 77 s; sample 20 s to 70 s of it.
-    sleep 20
-    cpu0=$(tool_cpu) server0=$(wineserver_cpu)
-    sleep 50
-    cpu1=$(tool_cpu) server1=$(wineserver_cpu)
+    # The wait begins a second or two after every worker has started (how
+    # long that takes depends on the machine's load) and lasts 75 s; sample
+    # 40 s of it from 10 s after the last worker came.
+    waited=0
+    while [ "$(tool_ticks | wc -l)" -lt $((n + 1)) ] && [ $waited -lt 600 ] &&
+        kill -0 "$tool" 2>/dev/null; do
+        sleep 0.2
+        waited=$((waited + 1))
+    done
+    sleep 10
+    tool_ticks >"$work/ticks0"
+    wineserver_ticks >"$work/server0"
+    sleep $window
+    tool_ticks >"$work/ticks1"
+    wineserver_ticks >"$work/server1"
     wait "$tool" || true
     end=$(date +%s.%N)
     wall=$(awk "BEGIN {print $end - $start}")
@@ -93,8 +102,10 @@ for n in $counts; do
     ok=$(grep -c '"ok":true' "$work/out" || true)
     [ "$ok" = "$n" ] || { echo "fleet_set: $((n - ok)) of $n failed:" >&2; cat "$work/out" "$work/err" >&2; }
     hz=$(getconf CLK_TCK)
-    cpu=$(awk "BEGIN {print ($cpu1 - $cpu0) / $hz / 50 * 100}")
-    server=$(awk "BEGIN {print ($server1 - $server0) / $hz / 50 * 100}")
+    ticks=$(ticks_delta "$work/ticks0" "$work/ticks1")
+    server_ticks=$(ticks_delta "$work/server0" "$work/server1")
+    cpu=$(awk "BEGIN {print $ticks / $hz / $window * 100}")
+    server=$(awk "BEGIN {print $server_ticks / $hz / $window * 100}")
     fleet=$(awk "BEGIN {print $cpu + $server}")
     [ -z "$one_fleet" ] && one_fleet=$fleet
     ratio=$(awk "BEGIN {print $wall / $one}")
