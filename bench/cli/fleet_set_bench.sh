@@ -42,7 +42,8 @@ sim=$!
 # A first run starts the prefix's Wine session, so no figure pays for it.
 ip netns exec "$host_ns" "$run" "$prefix" "$cli" --version >/dev/null
 
-# The tool's processes show their Windows path: Z: and backslashes.
+# Under Wine the tool's own process shows the path it was started with, its
+# workers their Windows path: Z: and backslashes.
 windows_cli="Z:$(echo "$cli" | tr / '\\')"
 
 # "pid ticks" (user + system) of the prefix's wineserver. Only the bench's
@@ -54,9 +55,14 @@ wineserver_ticks() {
     done
 }
 
-# "pid ticks" (user + system) for every process of this tool run.
+workers_running() {
+    grep -l -a -F "$windows_cli" /proc/[0-9]*/cmdline 2>/dev/null | wc -l
+}
+
+# "pid ticks" (user + system) for every process of this tool run (and the
+# shell that started it, which spends nothing meanwhile).
 tool_ticks() {
-    for cmdline in $(grep -l -a -F "$windows_cli" /proc/[0-9]*/cmdline 2>/dev/null); do
+    for cmdline in $(grep -l -a -F -e "$cli" -e "$windows_cli" /proc/[0-9]*/cmdline 2>/dev/null); do
         pid=${cmdline#/proc/}
         pid=${pid%/cmdline}
         awk '{print $1, $14 + $15}' "/proc/$pid/stat" 2>/dev/null || true
@@ -72,7 +78,7 @@ ticks_delta() {
 }
 
 model=III
-window=40
+window=35
 one="" one_fleet=""
 for n in $counts; do
     targets=$(seq 1 "$n" | sed 's/^/10.232.1./' | tr '\n' ' ')
@@ -80,16 +86,17 @@ for n in $counts; do
     ip netns exec "$host_ns" "$run" "$prefix" "$cli" set --model $model --json --parallel 64 \
         $targets >"$work/out" 2>"$work/err" &
     tool=$!
-    # The wait begins a second or two after every worker has started (how
-    # long that takes depends on the machine's load) and lasts 75 s; sample
-    # 40 s of it from 10 s after the last worker came.
+    # The wait begins once a worker has started and talked to its printer
+    # (how long that takes depends on the machine's load) and lasts 75 s;
+    # sample 35 s of it from 20 s after the last worker came, so no start-up
+    # is counted as waiting.
     waited=0
-    while [ "$(tool_ticks | wc -l)" -lt $((n + 1)) ] && [ $waited -lt 600 ] &&
+    while [ "$(workers_running)" -lt "$n" ] && [ $waited -lt 600 ] &&
         kill -0 "$tool" 2>/dev/null; do
         sleep 0.2
         waited=$((waited + 1))
     done
-    sleep 10
+    sleep 20
     tool_ticks >"$work/ticks0"
     wineserver_ticks >"$work/server0"
     sleep $window
