@@ -17,8 +17,6 @@ constexpr int kSetWaitSecondsEthernet = 75;
 // The whole read-back after the restart, however many blocks come: as long
 // as one byte may take.
 constexpr DWORD kReadBackLimitMs = kByteWaitMs;
-// The longest Set's wait sleeps at once, however far off the bar's next step.
-constexpr long long kMaxWaitStepMs = 100;
 
 } // namespace
 
@@ -215,9 +213,11 @@ void Conversations::WaitWithProgress(int seconds) {
             break;
         // Asleep until a message comes or the bar's next step is due: the
         // window answers as soon as before, and an idle wait costs nothing.
+        // With nobody watching the bar, only a message wakes it.
         long long nextStep = (static_cast<long long>(shown) + 1) * total / 100 + 1;
-        long long sleep = std::min(nextStep - elapsed, total - elapsed);
-        seam::WaitForMessages(static_cast<DWORD>(std::max(1LL, std::min(sleep, kMaxWaitStepMs))));
+        long long sleep = view_.ShowsProgress() ? std::min(nextStep - elapsed, total - elapsed)
+                                                : total - elapsed;
+        seam::WaitForMessages(static_cast<DWORD>(std::max(1LL, sleep)));
         view_.ProcessMessages();
         elapsed = std::min(static_cast<long long>(seam::TicksSince(start)), total);
         int position = static_cast<int>(elapsed * 100 / total);

@@ -36,7 +36,8 @@ void MainLogic::Construct() {
         PortSetConfig(handle, &Ports.CurrentPort);
     }
 
-    Ports.AddUsbDriverPorts();
+    if (ListUsbPorts)
+        Ports.AddUsbDriverPorts();
     Ports.PortComboBoxChange();
 }
 

@@ -41,6 +41,8 @@ class MainLogic {
     // starts them again). A run that reaches printers only over the network
     // has no local port to keep for itself and leaves them alone.
     bool ControlServices = true;
+    // Whether start-up lists the USB driver's printers in the port list.
+    bool ListUsbPorts = true;
 
   private:
     MainView& view_;

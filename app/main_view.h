@@ -54,6 +54,9 @@ class MainView {
 
     // ProgressBar, 0 to 100.
     virtual void SetProgress(int position) = 0;
+    // Whether anyone sees the progress; when nobody does, Set's wait need
+    // not wake for each step of it.
+    virtual bool ShowsProgress() { return true; }
 
     // Lets the application handle its pending messages (Set's wait).
     virtual void ProcessMessages() = 0;

@@ -30,14 +30,32 @@ bool SkipsOneDatagram(int error) {
     return error == WSAECONNRESET || error == WSAEMSGSIZE;
 }
 
-// Waits until the socket is readable, at most limitMs: 1 readable, 0 time
-// out, SOCKET_ERROR on failure.
-int WaitReadable(SOCKET s, unsigned long limitMs) {
+// How often a search that may be stopped looks whether it is.
+constexpr unsigned long kStopCheckMs = 100;
+constexpr int kStopped = -2;
+
+int SelectReadable(SOCKET s, unsigned long limitMs) {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(s, &readable);
     timeval limit = {static_cast<long>(limitMs / 1000), static_cast<long>(limitMs % 1000) * 1000};
     return select(0, &readable, nullptr, nullptr, &limit);
+}
+
+// Waits until the socket is readable, at most limitMs: 1 readable, 0 time
+// out, SOCKET_ERROR on failure, kStopped when stopped said so.
+int WaitReadable(SOCKET s, unsigned long limitMs, const std::function<bool()>& stopped) {
+    if (!stopped)
+        return SelectReadable(s, limitMs);
+    for (;;) {
+        if (stopped())
+            return kStopped;
+        unsigned long slice = limitMs < kStopCheckMs ? limitMs : kStopCheckMs;
+        int ready = SelectReadable(s, slice);
+        limitMs -= slice;
+        if (ready != 0 || limitMs == 0)
+            return ready;
+    }
 }
 
 // Reads one datagram and lists it when it is an accepted answer to the
@@ -88,7 +106,7 @@ int StartupNetwork() {
     return WSAStartup(MAKEWORD(1, 1), &data);
 }
 
-int SearchNics(uint32_t address, int quietSeconds) {
+int SearchNics(uint32_t address, int quietSeconds, const std::function<bool()>& stopped) {
     SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
     if (s == INVALID_SOCKET)
         return kNicSocketFailed;
@@ -126,8 +144,8 @@ int SearchNics(uint32_t address, int quietSeconds) {
         if (spent >= kSearchLimitMs)
             break;
         unsigned long left = kSearchLimitMs - spent;
-        int ready = WaitReadable(s, quietMs < left ? quietMs : left);
-        if (ready == 0)
+        int ready = WaitReadable(s, quietMs < left ? quietMs : left, stopped);
+        if (ready == 0 || ready == kStopped)
             break;
         if (ready == SOCKET_ERROR || !TakeWaitingDatagrams(s, request.Bytes, start)) {
             closesocket(s);

@@ -5,6 +5,7 @@
 #include "net/discovery_records.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 extern std::vector<ONENIC> NicList;
@@ -22,5 +23,8 @@ int StartupNetwork();
 // Sends the discovery request to address (network byte order) and collects
 // answers until none has come for quietSeconds (5 when 0). A search never
 // lasts longer than kSearchLimitMs and lists at most kNicListLimit records.
-int SearchNics(uint32_t address, int quietSeconds);
+// stopped, when given, is asked several times a second; once it says true
+// the search ends with what it has found so far.
+int SearchNics(uint32_t address, int quietSeconds,
+               const std::function<bool()>& stopped = std::function<bool()>());
 int GetFoundNic(unsigned index, FOUNDNIC* record);

@@ -46,20 +46,34 @@ std::vector<HANDLE> Inheritable(const std::vector<HANDLE>& handles) {
 
 } // namespace
 
-bool StartChild(std::string command, HANDLE output, HANDLE error, const std::vector<HANDLE>& extra,
-                PROCESS_INFORMATION* process) {
+std::wstring Utf8ToWide(const std::string& text) {
+    if (text.empty())
+        return std::wstring();
+    int size = static_cast<int>(text.size());
+    int wide = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring utf16(wide, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, &utf16[0], wide);
+    return utf16;
+}
+
+bool StartChild(const std::string& command, HANDLE output, HANDLE error,
+                const std::vector<HANDLE>& extra, PROCESS_INFORMATION* process, DWORD flags) {
+    return StartChild(Utf8ToWide(command), output, error, extra, process, flags);
+}
+
+bool StartChild(std::wstring command, HANDLE output, HANDLE error, const std::vector<HANDLE>& extra,
+                PROCESS_INFORMATION* process, DWORD flags) {
     static const AttributeCalls calls;
     std::vector<HANDLE> all = extra;
     all.push_back(output);
     all.push_back(error);
     std::vector<HANDLE> handles = Inheritable(all);
 
-    STARTUPINFOEXA startup = {};
+    STARTUPINFOEXW startup = {};
     startup.StartupInfo.cb = sizeof startup.StartupInfo;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdOutput = output;
     startup.StartupInfo.hStdError = error;
-    DWORD flags = 0;
     std::vector<char> list;
     if (calls.Present() && !handles.empty()) {
         SIZE_T size = 0;
@@ -71,10 +85,11 @@ bool StartChild(std::string command, HANDLE output, HANDLE error, const std::vec
                          handles.size() * sizeof(HANDLE), nullptr, nullptr)) {
             startup.StartupInfo.cb = sizeof startup;
             startup.lpAttributeList = attributes;
-            flags = EXTENDED_STARTUPINFO_PRESENT;
+            flags |= EXTENDED_STARTUPINFO_PRESENT;
         }
     }
-    BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, flags, nullptr,
+    // CreateProcessW may write into the command line, so it gets a copy.
+    BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, flags, nullptr,
                                   nullptr, &startup.StartupInfo, process);
     if (startup.lpAttributeList)
         calls.Delete(startup.lpAttributeList);

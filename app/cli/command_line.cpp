@@ -28,7 +28,9 @@ const char kUsage[] =
     "Options (anywhere on the line):\n"
     "  --json          one JSON object per line on standard output\n"
     "  --parallel N    at most N printers at once (default 16, at most 256)\n"
-    "  --seconds N     discover: quiet time that ends the search (default 3; 0 means 5)\n"
+    "  --seconds N     discover: the search ends once no printer has answered for N\n"
+    "                  seconds (0 to 30, default 3, 0 means 5), and after 30 s in\n"
+    "                  any case; Ctrl-C ends it with what it found so far\n"
     "  --help, --version\n"
     "\n"
     "Exit status: 0 every target succeeded, 1 at least one failed, 2 usage error.\n";
@@ -120,8 +122,8 @@ class Parser {
         } else if (Is(arg, "--seconds")) {
             if (!Value(arg, "--seconds", &value))
                 return false;
-            if (!ParseCount(value, 0, 3600, &request_->Seconds)) {
-                *error_ = "--seconds takes a number from 0 to 3600";
+            if (!ParseCount(value, 0, kMaxDiscoverSeconds, &request_->Seconds)) {
+                *error_ = "--seconds takes a number from 0 to " + std::to_string(kMaxDiscoverSeconds);
                 return false;
             }
             SawSeconds = true;
@@ -140,6 +142,8 @@ class Parser {
                 return false;
             request_->Worker = true;
             request_->WorkerStopEvent = std::strtoull(value.c_str(), nullptr, 10);
+        } else if (arg == "--worker-progress") {
+            request_->WorkerProgress = true;
         } else {
             *error_ = "unknown option " + arg;
             return false;

@@ -18,6 +18,9 @@ constexpr int kExitUsage = 2;  // the command line was not understood; nothing w
 constexpr int kDefaultParallel = 16;
 constexpr int kMaxParallel = 256;
 constexpr int kDefaultDiscoverSeconds = 3;
+// A search ends after 30 s however much still arrives, so a longer quiet
+// time would mean nothing.
+constexpr int kMaxDiscoverSeconds = 30;
 
 struct CliRequest {
     CliCommand Command = CliCommand::None;
@@ -32,6 +35,8 @@ struct CliRequest {
     // the inherited event that asks it to stop.
     bool Worker = false;
     unsigned long long WorkerStopEvent = 0;
+    // The worker's parent shows the progress of Set's wait.
+    bool WorkerProgress = false;
 };
 
 // Parses argv[1..]; on false, error holds the reason for standard error.

@@ -35,6 +35,7 @@ class ConsoleView : public MainView {
     void CheckModel(ModelButton button) override;
     void SetNameCaption(const std::string& text) override;
     void SetProgress(int position) override;
+    bool ShowsProgress() override { return static_cast<bool>(OnProgress); }
     void ProcessMessages() override;
 
   private:

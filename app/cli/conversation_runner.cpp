@@ -24,7 +24,7 @@ DWORD NowMs() {
 // only looks up the desktop window.
 void StartDesktopQuietly() {
     HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-    HANDLE nowhere = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    HANDLE nowhere = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, 0, nullptr);
     SetStdHandle(STD_ERROR_HANDLE, nowhere);
     GetDesktopWindow();
@@ -53,12 +53,11 @@ ConversationRunner::ConversationRunner(bool controlServices) {
         shown_.push_back({text ? text : "", title ? title : ""});
         return IDOK;
     };
-    view_.OnProgress = [this](int position) {
-        if (OnProgress)
-            OnProgress(position);
-    };
     StartDesktopQuietly();
     logic_.ControlServices = controlServices;
+    // Targets come from the command line; the window's list of the USB
+    // driver's printers is needed only where local ports are served.
+    logic_.ListUsbPorts = controlServices;
     stop_request::Deferred whole; // every service stopped is started again
     logic_.Construct();
 }
@@ -84,6 +83,7 @@ TargetResult ConversationRunner::Run(CliCommand op, const Target& target, int mo
         return result;
     }
     view_.Prepare(model);
+    view_.OnProgress = OnProgress;
     shown_.clear();
     openHandle_ = target.Config.PortType;
     DWORD start = NowMs();

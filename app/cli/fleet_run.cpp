@@ -54,10 +54,13 @@ int RunFleet(const CliRequest& request) {
         (IsLocal(target) ? local : network).push_back(target);
         width = std::max(width, target.Name.size());
     }
-    Output output(request.Json, width, StandardErrorIsTerminal());
+    const bool progressLine = StandardErrorIsTerminal();
+    Output output(request.Json, width, progressLine);
     WorkerPool::Callbacks callbacks;
     callbacks.Result = [&](const TargetResult& r) { output.Result(r); };
-    callbacks.Progress = [&](const std::string& t, int p) { output.Progress(t, p); };
+    // No progress line, no progress: the conversations sleep through Set's wait.
+    if (progressLine)
+        callbacks.Progress = [&](const std::string& t, int p) { output.Progress(t, p); };
     WorkerPool pool(request.Command, request.Model, request.Parallel, stop_request::Event(),
                     callbacks);
     std::unique_ptr<LocalPorts> ports;
@@ -81,7 +84,8 @@ int RunFleet(const CliRequest& request) {
             for (const Target& target : local) {
                 if (stop_request::Requested())
                     stop_request::Sleep(0); // finishes the run and ends the process
-                runner->OnProgress = [&](int p) { output.Progress(target.Name, p); };
+                if (progressLine)
+                    runner->OnProgress = [&](int p) { output.Progress(target.Name, p); };
                 output.Result(runner->Run(request.Command, target, request.Model));
             }
             runner.reset();

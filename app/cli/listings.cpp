@@ -3,6 +3,7 @@
 #include "app/cli/command_line.h"
 #include "app/cli/conversation_runner.h"
 #include "app/cli/report.h"
+#include "app/cli/stop_request.h"
 #include "app/device_names.h"
 #include "net/discovery.h"
 
@@ -50,13 +51,19 @@ int ListPorts(bool json) {
 
 int Discover(int quietSeconds, bool json) {
     StartupNetwork();
-    int found = SearchNics(INADDR_BROADCAST, quietSeconds);
-    // A search that failed part-way keeps what it had found; show that too.
+    // Ctrl-C or a closing console ends the search at once with what it has.
+    int found = SearchNics(INADDR_BROADCAST, quietSeconds, stop_request::Requested);
+    // A search that failed or was stopped part-way keeps what it had found;
+    // show that too.
     for (const ONENIC& nic : NicList) {
         NicReport report = ReportOf(nic);
         std::printf("%s\n", (json ? JsonLine(report) : HumanLine(report)).c_str());
     }
     std::fflush(stdout);
+    if (stop_request::Requested()) {
+        std::fprintf(stderr, "didezir-cli: the network search was interrupted\n");
+        return kExitFailed;
+    }
     if (found < 0) {
         std::fprintf(stderr, "didezir-cli: the network search failed (%d)\n", found);
         return kExitFailed;

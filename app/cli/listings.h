@@ -5,5 +5,6 @@
 // COMn, LPTn and USB-nnn as the Add Port dialog lists them.
 int ListPorts(bool json);
 // The Add Port dialog's search: one broadcast, answers until quietSeconds
-// without one (5 when 0). Exit status 1 only when the search itself failed.
+// without one, 30 s at most. Exit status 1 when the search itself failed or
+// was stopped (after what it found so far).
 int Discover(int quietSeconds, bool json);

@@ -42,6 +42,12 @@ BOOL WINAPI ConsoleHandler(DWORD kind) {
 
 namespace {
 
+// A stop request posts the main thread a message, so a wait for messages
+// ends at once, whatever clock measures its length.
+VOID CALLBACK WakeMainThread(PVOID, BOOLEAN) {
+    PostThreadMessageA(mainThread, WM_NULL, 0, 0);
+}
+
 void RunFinish() {
     if (InterlockedExchange(&finishing, 1) != 0)
         return;
@@ -73,17 +79,23 @@ bool Install(HANDLE inherited) {
             plainSleep(ms);
     };
     // Set's wait sleeps until a message comes; a stop request wakes it too.
+    HANDLE wake = nullptr;
+    RegisterWaitForSingleObject(&wake, event, WakeMainThread, nullptr, INFINITE,
+                                WT_EXECUTEONLYONCE);
     plainWaitForMessages = clock.WaitForMessages;
     clock.WaitForMessages = [](DWORD ms) {
         if (GetCurrentThreadId() != mainThread || finishing || deferred > 0) {
             plainWaitForMessages(ms);
             return;
         }
-        DWORD woke = MsgWaitForMultipleObjectsEx(1, &event, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        if (woke == WAIT_OBJECT_0)
-            RunFinish();
-        else if (woke == WAIT_FAILED)
+        // The thread needs a message queue for the wake-up to land in; by
+        // now its windows have given it one, and this makes sure.
+        MSG none;
+        PeekMessageA(&none, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+        if (!Requested())
             plainWaitForMessages(ms);
+        if (Requested())
+            RunFinish();
     };
     return true;
 }

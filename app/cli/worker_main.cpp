@@ -25,12 +25,17 @@ int WorkerMain(const CliRequest& request) {
         std::fprintf(stderr, "didezir-cli: a worker serves network printers only\n");
         return kExitUsage;
     }
+    // Unattended: a crash ends the worker, which its parent reports, rather
+    // than waiting in a dialog nobody sees.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     HANDLE stop = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(request.WorkerStopEvent));
     if (!stop_request::Install(stop))
         return kExitFailed;
     // A worker only ever talks over the network: no service is touched.
     ConversationRunner runner(false);
-    runner.OnProgress = [](int percent) { Write(ProgressRecord(percent)); };
+    // Without a progress line to feed, Set's wait sleeps until its end.
+    if (request.WorkerProgress)
+        runner.OnProgress = [](int percent) { Write(ProgressRecord(percent)); };
     stop_request::OnStop([&] {
         runner.Abandon();
         TargetResult result;

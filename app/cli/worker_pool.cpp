@@ -3,29 +3,47 @@
 #include "app/cli/child_process.h"
 #include "app/cli/model_names.h"
 #include "app/cli/worker_record.h"
+#include "app/conversations.h"
+#include "seam/clock.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 const char kInterrupted[] = "Interrupted.";
+const char kNoAnswerInTime[] = "The printer did not answer in time.";
 
 namespace {
 
 const char kWorkerLost[] = "The worker for this printer ended without a result.";
 const char kWorkerNotStarted[] = "The worker for this printer could not be started.";
-// How long stopped workers get to close their ports and report.
+// How long stopped workers get to close their ports and report, and how
+// long a worker that has reported gets to end by itself.
 constexpr DWORD kStopGraceMs = 5000;
 constexpr auto kStopPoll = std::chrono::milliseconds(100);
+// What every conversation gets beyond Set's wait: more than all its byte
+// waits and connection attempts together.
+constexpr DWORD kConversationLimitMs = 120000;
+// Deadlines run on the clock seam, which a test may run fast, so the
+// supervisor looks at them at least this often in real time.
+constexpr auto kDeadlineCheck = std::chrono::milliseconds(1000);
 
-std::string OwnPath() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return std::string(path, length);
+std::wstring OwnPath() {
+    // Any length: a path under \\?\ may be longer than MAX_PATH.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return std::wstring();
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
 }
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
+std::wstring Wide(const std::string& ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
 }
 
 // A worker's standard error. Not its output pipe: Wine hands the standard
@@ -33,20 +51,44 @@ std::string Quoted(const std::string& text) {
 // it starts then, which outlives the run and would keep the pipe open.
 HANDLE NullDevice() {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    static HANDLE device = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    static HANDLE device = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        &inheritable, OPEN_EXISTING, 0, nullptr);
     return device;
 }
 
+HANDLE WorkerJob() {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job)
+        return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    // Silent breakaway: what a worker starts is not a worker. Under Wine the
+    // first process that needs the desktop starts the desktop process, which
+    // serves every program of the session and must outlive the run.
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    return job;
+}
+
 } // namespace
+
+DWORD WorkerDeadlineMs(CliCommand op, const Target& target) {
+    if (op != CliCommand::Set)
+        return kConversationLimitMs;
+    return static_cast<DWORD>(Conversations::SetWaitSeconds(target.Config.PortType)) * 1000 +
+           kConversationLimitMs;
+}
 
 WorkerPool::WorkerPool(CliCommand op, int model, int parallel, HANDLE stopEvent,
                        Callbacks callbacks)
     : op_(op), model_(model), parallel_(parallel), stop_(stopEvent),
-      callbacks_(std::move(callbacks)), done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+      callbacks_(std::move(callbacks)), job_(WorkerJob()),
+      done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
 WorkerPool::~WorkerPool() {
     Finish();
+    if (job_)
+        CloseHandle(job_);
     CloseHandle(done_);
 }
 
@@ -62,9 +104,9 @@ bool WorkerPool::StopRequested() const {
 void WorkerPool::Supervise() {
     for (const Target& target : targets_) {
         std::unique_lock<std::mutex> hold(lock_);
-        while (running_ >= parallel_ && !StopRequested())
-            changed_.wait_for(hold, kStopPoll);
-        if (StopRequested())
+        while (running_ >= parallel_ && !finishing_ && !StopRequested())
+            WaitForChange(hold);
+        if (finishing_ || StopRequested())
             break;
         workers_.push_back(std::make_unique<Worker>());
         Worker& worker = *workers_.back();
@@ -72,16 +114,47 @@ void WorkerPool::Supervise() {
         ++running_;
         hold.unlock();
         if (!Launch(worker)) {
+            {
+                std::lock_guard<std::mutex> ended(lock_);
+                worker.Ended = true;
+            }
             TargetResult result;
             result.Message = kWorkerNotStarted;
             Report(worker, result);
         }
     }
     std::unique_lock<std::mutex> hold(lock_);
-    while (running_ > 0)
-        changed_.wait(hold);
-    if (!StopRequested())
+    while (running_ > 0 && !finishing_)
+        WaitForChange(hold);
+    if (!finishing_ && !StopRequested())
         SetEvent(done_);
+}
+
+void WorkerPool::WaitForChange(std::unique_lock<std::mutex>& hold) {
+    // A stop request reaches the main thread, which calls Finish; that and
+    // every result wake this wait. Otherwise only a deadline needs a look.
+    changed_.wait_for(hold, kDeadlineCheck);
+    EndOverdueWorkers(hold);
+}
+
+void WorkerPool::EndOverdueWorkers(std::unique_lock<std::mutex>& hold) {
+    std::vector<Worker*> overdue;
+    for (auto& worker : workers_) {
+        if (worker->Ended || seam::TicksSince(worker->Started) < worker->LimitMs)
+            continue;
+        // Ended here, so its pipe closes and its reader ends too; a worker
+        // that reported and then hung is ended the same way.
+        TerminateProcess(worker->Process, 1);
+        if (!worker->Reported)
+            overdue.push_back(worker.get());
+    }
+    hold.unlock();
+    for (Worker* worker : overdue) {
+        TargetResult result;
+        result.Message = kNoAnswerInTime;
+        Report(*worker, result);
+    }
+    hold.lock();
 }
 
 bool WorkerPool::Launch(Worker& worker) {
@@ -89,29 +162,38 @@ bool WorkerPool::Launch(Worker& worker) {
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, &plain, 0))
         return false;
-    std::string command = Quoted(OwnPath()) + " --worker " +
-                          std::to_string(reinterpret_cast<uintptr_t>(stop_)) + " " +
-                          CommandName(op_) + " " + worker.Aim.Name;
+    std::wstring command = L"\"" + OwnPath() + L"\" --worker " +
+                           std::to_wstring(reinterpret_cast<uintptr_t>(stop_)) + L" " +
+                           Wide(CommandName(op_)) + L" " + Wide(worker.Aim.Name);
     if (op_ == CliCommand::Set)
-        command += std::string(" --model ") + ModelDisplayName(model_);
+        command += L" --model " + Wide(ModelDisplayName(model_));
+    if (callbacks_.Progress)
+        command += L" --worker-progress";
     PROCESS_INFORMATION process = {};
-    bool started = StartChild(command, writeEnd, NullDevice(), {stop_}, &process);
+    // Suspended until it is in the job, so nothing it does escapes it. No
+    // console window: a tool started without a console would open one per
+    // printer.
+    bool started = StartChild(command, writeEnd, NullDevice(), {stop_}, &process,
+                              CREATE_SUSPENDED | CREATE_NO_WINDOW);
     CloseHandle(writeEnd);
     if (!started) {
         CloseHandle(readEnd);
         return false;
     }
-    CloseHandle(process.hThread);
+    if (job_)
+        AssignProcessToJobObject(job_, process.hProcess);
+    worker.Started = seam::TickCount();
+    worker.LimitMs = WorkerDeadlineMs(op_, worker.Aim);
     worker.Process = process.hProcess;
     worker.Output = readEnd;
+    ResumeThread(process.hThread);
+    CloseHandle(process.hThread);
     worker.Reader = std::thread(&WorkerPool::Read, this, &worker);
     return true;
 }
 
 void WorkerPool::Read(Worker* worker) {
     std::string pending;
-    TargetResult result;
-    result.Message = kWorkerLost;
     char buffer[512];
     DWORD got = 0;
     while (ReadFile(worker->Output, buffer, sizeof buffer, &got, nullptr) && got > 0) {
@@ -127,25 +209,47 @@ void WorkerPool::Read(Worker* worker) {
                 continue;
             if (record.IsProgress && callbacks_.Progress)
                 callbacks_.Progress(worker->Aim.Name, record.Progress);
+            // Counts now, whatever the process does next.
             if (record.IsResult)
-                result = record.Result;
+                Report(*worker, record.Result);
         }
     }
-    WaitForSingleObject(worker->Process, INFINITE);
-    if (result.Message == kWorkerLost && StopRequested())
-        result.Message = kInterrupted;
-    Report(*worker, result);
+    // The pipe is closed: the worker has ended, or is ending. One that hangs
+    // on its way out gets a little time and is then ended.
+    if (WaitForSingleObject(worker->Process, kStopGraceMs) != WAIT_OBJECT_0)
+        TerminateProcess(worker->Process, 1);
+    TargetResult lost;
+    lost.Message = StopRequested() ? kInterrupted : kWorkerLost;
+    Report(*worker, lost);
+    std::lock_guard<std::mutex> hold(lock_);
+    worker->Ended = true;
+    changed_.notify_all();
 }
 
 void WorkerPool::Report(Worker& worker, TargetResult result) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (worker.Reported)
+            return;
+        worker.Reported = true;
+    }
     result.Target = worker.Aim.Name;
     result.Op = op_;
     if (callbacks_.Result)
         callbacks_.Result(result);
+    // Counted only now, so the run is not done before its last line is out.
     std::lock_guard<std::mutex> hold(lock_);
-    worker.Reported = true;
     --running_;
     changed_.notify_all();
+}
+
+void WorkerPool::EndAll() {
+    if (job_)
+        TerminateJobObject(job_, 1);
+    for (auto& worker : workers_) {
+        if (!worker->Ended && worker->Process)
+            TerminateProcess(worker->Process, 1);
+    }
 }
 
 void WorkerPool::Finish() {
@@ -154,12 +258,21 @@ void WorkerPool::Finish() {
         // themselves; one stuck in a system call is ended after a grace time.
         DWORD started = GetTickCount();
         std::unique_lock<std::mutex> hold(lock_);
+        finishing_ = true;
+        changed_.notify_all();
         while (running_ > 0 && GetTickCount() - started < kStopGraceMs)
             changed_.wait_for(hold, kStopPoll);
-        for (auto& worker : workers_) {
-            if (!worker->Reported && worker->Process)
-                TerminateProcess(worker->Process, 1);
+        // Also those that reported and linger: a worker never outlives Finish.
+        bool lingering = false;
+        for (auto& worker : workers_)
+            lingering = lingering || !worker->Ended;
+        while (lingering && GetTickCount() - started < kStopGraceMs) {
+            changed_.wait_for(hold, kStopPoll);
+            lingering = false;
+            for (auto& worker : workers_)
+                lingering = lingering || !worker->Ended;
         }
+        EndAll();
         hold.unlock();
         supervisor_.join();
     }

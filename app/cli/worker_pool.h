@@ -3,6 +3,10 @@
 // process can hold one conversation per port type at a time; a process per
 // printer gives each conversation a port library of its own. A worker is
 // this same program started with --worker for one target.
+//
+// Nobody may be watching a run, so every worker is supervised: it has a
+// deadline, its result counts the moment its record arrives, and the workers
+// belong to a job that ends them when this process ends, however it ends.
 #pragma once
 
 #include "app/cli/command_line.h"
@@ -12,6 +16,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,6 +25,8 @@ class WorkerPool {
   public:
     struct Callbacks {
         std::function<void(const TargetResult&)> Result;
+        // Left empty when nobody shows the progress: the workers then send
+        // none, and sleep through Set's wait.
         std::function<void(const std::string& target, int percent)> Progress;
     };
 
@@ -44,13 +51,19 @@ class WorkerPool {
         HANDLE Process = nullptr;
         HANDLE Output = nullptr;
         std::thread Reader;
+        DWORD Started = 0;  // tick count at the start, read through the clock seam
+        DWORD LimitMs = 0;  // how long it may take
         bool Reported = false;
+        bool Ended = false; // its reader is done: the process is gone
     };
 
     void Supervise();
+    void WaitForChange(std::unique_lock<std::mutex>& hold);
+    void EndOverdueWorkers(std::unique_lock<std::mutex>& hold);
     bool Launch(Worker& worker);
     void Read(Worker* worker);
     void Report(Worker& worker, TargetResult result);
+    void EndAll();
     bool StopRequested() const;
 
     const CliCommand op_;
@@ -58,13 +71,21 @@ class WorkerPool {
     const int parallel_;
     const HANDLE stop_;
     Callbacks callbacks_;
+    // Every worker is in it; closing its last handle ends them all.
+    const HANDLE job_;
     std::vector<Target> targets_;
     std::vector<std::unique_ptr<Worker>> workers_;
     std::mutex lock_;
     std::condition_variable changed_;
     int running_ = 0;
+    bool finishing_ = false;
     HANDLE done_;
     std::thread supervisor_;
 };
 
 extern const char kInterrupted[];
+extern const char kNoAnswerInTime[];
+
+// How long one target may take, from its worker's start to its result: the
+// conversation's own limits and then some. A worker past it is ended.
+DWORD WorkerDeadlineMs(CliCommand op, const Target& target);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -281,6 +282,39 @@ TEST_F(ConversationTest, SetLocksTheWindowAndShowsItsProgress) {
     EXPECT_EQ(100, view.Progress.back());
     EXPECT_TRUE(std::is_sorted(view.Progress.begin(), view.Progress.end()));
     EXPECT_GE(*(view.Progress.end() - 3), 99) << "the bar rises all the way during the wait";
+}
+
+// An idle wait costs nothing: it sleeps until a message comes, or until the
+// bar's next step when someone sees the bar, never on a fixed beat.
+TEST_F(ConversationTest, SetsWaitWakesOnlyForTheBarsStepsAndOnlyWhenSomeoneWatches) {
+    struct Row {
+        bool watching;
+        size_t mostWakes;
+        size_t progressSteps; // distinct positions shown, 0 and 100 included
+    };
+    // someone sees the bar, at most this many wake-ups, positions shown
+    const Row rows[] = {{true, 101, 101}, {false, 1, 2}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.watching ? "watched" : "unwatched");
+        view.Watching = r.watching;
+        view.Progress.clear();
+        messages.Shown.clear();
+        std::vector<DWORD> waits;
+        {
+            // No message ever comes: each wait lasts as long as it asks.
+            seam::Override<seam::Clock> quiet;
+            quiet->WaitForMessages = [&](DWORD ms) {
+                waits.push_back(ms);
+                clock.Advance(ms);
+            };
+            conversations.SetButtonClick();
+        }
+        ExpectOneMessage("The setting change succeeded.", false);
+        EXPECT_GE(waits.size(), 1u);
+        EXPECT_LE(waits.size(), r.mostWakes);
+        std::set<int> shown(view.Progress.begin(), view.Progress.end());
+        EXPECT_EQ(r.progressSteps, shown.size());
+    }
 }
 
 TEST_F(ConversationTest, SetReportsAModelThePrinterDidNotTake) {

@@ -40,6 +40,7 @@ class FakeMainView : public MainView {
     void CheckModel(ModelButton button) override { Checked = button; }
     void SetNameCaption(const std::string& text) override { Name = text; }
     void SetProgress(int position) override { Progress.push_back(position); }
+    bool ShowsProgress() override { return Watching; }
     void ProcessMessages() override {
         ++Processed;
         if (OnProcessMessages)
@@ -62,6 +63,7 @@ class FakeMainView : public MainView {
     ModelButton Checked = ModelButton::RadioButton5;
     std::string Name;
     std::vector<int> Progress;
+    bool Watching = true; // someone sees the progress bar
     long long Processed = 0;
     std::function<void()> OnProcessMessages;
 };

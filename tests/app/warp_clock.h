@@ -1,6 +1,8 @@
 // A clock that runs faster than real time while sleeps stay real, for tests
 // against real transports: Set's 35 or 75 s wait and the 20 s byte wait
 // shrink, yet bytes on real sockets and lines still have time to arrive.
+// Only a wait for messages, which sleeps for a span of this clock's time,
+// is shortened to match.
 #pragma once
 
 #include "seam/clock.h"
@@ -15,6 +17,10 @@ class WarpClock {
         };
         clock_->CalendarSeconds = [this] { return Ms() / 1000; };
         clock_->TickCount = [this] { return static_cast<DWORD>(Ms()); };
+        auto wait = clock_->WaitForMessages;
+        clock_->WaitForMessages = [wait, factor](DWORD ms) {
+            wait(static_cast<DWORD>(ms / factor > 0 ? ms / factor : 1));
+        };
     }
 
   private:

@@ -17,20 +17,6 @@ std::string WindowsPath(std::string unix) {
     return "Z:" + unix;
 }
 
-struct Drain {
-    HANDLE Pipe;
-    std::string Text;
-};
-
-DWORD WINAPI DrainPipe(void* context) {
-    auto* drain = static_cast<Drain*>(context);
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(drain->Pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        drain->Text.append(buffer, got);
-    return 0;
-}
-
 // After the program ended its pipes must close soon: a process it left
 // behind holding them would make every caller that reads to the end hang.
 constexpr DWORD kPipeCloseMs = 10000;
@@ -62,51 +48,84 @@ std::string TestServicePath() {
     return WindowsPath(DIDEZIR_TEST_SERVICE);
 }
 
-CliRun RunProgram(const std::string& program, const std::string& args, DWORD timeoutMs) {
-    CliRun run;
+struct StartedProgram::Drain {
+    HANDLE Pipe;
+    std::string Text;
+};
+
+namespace {
+
+DWORD WINAPI DrainPipe(void* context) {
+    auto* drain = static_cast<StartedProgram::Drain*>(context);
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(drain->Pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        drain->Text.append(buffer, got);
+    return 0;
+}
+
+} // namespace
+
+StartedProgram::StartedProgram(const std::string& program, const std::string& args, DWORD flags)
+    : command_("\"" + program + "\" " + args) {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    HANDLE outRead, outWrite, errRead, errWrite;
-    CreatePipe(&outRead, &outWrite, &inheritable, 0);
-    CreatePipe(&errRead, &errWrite, &inheritable, 0);
-    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-    std::string command = "\"" + program + "\" " + args;
-    PROCESS_INFORMATION process = {};
-    DWORD start = GetTickCount();
+    HANDLE outWrite, errWrite;
+    CreatePipe(&outRead_, &outWrite, &inheritable, 0);
+    CreatePipe(&errRead_, &errWrite, &inheritable, 0);
+    SetHandleInformation(outRead_, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead_, HANDLE_FLAG_INHERIT, 0);
+    start_ = GetTickCount();
     // Only its pipes: the simulated printers' sockets must stay this process's.
-    bool started = StartChild(command, outWrite, errWrite, Inherited, &process);
+    started_ = StartChild(command_, outWrite, errWrite, Inherited, &process_, flags);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     // Leaked when a pipe never closes, so a stuck reader cannot touch freed memory.
-    auto* drains = new Drain[2]{{outRead, {}}, {errRead, {}}};
+    drains_ = new Drain[2]{{outRead_, {}}, {errRead_, {}}};
+    if (started_) {
+        readers_[0] = CreateThread(nullptr, 0, DrainPipe, &drains_[0], 0, nullptr);
+        readers_[1] = CreateThread(nullptr, 0, DrainPipe, &drains_[1], 0, nullptr);
+    }
+}
+
+StartedProgram::~StartedProgram() {
+    if (!waited_)
+        Wait(0);
+}
+
+CliRun StartedProgram::Wait(DWORD timeoutMs) {
+    waited_ = true;
+    CliRun run;
     bool closed = false;
-    if (started) {
-        HANDLE readers[2] = {CreateThread(nullptr, 0, DrainPipe, &drains[0], 0, nullptr),
-                             CreateThread(nullptr, 0, DrainPipe, &drains[1], 0, nullptr)};
-        if (WaitForSingleObject(process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
-            run.TimedOut = true;
-            TerminateProcess(process.hProcess, 255);
-            WaitForSingleObject(process.hProcess, INFINITE);
+    if (started_) {
+        if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+            run.TimedOut = timeoutMs > 0;
+            TerminateProcess(process_.hProcess, 255);
+            WaitForSingleObject(process_.hProcess, INFINITE);
         }
-        run.Ms = GetTickCount() - start;
-        GetExitCodeProcess(process.hProcess, &run.Status);
-        closed = WaitForMultipleObjects(2, readers, TRUE, kPipeCloseMs) == WAIT_OBJECT_0;
-        CloseHandle(readers[0]);
-        CloseHandle(readers[1]);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        run.Ms = GetTickCount() - start_;
+        GetExitCodeProcess(process_.hProcess, &run.Status);
+        closed = WaitForMultipleObjects(2, readers_, TRUE, kPipeCloseMs) == WAIT_OBJECT_0;
+        CloseHandle(readers_[0]);
+        CloseHandle(readers_[1]);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
     }
     if (run.TimedOut)
-        ADD_FAILURE() << command << ": still running after " << timeoutMs << " ms";
+        ADD_FAILURE() << command_ << ": still running after " << timeoutMs << " ms";
     if (!closed) {
-        run.PipesLeftOpen = started;
-        ADD_FAILURE() << command << ": its output stayed open after it ended";
+        run.PipesLeftOpen = started_;
+        ADD_FAILURE() << command_ << ": its output stayed open after it ended";
         return run;
     }
-    run.Out = drains[0].Text;
-    run.Err = drains[1].Text;
-    delete[] drains;
-    CloseHandle(outRead);
-    CloseHandle(errRead);
+    run.Out = drains_[0].Text;
+    run.Err = drains_[1].Text;
+    delete[] drains_;
+    CloseHandle(outRead_);
+    CloseHandle(errRead_);
     return run;
+}
+
+CliRun RunProgram(const std::string& program, const std::string& args, DWORD timeoutMs) {
+    StartedProgram started(program, args);
+    return started.Wait(timeoutMs);
 }

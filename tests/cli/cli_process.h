@@ -29,6 +29,35 @@ extern std::vector<HANDLE> Inherited;
 // Runs program with the argument text, ending it after timeoutMs.
 CliRun RunProgram(const std::string& program, const std::string& args, DWORD timeoutMs = 120000);
 
+// A program started and not yet waited for, so a test can act on it (and on
+// the workers it starts) meanwhile. program is UTF-8.
+class StartedProgram {
+  public:
+    // flags: creation flags, e.g. CREATE_NEW_PROCESS_GROUP.
+    StartedProgram(const std::string& program, const std::string& args, DWORD flags = 0);
+    ~StartedProgram();
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    bool Started() const { return started_; }
+    HANDLE Process() const { return process_.hProcess; }
+    DWORD Id() const { return process_.dwProcessId; }
+    // Waits for it to end (ending it after timeoutMs) and for its output.
+    CliRun Wait(DWORD timeoutMs = 120000);
+
+    struct Drain;
+
+  private:
+    std::string command_;
+    PROCESS_INFORMATION process_ = {};
+    bool started_ = false;
+    bool waited_ = false;
+    DWORD start_ = 0;
+    HANDLE outRead_ = nullptr, errRead_ = nullptr;
+    HANDLE readers_[2] = {nullptr, nullptr};
+    Drain* drains_ = nullptr;
+};
+
 inline CliRun RunCli(const std::string& args, DWORD timeoutMs = 120000) {
     return RunProgram(CliPath(), args, timeoutMs);
 }

@@ -60,6 +60,7 @@ TEST(CommandLine, CommandsAndTheirOptions) {
         {"discover", CliCommand::Discover, -1, 3, 16, 0},
         {"discover --seconds 0", CliCommand::Discover, -1, 0, 16, 0},
         {"discover --seconds=10 --json", CliCommand::Discover, -1, 10, 16, 0},
+        {"discover --seconds 30", CliCommand::Discover, -1, 30, 16, 0},
         {"get COM3 LPT1 USB-000 10.0.0.5", CliCommand::Get, -1, 3, 16, 4},
         {"set --model V 10.0.0.5", CliCommand::Set, 0, 3, 16, 1},
         {"set 10.0.0.5 --model=iii", CliCommand::Set, 1, 3, 16, 1},
@@ -107,6 +108,8 @@ TEST(CommandLine, UsageErrors) {
         {"get --seconds 3 10.0.0.5", "--seconds goes only with discover"},
         {"discover --seconds -1", "--seconds takes a number"},
         {"discover --seconds x", "--seconds takes a number"},
+        // a search ends after 30 s anyway
+        {"discover --seconds 31", "--seconds takes a number from 0 to 30"},
         {"discover 10.0.0.5", "discover takes no target"},
         {"ports COM1", "ports takes no target"},
         {"get 10.0.0.5 --parallel 0", "--parallel takes a number from 1 to 256"},

@@ -1,8 +1,10 @@
 // didezir-cli.exe end to end over Ethernet: the real program, started as a
 // script would start it, against simulated printers on this private
 // loopback (run through tests/net/in_loopback_namespace.sh).
+#include "app/cli/child_process.h"
 #include "sim/net_printer.h"
 #include "tests/cli/cli_process.h"
+#include "tests/cli/process_tree.h"
 #include "tests/cli/json_object.h"
 #include "tests/support/wire_bytes.h"
 #include "didezir_version.h"
@@ -278,4 +280,130 @@ TEST_F(EthernetCli, AWorkerAskedToStopClosesItsConnectionAndSaysSo) {
               printer.TcpReceived());
 }
 
+// A worker whose parent draws no progress line sends none, and so sleeps
+// through Set's wait instead of waking for every step of it.
+TEST_F(EthernetCli, AWorkerSendsProgressOnlyWhenItsParentShowsIt) {
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE stop = CreateEventA(&inheritable, TRUE, FALSE, nullptr);
+    Inherited = {stop};
+    struct Row {
+        const char* address;
+        const char* option;
+        bool progress;
+    };
+    // printer, what the parent adds to the worker's line, progress records
+    const Row rows[] = {{"127.0.0.101", "", false}, {"127.0.0.102", " --worker-progress", true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.address);
+        Printer(r.address, sim::kModelV);
+        CliRun run = RunProgram(WarpedCliPath(),
+                                "--worker " + std::to_string(reinterpret_cast<uintptr_t>(stop)) +
+                                    " set --model IV " + r.address + r.option);
+        EXPECT_EQ(0u, run.Status) << run.Out;
+        EXPECT_EQ(r.progress, run.Out.find("progress ") != std::string::npos) << run.Out;
+        EXPECT_THAT(run.Out, HasSubstr("result 1 2 "));
+    }
+    Inherited.clear();
+    CloseHandle(stop);
+}
+
+// Nobody watches a scheduled run: one worker that never ends must not hold
+// the others, nor the run, for ever.
+TEST_F(EthernetCli, AFrozenWorkerFailsAtItsDeadlineWhileTheOthersSucceed) {
+    Printer("127.0.0.81", sim::kModelV);
+    Printer("127.0.0.82", sim::kModelIII);
+    Printer("127.0.0.83", sim::kModelIV);
+    // The fast clock makes Get's deadline of 120 s 12 s.
+    StartedProgram tool(WarpedCliPath(), "get --json 127.0.0.81 127.0.0.82 127.0.0.83");
+    ASSERT_TRUE(tool.Started());
+    DWORD frozen = 0;
+    for (int i = 0; i < 3000 && !frozen; ++i) {
+        frozen = ChildWithCommandLine(tool.Id(), L" get 127.0.0.81");
+        if (!frozen)
+            Sleep(10);
+    }
+    ASSERT_NE(0u, frozen) << "no worker for 127.0.0.81";
+    HANDLE worker = OpenProcess(SYNCHRONIZE, FALSE, frozen);
+    // Twice: a thread it started while the first round went through.
+    EXPECT_TRUE(FreezeProcess(frozen));
+    FreezeProcess(frozen);
+    CliRun run = tool.Wait();
+
+    EXPECT_EQ(1u, run.Status) << run.Err;
+    auto results = Results(run);
+    ASSERT_EQ(3u, results.size()) << run.Out;
+    ExpectResult(results["127.0.0.81"], "get", false, nullptr, nullptr,
+                 "The printer did not answer in time.");
+    ExpectResult(results["127.0.0.82"], "get", true, "KV-X7310III", "KV-X7310III",
+                 "Getting information was successful.");
+    ExpectResult(results["127.0.0.83"], "get", true, "KV-X7310IV", "KV-X7310IV",
+                 "Getting information was successful.");
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(worker, 0))
+        << "the frozen worker was ended";
+    CloseHandle(worker);
+}
+
+// A scheduler that ends the tool on its time-out takes the workers with it.
+TEST_F(EthernetCli, TheToolKilledFromOutsideLeavesNoWorkerBehind) {
+    sim::NetPrinter& a = Printer("127.0.0.91", sim::kModelV);
+    sim::NetPrinter& b = Printer("127.0.0.92", sim::kModelV);
+    StartedProgram tool(CliPath(), "set --model III --json 127.0.0.91 127.0.0.92");
+    ASSERT_TRUE(tool.Started());
+    // Both in Set's 75 s wait.
+    for (int i = 0; i < 1200 && (a.Restarts() == 0 || b.Restarts() == 0); ++i)
+        Sleep(50);
+    ASSERT_EQ(1, a.Restarts());
+    ASSERT_EQ(1, b.Restarts());
+    std::vector<HANDLE> workers;
+    for (DWORD child : ChildProcessIds(tool.Id())) {
+        if (ProcessCommandLine(child).find(L" --worker ") != std::wstring::npos)
+            workers.push_back(OpenProcess(SYNCHRONIZE, FALSE, child));
+    }
+    ASSERT_EQ(2u, workers.size());
+
+    TerminateProcess(tool.Process(), 9);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0),
+              WaitForMultipleObjects(static_cast<DWORD>(workers.size()), workers.data(), TRUE,
+                                     5000))
+        << "a worker outlived the tool by 5 s";
+    for (HANDLE worker : workers)
+        CloseHandle(worker);
+    CliRun run = tool.Wait();
+    EXPECT_FALSE(run.PipesLeftOpen);
+}
+
+std::string Utf8(const std::wstring& text) {
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(bytes, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &utf8[0], bytes, nullptr, nullptr);
+    utf8.resize(bytes - 1);
+    return utf8;
+}
+
+// A profile named "Łukasz" on a PC whose ANSI code page has no Ł.
+TEST_F(EthernetCli, ItRunsFromAFolderNamedOutsideTheCodePage) {
+    Printer("127.0.0.95", sim::kModelIII);
+    wchar_t temp[MAX_PATH];
+    ASSERT_NE(0u, GetTempPathW(MAX_PATH, temp));
+    const std::wstring folder = std::wstring(temp) + L"didezir \u0141ukasz \u0416";
+    BOOL lossy = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, folder.c_str(), -1, nullptr, 0, nullptr,
+                        &lossy);
+    ASSERT_TRUE(lossy) << "the ANSI code page " << GetACP() << " holds the folder's name";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring copy = folder + L"\\didezir-cli.exe";
+    ASSERT_TRUE(CopyFileW(Utf8ToWide(CliPath()).c_str(), copy.c_str(), FALSE));
+
+    CliRun run = RunProgram(Utf8(copy), "get --json 127.0.0.95");
+    DeleteFileW(copy.c_str());
+    RemoveDirectoryW(folder.c_str());
+
+    EXPECT_EQ(0u, run.Status) << run.Err;
+    auto results = Results(run);
+    ASSERT_EQ(1u, results.size()) << run.Out;
+    ExpectResult(results["127.0.0.95"], "get", true, "KV-X7310III", "KV-X7310III",
+                 "Getting information was successful.");
+}
+
 } // namespace
+
