@@ -54,7 +54,7 @@ int RunFleet(const CliRequest& request) {
         (IsLocal(target) ? local : network).push_back(target);
         width = std::max(width, target.Name.size());
     }
-    Output output(request.Json, width, StandardErrorIsTerminal());
+    Output output(FormatOf(request), ResultLines(width), StandardErrorIsTerminal());
     WorkerPool::Callbacks callbacks;
     callbacks.Result = [&](const TargetResult& r) { output.Result(r); };
     callbacks.Progress = [&](const std::string& t, int p) { output.Progress(t, p); };

@@ -1,5 +1,6 @@
 #include "app/cli/report.h"
 
+#include "app/cli/line_formats.h"
 #include "app/cli/model_names.h"
 
 #include <cstdio>
@@ -27,11 +28,6 @@ size_t Utf8SequenceLength(const std::string& text, size_t i) {
         (b == 0xF0 && second < 0x90) || (b == 0xF4 && second >= 0x90))
         return 0;
     return length;
-}
-
-std::string ModelJson(int model) {
-    const char* name = ModelDisplayName(model);
-    return name ? JsonString(name) : "null";
 }
 
 std::string Mac(const uint8_t mac[6]) {
@@ -77,10 +73,7 @@ std::string JsonString(const std::string& utf8) {
 }
 
 std::string JsonLine(const TargetResult& r) {
-    return "{\"target\":" + JsonString(r.Target) + ",\"op\":" + JsonString(CommandName(r.Op)) +
-           ",\"ok\":" + (r.Ok ? "true" : "false") + ",\"model\":" + ModelJson(r.Model) +
-           ",\"name\":" + (r.HasName ? JsonString(r.Name) : "null") +
-           ",\"message\":" + JsonString(r.Message) + ",\"ms\":" + std::to_string(r.Ms) + "}";
+    return JsonObjectLine(ResultFields(r));
 }
 
 std::string HumanLine(const TargetResult& r, size_t targetWidth) {
@@ -94,14 +87,22 @@ std::string HumanLine(const TargetResult& r, size_t targetWidth) {
 }
 
 std::string JsonLine(const NicReport& n) {
-    return "{\"address\":" + JsonString(n.Address) + ",\"mac\":" + JsonString(Mac(n.Mac)) +
-           ",\"name\":" + JsonString(n.Name) + ",\"hw\":" + JsonString(Version(n.Hardware)) +
-           ",\"sw\":" + JsonString(Version(n.Software)) +
-           ",\"extended\":" + (n.Extended ? "true" : "false") + "}";
+    return JsonObjectLine(NicFields(n));
 }
 
 std::string HumanLine(const NicReport& n) {
     return Padded(n.Address, 15) + "  " + Mac(n.Mac) + "  " + Padded(JsonString(n.Name), 18) +
            "  hw " + Version(n.Hardware) + "  sw " + Version(n.Software) +
            (n.Extended ? "  extended" : "");
+}
+
+std::string InventoryHumanLine(const NicReport& n, const TargetResult& r) {
+    const char* model = ModelDisplayName(r.Model);
+    char time[32];
+    std::snprintf(time, sizeof time, "%lld.%02lld s", r.Ms / 1000, r.Ms % 1000 / 10);
+    return Padded(n.Address, 15) + "  " + Mac(n.Mac) + "  " + Padded(JsonString(n.Name), 12) +
+           "  " + Padded(Version(n.Hardware), 5) + "  " + Padded(Version(n.Software), 5) + "  " +
+           Padded(r.Ok ? "ok" : "FAILED", 6) + "  " + Padded(model ? model : "-", 11) + "  " +
+           Padded(r.HasName ? JsonString(r.Name) : "-", 14) + "  " + Padded(time, 8) + "  " +
+           r.Message;
 }
