@@ -47,11 +47,12 @@ std::vector<HANDLE> Inheritable(const std::vector<HANDLE>& handles) {
 } // namespace
 
 bool StartChild(std::string command, HANDLE output, HANDLE error, const std::vector<HANDLE>& extra,
-                PROCESS_INFORMATION* process) {
+                PROCESS_INFORMATION* process, HANDLE input) {
     static const AttributeCalls calls;
     std::vector<HANDLE> all = extra;
     all.push_back(output);
     all.push_back(error);
+    all.push_back(input);
     std::vector<HANDLE> handles = Inheritable(all);
 
     STARTUPINFOEXA startup = {};
@@ -59,6 +60,7 @@ bool StartChild(std::string command, HANDLE output, HANDLE error, const std::vec
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdOutput = output;
     startup.StartupInfo.hStdError = error;
+    startup.StartupInfo.hStdInput = input;
     DWORD flags = 0;
     std::vector<char> list;
     if (calls.Present() && !handles.empty()) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-// Starts command with standard output and error as given (each may be
-// null), inheriting those and the handles in extra, and nothing else where
-// the system lets a parent say so (Vista and later, and Wine).
+// Starts command with standard output and error (and input) as given
+// (each may be null), inheriting those and the handles in extra, and nothing
+// else where the system lets a parent say so (Vista and later, and Wine).
 bool StartChild(std::string command, HANDLE output, HANDLE error, const std::vector<HANDLE>& extra,
-                PROCESS_INFORMATION* process);
+                PROCESS_INFORMATION* process, HANDLE input = nullptr);

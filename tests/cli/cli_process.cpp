@@ -62,7 +62,28 @@ std::string TestServicePath() {
     return WindowsPath(DIDEZIR_TEST_SERVICE);
 }
 
-CliRun RunProgram(const std::string& program, const std::string& args, DWORD timeoutMs) {
+// Writes the whole input on a thread of its own, so a program that reads
+// slowly cannot block the test, then closes the pipe: the end of the input.
+struct Feed {
+    HANDLE Pipe;
+    std::string Bytes;
+};
+
+DWORD WINAPI FeedPipe(void* context) {
+    auto* feed = static_cast<Feed*>(context);
+    DWORD wrote = 0;
+    for (size_t at = 0; at < feed->Bytes.size(); at += wrote) {
+        if (!WriteFile(feed->Pipe, feed->Bytes.data() + at,
+                       static_cast<DWORD>(feed->Bytes.size() - at), &wrote, nullptr))
+            break;
+    }
+    CloseHandle(feed->Pipe);
+    delete feed;
+    return 0;
+}
+
+CliRun RunProgram(const std::string& program, const std::string& args, DWORD timeoutMs,
+                  const std::string* input) {
     CliRun run;
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE outRead, outWrite, errRead, errWrite;
@@ -70,13 +91,23 @@ CliRun RunProgram(const std::string& program, const std::string& args, DWORD tim
     CreatePipe(&errRead, &errWrite, &inheritable, 0);
     SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    HANDLE inRead = nullptr, inWrite = nullptr;
+    if (input) {
+        CreatePipe(&inRead, &inWrite, &inheritable, 0);
+        SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+    }
     std::string command = "\"" + program + "\" " + args;
     PROCESS_INFORMATION process = {};
     DWORD start = GetTickCount();
     // Only its pipes: the simulated printers' sockets must stay this process's.
-    bool started = StartChild(command, outWrite, errWrite, Inherited, &process);
+    bool started = StartChild(command, outWrite, errWrite, Inherited, &process, inRead);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
+    if (input) {
+        CloseHandle(inRead);
+        HANDLE feeder = CreateThread(nullptr, 0, FeedPipe, new Feed{inWrite, *input}, 0, nullptr);
+        CloseHandle(feeder);
+    }
     // Leaked when a pipe never closes, so a stuck reader cannot touch freed memory.
     auto* drains = new Drain[2]{{outRead, {}}, {errRead, {}}};
     bool closed = false;

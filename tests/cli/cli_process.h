@@ -26,9 +26,15 @@ std::string TestServicePath();
 // Handles every program started here inherits besides its output.
 extern std::vector<HANDLE> Inherited;
 
-// Runs program with the argument text, ending it after timeoutMs.
-CliRun RunProgram(const std::string& program, const std::string& args, DWORD timeoutMs = 120000);
+// Runs program with the argument text, ending it after timeoutMs; input,
+// when given, is written to its standard input, which then ends.
+CliRun RunProgram(const std::string& program, const std::string& args, DWORD timeoutMs = 120000,
+                  const std::string* input = nullptr);
 
 inline CliRun RunCli(const std::string& args, DWORD timeoutMs = 120000) {
     return RunProgram(CliPath(), args, timeoutMs);
+}
+
+inline CliRun RunCliWithInput(const std::string& args, const std::string& input) {
+    return RunProgram(CliPath(), args, 120000, &input);
 }
