@@ -100,7 +100,7 @@ std::string InventoryHumanLine(const NicReport& n, const TargetResult& r) {
     const char* model = ModelDisplayName(r.Model);
     char time[32];
     std::snprintf(time, sizeof time, "%lld.%02lld s", r.Ms / 1000, r.Ms % 1000 / 10);
-    return Padded(n.Address, 15) + "  " + Mac(n.Mac) + "  " + Padded(JsonString(n.Name), 12) +
+    return Padded(n.Address, 15) + "  " + Mac(n.Mac) + "  " + Padded(JsonString(n.Name), 18) +
            "  " + Padded(Version(n.Hardware), 5) + "  " + Padded(Version(n.Software), 5) + "  " +
            Padded(r.Ok ? "ok" : "FAILED", 6) + "  " + Padded(model ? model : "-", 11) + "  " +
            Padded(r.HasName ? JsonString(r.Name) : "-", 14) + "  " + Padded(time, 8) + "  " +
