@@ -179,8 +179,7 @@ int Parse(int argc, char** argv, CommandLine& line) {
                 std::fprintf(stderr, "printersim: %s is no hex text\n", hex.c_str());
                 return 2;
             }
-        }
-        else if (arg == "--extended")
+        } else if (arg == "--extended")
             options.InfoStatus = 0xE000;
         else if (arg == "--status")
             options.InfoStatus = std::strtol(value().c_str(), nullptr, 16);

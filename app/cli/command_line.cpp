@@ -211,8 +211,8 @@ bool CsvCommand(CliCommand command) {
 std::string AsciiOfUtf16(const std::string& bytes) {
     std::string text;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        unsigned unit = static_cast<unsigned char>(bytes[i]) |
-                        static_cast<unsigned char>(bytes[i + 1]) << 8;
+        unsigned unit =
+            static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
         text += unit < 0x80 ? static_cast<char>(unit) : '?';
     }
     return text;

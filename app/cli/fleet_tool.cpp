@@ -42,8 +42,7 @@ int FleetToolMain(int argc, char** argv) {
         std::fputs(kVersion, stdout);
         return kExitOk;
     }
-    if (!request.TargetFiles.empty() &&
-        !ReadTargetFiles(PortList::DefaultPort(), &request, &error))
+    if (!request.TargetFiles.empty() && !ReadTargetFiles(PortList::DefaultPort(), &request, &error))
         return UsageError(error);
     if (request.Worker)
         return WorkerMain(request);

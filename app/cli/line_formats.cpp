@@ -30,7 +30,10 @@ uint32_t NextCodePoint(const std::string& text, size_t* i) {
         ++*i;
         return kReplacement;
     }
-    uint32_t code = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+    uint32_t code = length == 1   ? b
+                    : length == 2 ? (b & 0x1F)
+                    : length == 3 ? (b & 0x0F)
+                                  : (b & 0x07);
     for (size_t k = 1; k < length; ++k)
         code = code << 6 | (byte(*i + k) & 0x3F);
     *i += length;
@@ -108,8 +111,8 @@ std::string CsvValue(const Field& field) {
 std::string AsciiEscaped(const std::string& value, Field::Kind kind) {
     std::string out;
     for (size_t i = 0; i < value.size();) {
-        uint32_t code =
-            kind == Field::Bytes ? static_cast<unsigned char>(value[i++]) : NextCodePoint(value, &i);
+        uint32_t code = kind == Field::Bytes ? static_cast<unsigned char>(value[i++])
+                                             : NextCodePoint(value, &i);
         AppendCodePoint(&out, code);
     }
     return out;

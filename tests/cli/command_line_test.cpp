@@ -137,8 +137,7 @@ TEST(CommandLine, UsageErrors) {
 }
 
 // A literal's bytes, NULs included.
-template <size_t N>
-std::string Bytes(const char (&text)[N]) {
+template <size_t N> std::string Bytes(const char (&text)[N]) {
     return std::string(text, N - 1);
 }
 
@@ -182,10 +181,20 @@ TEST(TargetLists, SkipBlankLinesCommentsAndSpaces) {
         {"no last line end", "10.0.0.1\n10.0.0.2", {"10.0.0.1", "10.0.0.2"}},
         {"CRLF", "10.0.0.1\r\n10.0.0.2\r\n", {"10.0.0.1", "10.0.0.2"}},
         {"blank and space-only lines", "\n  \n10.0.0.1\n\t\r\n\n", {"10.0.0.1"}},
-        {"spaces and tabs around", "  10.0.0.1\t \n\tCOM3:9600,E  \r\n", {"10.0.0.1", "COM3:9600,E"}},
+        {"spaces and tabs around",
+         "  10.0.0.1\t \n\tCOM3:9600,E  \r\n",
+         {"10.0.0.1", "COM3:9600,E"}},
         {"comments", "# shop 7\n10.0.0.1\n   # indented\n#10.0.0.9\n", {"10.0.0.1"}},
-        {"UTF-8 byte order mark", "\xEF\xBB\xBF" "10.0.0.1\n", {"10.0.0.1"}},
-        {"UTF-16LE", Bytes("\xFF\xFE" "1\0.\0" "2\0\r\0\n\0#\0\n\0" "3\0"), {"1.2", "3"}},
+        {"UTF-8 byte order mark",
+         "\xEF\xBB\xBF"
+         "10.0.0.1\n",
+         {"10.0.0.1"}},
+        {"UTF-16LE",
+         Bytes("\xFF\xFE"
+               "1\0.\0"
+               "2\0\r\0\n\0#\0\n\0"
+               "3\0"),
+         {"1.2", "3"}},
         {"nothing", "", {}},
         {"only comments", "# none yet\r\n", {}},
     };
@@ -224,16 +233,19 @@ TEST(TargetLists, WhatIsRefused) {
     const Row rows[] = {
         {"no target", "10.0.0.1\r\n\nprinter\n", "hosts.txt line 3: \"printer\" is no target"},
         {"a comment after a target", "10.0.0.1 # desk\n", "hosts.txt line 1: \"10.0.0.1 # desk\""},
-        {"UTF-16 beyond ASCII", Bytes("\xFF\xFE" "1\0\xE9\0"), "line 1: \"1?\" is no target"},
+        {"UTF-16 beyond ASCII",
+         Bytes("\xFF\xFE"
+               "1\0\xE9\0"),
+         "line 1: \"1?\" is no target"},
         {"empty list, no target else", "# later\n", "get needs at least one target"},
     };
     for (const Row& r : rows) {
         Parsed p = Parse("get --targets hosts.txt");
         ASSERT_TRUE(p.Ok) << p.Error;
         std::string error;
-        bool ok = AddTargetList(r.bytes, "hosts.txt", PortList::DefaultPort(), &p.Request,
-                                &error) &&
-                  CheckTargetCount(p.Request, &error);
+        bool ok =
+            AddTargetList(r.bytes, "hosts.txt", PortList::DefaultPort(), &p.Request, &error) &&
+            CheckTargetCount(p.Request, &error);
         EXPECT_FALSE(ok) << r.name;
         EXPECT_NE(std::string::npos, error.find(r.reason)) << r.name << ": " << error;
     }

@@ -317,8 +317,9 @@ TEST_F(EthernetCli, ANameComesBackAsAsciiWithItsBytesAsCodePoints) {
     CliRun json = RunCli("get --json 127.0.0.81");
     EXPECT_EQ(0u, json.Status) << json.Err;
     ExpectAsciiLines(json.Out);
-    EXPECT_THAT(json.Out,
-                HasSubstr("\"name\":\"Q\\\"B\\\\ \\u0001\\u001f\\u007f\\u0080\\u009f\\u00e9\\u00ff\""));
+    EXPECT_THAT(
+        json.Out,
+        HasSubstr("\"name\":\"Q\\\"B\\\\ \\u0001\\u001f\\u007f\\u0080\\u009f\\u00e9\\u00ff\""));
     auto results = Results(json);
     ASSERT_EQ(1u, results.size()) << json.Out;
     EXPECT_EQ(Latin1ToUtf8(name), results["127.0.0.81"]["name"].Text);
@@ -326,12 +327,13 @@ TEST_F(EthernetCli, ANameComesBackAsAsciiWithItsBytesAsCodePoints) {
     CliRun csv = RunCli("get --csv 127.0.0.81");
     EXPECT_EQ(0u, csv.Status) << csv.Err;
     ExpectAsciiLines(csv.Out);
-    EXPECT_THAT(csv.OutLines(),
-                ElementsAre("target,op,ok,model,name,message,ms",
-                            ::testing::MatchesRegex(
-                                "127\\.0\\.0\\.81,get,true,KV-X7310IV,"
-                                "\"Q\"\"B\\\\\\\\ \\\\u0001\\\\u001f\\\\u007f\\\\u0080\\\\u009f"
-                                "\\\\u00e9\\\\u00ff\",Getting information was successful\\.,\\d+")));
+    EXPECT_THAT(
+        csv.OutLines(),
+        ElementsAre("target,op,ok,model,name,message,ms",
+                    ::testing::MatchesRegex(
+                        "127\\.0\\.0\\.81,get,true,KV-X7310IV,"
+                        "\"Q\"\"B\\\\\\\\ \\\\u0001\\\\u001f\\\\u007f\\\\u0080\\\\u009f"
+                        "\\\\u00e9\\\\u00ff\",Getting information was successful\\.,\\d+")));
 }
 
 TEST_F(EthernetCli, ATargetListOnStandardInputGivesEachTargetOneLine) {

@@ -18,8 +18,8 @@ using ::testing::StartsWith;
 
 namespace {
 
-const std::vector<std::string> kInventoryKeys = {"address", "mac", "nic_name", "hw", "sw",
-                                                 "ok",      "model", "name",   "message", "ms"};
+const std::vector<std::string> kInventoryKeys = {"address", "mac",   "nic_name", "hw",      "sw",
+                                                 "ok",      "model", "name",     "message", "ms"};
 
 struct Printer {
     const char* address;
@@ -83,7 +83,8 @@ TEST(InventoryCli, OneJsonLinePerPrinter) {
     ASSERT_EQ(3u, rows.size()) << run.Out;
     for (int i = 0; i < 3; ++i)
         ExpectRow(rows[kPrinters[i].address], kPrinters[i]);
-    EXPECT_NE(std::string::npos, run.Out.find("\"nic_name\":\"NQ\\\"\\\\\\u0001\\u00e9\"")) << run.Out;
+    EXPECT_NE(std::string::npos, run.Out.find("\"nic_name\":\"NQ\\\"\\\\\\u0001\\u00e9\""))
+        << run.Out;
 }
 
 TEST(InventoryCli, OneCsvRowPerPrinter) {

@@ -9,8 +9,7 @@
 
 namespace {
 
-template <size_t N>
-std::string Bytes(const char (&text)[N]) {
+template <size_t N> std::string Bytes(const char (&text)[N]) {
     return std::string(text, N - 1);
 }
 
@@ -30,7 +29,8 @@ TEST(LineFormats, EveryValueIsAsciiInBothForms) {
         {"backslash", Field::Bytes, "a\\b", "\"a\\\\b\"", "a\\\\b"},
         {"comma", Field::Text, "a,b", "\"a,b\"", "\"a,b\""},
         {"control bytes", Field::Bytes, Bytes("\x01\t\n\r\x1f\x7f"),
-         "\"\\u0001\\u0009\\u000a\\u000d\\u001f\\u007f\"", "\\u0001\\u0009\\u000a\\u000d\\u001f\\u007f"},
+         "\"\\u0001\\u0009\\u000a\\u000d\\u001f\\u007f\"",
+         "\\u0001\\u0009\\u000a\\u000d\\u001f\\u007f"},
         {"NUL", Field::Bytes, Bytes("a\0b"), "\"a\\u0000b\"", "a\\u0000b"},
         // a byte is the code point of its value, whatever the PC's code page
         {"bytes from 0x80", Field::Bytes, "\x80\x9f\xa0\xe9\xff",
