@@ -62,7 +62,8 @@ wineserver_pid() {
         pid=${environ#/proc/}
         pid=${pid%/environ}
         case "$(cat "/proc/$pid/comm" 2>/dev/null)" in wineserver*) ;; *) continue ;; esac
-        if tr '\0' '\n' <"$environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
+        # a process may end between the listing and the read
+        if { tr '\0' '\n' <"$environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
             echo "$pid"
             return
         fi
