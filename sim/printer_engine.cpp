@@ -100,7 +100,8 @@ void PrinterEngine::Execute(const std::string& command, std::string& out) {
     }
     if (first == kGs) {
         if (command == "\x1D\x49\x43") {
-            std::string name = ModelName(options_.Model);
+            std::string name =
+                options_.NameText.empty() ? ModelName(options_.Model) : options_.NameText;
             if (options_.OverlongNameText)
                 name.append(kOverlongTextLength, 'N');
             Reply(kNameHeader + name + '\0', out);

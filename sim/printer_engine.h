@@ -20,6 +20,8 @@ const char* ModelName(int model);
 
 struct PrinterOptions {
     int Model = kModelV;
+    // The name reply's text; empty for the personality's own name.
+    std::string NameText;
     // Faults a test can switch on.
     bool Silent = false;              // receives and logs, never answers
     bool XonXoffInReplies = false;    // an XOFF and an XON inside every reply

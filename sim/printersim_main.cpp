@@ -22,6 +22,8 @@ const char kHelp[] =
     "\n"
     "  --model N          personality at start: 0 KV-X7310V, 1 KV-X7310III, 2 KV-X7310IV\n"
     "  --name TEXT        interface name reported (default NQ-E7310)\n"
+    "  --name-hex HEX     the interface name as bytes, e.g. 4e5122e9 (quotes, controls,\n"
+    "                     bytes from 0x80)\n"
     "  --extended         report the extended information form\n"
     "  --status HEX       status of the information answer (default 0000, E000 extended)\n"
     "  --marker N         interface-kind marker byte of the extended form (default 4)\n"
@@ -109,6 +111,16 @@ std::string Hex(const std::string& bytes) {
     return text;
 }
 
+// "4e51" -> "NQ"; false for an odd length or a character that is no digit.
+bool Unhex(const std::string& hex, std::string* bytes) {
+    if (hex.size() % 2 != 0 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    bytes->clear();
+    for (size_t i = 0; i < hex.size(); i += 2)
+        *bytes += static_cast<char>(std::strtol(hex.substr(i, 2).c_str(), nullptr, 16));
+    return true;
+}
+
 std::string NextAddress(const std::string& address, int step) {
     unsigned long value = ntohl(inet_addr(address.c_str())) + step;
     in_addr next;
@@ -165,7 +177,13 @@ int Parse(int argc, char** argv, CommandLine& line) {
             options.Engine.Model = std::atoi(value().c_str());
         else if (arg == "--name")
             options.InterfaceName = value();
-        else if (arg == "--extended")
+        else if (arg == "--name-hex") {
+            std::string hex = value();
+            if (!Unhex(hex, &options.InterfaceName)) {
+                std::fprintf(stderr, "printersim: %s is no hex text\n", hex.c_str());
+                return 2;
+            }
+        } else if (arg == "--extended")
             options.InfoStatus = 0xE000;
         else if (arg == "--status")
             options.InfoStatus = std::strtol(value().c_str(), nullptr, 16);

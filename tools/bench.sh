@@ -44,3 +44,5 @@ run net_discovery_noise_1000 sh "$root/tests/net/in_namespaces.sh" "$build" \
     -- --count 1000 --noise 10.232.1.0
 # A Set of 1, 10 and 50 printers with the fleet tool (namespaces, needs root).
 run fleet_set sh "$root/bench/cli/fleet_set_bench.sh" "$build"
+# A Get of 300 printers at the default --parallel and at 64, against one.
+run fleet_get sh "$root/bench/cli/fleet_get_bench.sh" "$build"

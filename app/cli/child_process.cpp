@@ -57,16 +57,18 @@ std::wstring Utf8ToWide(const std::string& text) {
 }
 
 bool StartChild(const std::string& command, HANDLE output, HANDLE error,
-                const std::vector<HANDLE>& extra, PROCESS_INFORMATION* process, DWORD flags) {
-    return StartChild(Utf8ToWide(command), output, error, extra, process, flags);
+                const std::vector<HANDLE>& extra, PROCESS_INFORMATION* process, DWORD flags,
+                HANDLE input) {
+    return StartChild(Utf8ToWide(command), output, error, extra, process, flags, input);
 }
 
 bool StartChild(std::wstring command, HANDLE output, HANDLE error, const std::vector<HANDLE>& extra,
-                PROCESS_INFORMATION* process, DWORD flags) {
+                PROCESS_INFORMATION* process, DWORD flags, HANDLE input) {
     static const AttributeCalls calls;
     std::vector<HANDLE> all = extra;
     all.push_back(output);
     all.push_back(error);
+    all.push_back(input);
     std::vector<HANDLE> handles = Inheritable(all);
 
     STARTUPINFOEXW startup = {};
@@ -74,6 +76,7 @@ bool StartChild(std::wstring command, HANDLE output, HANDLE error, const std::ve
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdOutput = output;
     startup.StartupInfo.hStdError = error;
+    startup.StartupInfo.hStdInput = input;
     std::vector<char> list;
     if (calls.Present() && !handles.empty()) {
         SIZE_T size = 0;

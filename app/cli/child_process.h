@@ -10,15 +10,17 @@
 #include <string>
 #include <vector>
 
-// Starts command with standard output and error as given (each may be
-// null), inheriting those and the handles in extra, and nothing else where
-// the system lets a parent say so (Vista and later, and Wine). flags are
-// added to the creation flags (CREATE_SUSPENDED, CREATE_NO_WINDOW ...).
-// The wide call, so a program in any folder starts whatever the code page.
+// Starts command with standard output and error (and input) as given
+// (each may be null), inheriting those and the handles in extra, and nothing
+// else where the system lets a parent say so (Vista and later, and Wine).
+// flags are added to the creation flags (CREATE_SUSPENDED, CREATE_NO_WINDOW
+// ...). The wide call, so a program in any folder starts whatever the code
+// page.
 bool StartChild(std::wstring command, HANDLE output, HANDLE error, const std::vector<HANDLE>& extra,
-                PROCESS_INFORMATION* process, DWORD flags = 0);
+                PROCESS_INFORMATION* process, DWORD flags = 0, HANDLE input = nullptr);
 // The same for a UTF-8 command line.
 bool StartChild(const std::string& command, HANDLE output, HANDLE error,
-                const std::vector<HANDLE>& extra, PROCESS_INFORMATION* process, DWORD flags = 0);
+                const std::vector<HANDLE>& extra, PROCESS_INFORMATION* process, DWORD flags = 0,
+                HANDLE input = nullptr);
 
 std::wstring Utf8ToWide(const std::string& text);

@@ -15,6 +15,7 @@ const char kUsage[] =
     "  get TARGET...                  read each printer's model and name\n"
     "  set --model V|IV|III TARGET... change the model, wait for the restart, read it back\n"
     "  print-test TARGET...           print the test line\n"
+    "  inventory [--seconds N]        search, then get every printer found: one line each\n"
     "\n"
     "TARGET is a port as the utility's port list names it:\n"
     "  10.0.0.5                       Ethernet (several run at once)\n"
@@ -23,17 +24,24 @@ const char kUsage[] =
     "  LPT1                           parallel\n"
     "  USB-000                        the maker's USB driver, as \"ports\" lists it\n"
     "Local ports run one at a time, with the print spooler and the maker's port\n"
-    "services stopped as the window utility stops them.\n"
+    "services stopped as the window utility stops them. A target named twice\n"
+    "runs once.\n"
     "\n"
     "Options (anywhere on the line):\n"
-    "  --json          one JSON object per line on standard output\n"
+    "  --targets FILE  more targets, one a line (- reads standard input); blank\n"
+    "                  lines and lines starting with # are skipped\n"
+    "  --json          one JSON object per line on standard output, ASCII only\n"
+    "  --csv           a header row, then a CSV row per line (CRLF ends), ASCII only\n"
     "  --parallel N    at most N printers at once (default 16, at most 256)\n"
-    "  --seconds N     discover: the search ends once no printer has answered for N\n"
-    "                  seconds (0 to 30, default 3, 0 means 5), and after 30 s in\n"
-    "                  any case; Ctrl-C ends it with what it found so far\n"
+    "  --seconds N     discover, inventory: the search ends once no printer has\n"
+    "                  answered for N seconds (0 to 30, default 3, 0 means 5), and\n"
+    "                  after 30 s in any case; Ctrl-C ends it with what it found\n"
     "  --help, --version\n"
+    "In JSON and CSV every character outside printable ASCII is written \\uXXXX\n"
+    "and a printer's name bytes are code points U+0000 to U+00FF.\n"
     "\n"
-    "Exit status: 0 every target succeeded, 1 at least one failed, 2 usage error.\n";
+    "Exit status: 0 every target succeeded, 1 at least one failed, 2 usage error.\n"
+    "inventory: 0 every Get succeeded (or no printer answered), 1 one failed.\n";
 
 namespace {
 
@@ -45,7 +53,8 @@ const CommandWord kCommands[] = {{"ports", CliCommand::Ports},
                                  {"discover", CliCommand::Discover},
                                  {"get", CliCommand::Get},
                                  {"set", CliCommand::Set},
-                                 {"print-test", CliCommand::PrintTest}};
+                                 {"print-test", CliCommand::PrintTest},
+                                 {"inventory", CliCommand::Inventory}};
 
 bool ParseCount(const std::string& text, int low, int high, int* value) {
     if (text.empty() || text.size() > 9 ||
@@ -108,6 +117,16 @@ class Parser {
         std::string value;
         if (arg == "--json") {
             request_->Json = true;
+        } else if (arg == "--csv") {
+            request_->Csv = true;
+        } else if (Is(arg, "--targets")) {
+            if (!Value(arg, "--targets", &value))
+                return false;
+            if (value.empty()) {
+                *error_ = "--targets needs a file name (- for standard input)";
+                return false;
+            }
+            request_->TargetFiles.push_back(value);
         } else if (arg == "--help" || arg == "-h") {
             request_->Help = true;
         } else if (arg == "--version") {
@@ -168,20 +187,38 @@ bool TakeCommand(const std::string& word, CliRequest* request, std::string* erro
     return false;
 }
 
-bool TakeTargets(const std::vector<std::string>& words, const PORTCONFIG& base, CliRequest* request,
-                 std::string* error) {
+bool AddTargets(const std::vector<TargetLine>& lines, const std::string& source,
+                const PORTCONFIG& base, CliRequest* request, std::string* error) {
     std::set<std::string> seen;
-    for (size_t i = 1; i < words.size(); ++i) {
+    for (const Target& t : request->Targets)
+        seen.insert(t.Name);
+    for (const TargetLine& line : lines) {
         Target target;
-        if (!ParseTarget(words[i], base, &target, error))
-            return false;
-        if (!seen.insert(target.Name).second) {
-            *error = target.Name + " is named twice";
+        if (!ParseTarget(line.Text, base, &target, error)) {
+            if (!source.empty())
+                *error = source + " line " + std::to_string(line.Number) + ": " + *error;
             return false;
         }
-        request->Targets.push_back(target);
+        if (seen.insert(target.Name).second)
+            request->Targets.push_back(target);
     }
     return true;
+}
+
+bool CsvCommand(CliCommand command) {
+    return command != CliCommand::Ports;
+}
+
+// Two bytes a unit, low byte first; what is no ASCII becomes '?' and is
+// refused with the line it stands in.
+std::string AsciiOfUtf16(const std::string& bytes) {
+    std::string text;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        unsigned unit =
+            static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+        text += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    return text;
 }
 
 } // namespace
@@ -202,28 +239,75 @@ bool ParseCommandLine(const std::vector<std::string>& args, const PORTCONFIG& ba
     if (!TakeCommand(words[0], request, error))
         return false;
     const CliCommand command = request->Command;
-    if (!NeedsTargets(command) && words.size() > 1) {
+    if (!NeedsTargets(command) && (words.size() > 1 || !request->TargetFiles.empty())) {
         *error = std::string(CommandName(command)) + " takes no target";
         return false;
     }
-    if (NeedsTargets(command) && words.size() < 2) {
-        *error = std::string(CommandName(command)) + " needs at least one target";
+    if (request->Json && request->Csv) {
+        *error = "--json and --csv cannot be used together";
         return false;
     }
+    if (request->Csv && !CsvCommand(command)) {
+        *error = "--csv goes with get, set, print-test, discover and inventory";
+        return false;
+    }
+    if (words.size() < 2 && request->TargetFiles.empty() && !CheckTargetCount(*request, error))
+        return false;
     if (parser.SawModel != (command == CliCommand::Set)) {
         *error = command == CliCommand::Set ? "set needs --model V, IV or III"
                                             : "--model goes only with set";
         return false;
     }
-    if (parser.SawSeconds && command != CliCommand::Discover) {
-        *error = "--seconds goes only with discover";
+    if (parser.SawSeconds && command != CliCommand::Discover && command != CliCommand::Inventory) {
+        *error = "--seconds goes only with discover and inventory";
         return false;
     }
-    if (request->Worker && words.size() != 2) {
+    if (request->Worker && (words.size() != 2 || !request->TargetFiles.empty())) {
         *error = "a worker takes exactly one target";
         return false;
     }
-    return TakeTargets(words, base, request, error);
+    std::vector<TargetLine> named;
+    for (size_t i = 1; i < words.size(); ++i)
+        named.push_back({static_cast<int>(i), words[i]});
+    return AddTargets(named, "", base, request, error);
+}
+
+std::vector<TargetLine> TargetListLines(const std::string& bytes) {
+    std::string text = bytes;
+    if (text.compare(0, 2, "\xFF\xFE") == 0)
+        text = AsciiOfUtf16(text.substr(2));
+    else if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    std::vector<TargetLine> lines;
+    int number = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        ++number;
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        const size_t last = line.find_last_not_of(" \t\r");
+        lines.push_back({number, line.substr(first, last - first + 1)});
+    }
+    return lines;
+}
+
+bool AddTargetList(const std::string& bytes, const std::string& source, const PORTCONFIG& base,
+                   CliRequest* request, std::string* error) {
+    return AddTargets(TargetListLines(bytes), source, base, request, error);
+}
+
+bool CheckTargetCount(const CliRequest& request, std::string* error) {
+    if (NeedsTargets(request.Command) && request.Targets.empty()) {
+        *error = std::string(CommandName(request.Command)) + " needs at least one target";
+        return false;
+    }
+    return true;
 }
 
 const char* CommandName(CliCommand command) {
@@ -238,6 +322,8 @@ const char* CommandName(CliCommand command) {
         return "set";
     case CliCommand::PrintTest:
         return "print-test";
+    case CliCommand::Inventory:
+        return "inventory";
     case CliCommand::None:
         break;
     }

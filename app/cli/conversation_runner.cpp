@@ -104,7 +104,7 @@ TargetResult ConversationRunner::Run(CliCommand op, const Target& target, int mo
     openHandle_ = -1;
     result.Model = view_.ReportedModel();
     result.HasName = view_.HasName();
-    result.Name = AnsiToUtf8(view_.Name());
+    result.Name = view_.Name();
     if (shown_.size() == 1) {
         result.Ok = shown_[0].Title == printer::kInformationTitle;
         result.Message = shown_[0].Text;

@@ -45,5 +45,6 @@ class ConversationRunner {
     bool torn_ = false;
 };
 
-// The printer's name text as UTF-8 (it arrives in the system ANSI code page).
+// A printer's name as this PC's code page shows it, in UTF-8, for people.
+// Scripts get the bytes themselves (see line_formats.h).
 std::string AnsiToUtf8(const std::string& text);

@@ -55,7 +55,7 @@ int RunFleet(const CliRequest& request) {
         width = std::max(width, target.Name.size());
     }
     const bool progressLine = StandardErrorIsTerminal();
-    Output output(request.Json, width, progressLine);
+    Output output(FormatOf(request), ResultLines(width), progressLine);
     WorkerPool::Callbacks callbacks;
     callbacks.Result = [&](const TargetResult& r) { output.Result(r); };
     // No progress line, no progress: the conversations sleep through Set's wait.

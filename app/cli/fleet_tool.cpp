@@ -2,11 +2,16 @@
 
 #include "app/cli/command_line.h"
 #include "app/cli/fleet_run.h"
+#include "app/cli/inventory.h"
 #include "app/cli/listings.h"
 #include "app/cli/stop_request.h"
+#include "app/cli/target_files.h"
 #include "app/cli/worker_main.h"
 #include "app/port_list.h"
 #include "didezir_version.h"
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <string>
@@ -37,15 +42,22 @@ int FleetToolMain(int argc, char** argv) {
         std::fputs(kVersion, stdout);
         return kExitOk;
     }
+    if (!request.TargetFiles.empty() && !ReadTargetFiles(PortList::DefaultPort(), &request, &error))
+        return UsageError(error);
     if (request.Worker)
         return WorkerMain(request);
+    // CSV rows carry their own CRLF.
+    if (request.Csv)
+        _setmode(_fileno(stdout), _O_BINARY);
     if (!stop_request::Install())
         return kExitFailed;
     switch (request.Command) {
     case CliCommand::Ports:
         return ListPorts(request.Json);
     case CliCommand::Discover:
-        return Discover(request.Seconds, request.Json);
+        return Discover(request.Seconds, FormatOf(request));
+    case CliCommand::Inventory:
+        return Inventory(request);
     default:
         return RunFleet(request);
     }

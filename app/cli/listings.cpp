@@ -2,6 +2,7 @@
 
 #include "app/cli/command_line.h"
 #include "app/cli/conversation_runner.h"
+#include "app/cli/line_formats.h"
 #include "app/cli/report.h"
 #include "app/cli/stop_request.h"
 #include "app/device_names.h"
@@ -17,10 +18,13 @@ namespace {
 
 void PrintPort(const std::string& name, const char* kind, bool json) {
     if (json)
-        std::printf("{\"port\":%s,\"kind\":\"%s\"}\n", JsonString(name).c_str(), kind);
+        WriteLine(LineFormat::Json,
+                  JsonObjectLine({{"port", Field::Text, name}, {"kind", Field::Text, kind}}));
     else
         std::printf("%-8s  %s\n", name.c_str(), kind);
 }
+
+} // namespace
 
 NicReport ReportOf(const ONENIC& nic) {
     NicReport report;
@@ -29,14 +33,22 @@ NicReport ReportOf(const ONENIC& nic) {
     report.Address = inet_ntoa(address);
     std::memcpy(report.Mac, nic.MacAddress, sizeof report.Mac);
     // NameEnd follows the 32 bytes, so the name always ends.
-    report.Name = AnsiToUtf8(std::string(nic.Name, strnlen(nic.Name, sizeof nic.Name)));
+    report.Name = std::string(nic.Name, strnlen(nic.Name, sizeof nic.Name));
     report.Hardware = nic.HardwareVersion;
     report.Software = nic.SoftwareVersion;
     report.Extended = nic.Extended != 0;
     return report;
 }
 
-} // namespace
+std::string NicLine(LineFormat format, const NicReport& nic) {
+    if (format == LineFormat::Json)
+        return JsonObjectLine(NicFields(nic));
+    if (format == LineFormat::Csv)
+        return CsvRow(NicFields(nic));
+    NicReport shown = nic; // as this PC's code page shows the name
+    shown.Name = AnsiToUtf8(nic.Name);
+    return HumanLine(shown);
+}
 
 int ListPorts(bool json) {
     for (const std::string& name : DosDeviceNames("COM"))
@@ -49,17 +61,16 @@ int ListPorts(bool json) {
     return kExitOk;
 }
 
-int Discover(int quietSeconds, bool json) {
+int Discover(int quietSeconds, LineFormat format) {
+    if (format == LineFormat::Csv)
+        WriteLine(format, CsvHeader(NicFields(NicReport())));
     StartupNetwork();
     // Ctrl-C or a closing console ends the search at once with what it has.
     int found = SearchNics(INADDR_BROADCAST, quietSeconds, stop_request::Requested);
     // A search that failed or was stopped part-way keeps what it had found;
     // show that too.
-    for (const ONENIC& nic : NicList) {
-        NicReport report = ReportOf(nic);
-        std::printf("%s\n", (json ? JsonLine(report) : HumanLine(report)).c_str());
-    }
-    std::fflush(stdout);
+    for (const ONENIC& nic : NicList)
+        WriteLine(format, NicLine(format, ReportOf(nic)));
     if (stop_request::Requested()) {
         std::fprintf(stderr, "didezir-cli: the network search was interrupted\n");
         return kExitFailed;
@@ -68,7 +79,7 @@ int Discover(int quietSeconds, bool json) {
         std::fprintf(stderr, "didezir-cli: the network search failed (%d)\n", found);
         return kExitFailed;
     }
-    if (found == 0 && !json)
+    if (found == 0 && format == LineFormat::Human)
         std::fprintf(stderr, "didezir-cli: no printer answered\n");
     return kExitOk;
 }

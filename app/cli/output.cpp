@@ -1,5 +1,8 @@
 #include "app/cli/output.h"
 
+#include "app/cli/conversation_runner.h"
+#include "app/cli/line_formats.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -10,8 +13,30 @@ bool StandardErrorIsTerminal() {
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
-Output::Output(bool json, size_t targetWidth, bool progressLine)
-    : json_(json), width_(targetWidth), progressLine_(progressLine) {}
+LineMaker ResultLines(size_t targetWidth) {
+    LineMaker maker;
+    maker.Row = ResultFields;
+    maker.Human = [targetWidth](const TargetResult& result) {
+        // People see the name as their PC's code page shows it.
+        TargetResult shown = result;
+        shown.Name = AnsiToUtf8(result.Name);
+        return HumanLine(shown, targetWidth);
+    };
+    return maker;
+}
+
+void WriteLine(LineFormat format, const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    if (format != LineFormat::Csv)
+        std::fputs("\n", stdout);
+    std::fflush(stdout);
+}
+
+Output::Output(LineFormat format, LineMaker maker, bool progressLine)
+    : format_(format), maker_(std::move(maker)), progressLine_(progressLine) {
+    if (format_ == LineFormat::Csv)
+        WriteLine(format_, CsvHeader(maker_.Row(TargetResult())));
+}
 
 void Output::Result(const TargetResult& result) {
     std::lock_guard<std::mutex> hold(lock_);
@@ -20,9 +45,9 @@ void Output::Result(const TargetResult& result) {
     anyFailed_ = anyFailed_ || !result.Ok;
     waiting_.erase(result.Target);
     ClearProgress();
-    std::string line = json_ ? JsonLine(result) : HumanLine(result, width_);
-    std::fprintf(stdout, "%s\n", line.c_str());
-    std::fflush(stdout);
+    WriteLine(format_, format_ == LineFormat::Json  ? JsonObjectLine(maker_.Row(result))
+                       : format_ == LineFormat::Csv ? CsvRow(maker_.Row(result))
+                                                    : maker_.Human(result));
     ShowProgress();
 }
 

@@ -4,17 +4,32 @@
 // still give every target its line.
 #pragma once
 
+#include "app/cli/fields.h"
 #include "app/cli/report.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+enum class LineFormat { Human, Json, Csv };
+
+inline LineFormat FormatOf(const CliRequest& request) {
+    return request.Json ? LineFormat::Json : request.Csv ? LineFormat::Csv : LineFormat::Human;
+}
+
+// How a result becomes a line: its fields for JSON and CSV, its text for people.
+struct LineMaker {
+    std::function<Fields(const TargetResult&)> Row;
+    std::function<std::string(const TargetResult&)> Human;
+};
+
 class Output {
   public:
-    Output(bool json, size_t targetWidth, bool progressLine);
+    // A CSV run starts with its header row.
+    Output(LineFormat format, LineMaker maker, bool progressLine);
 
     void Result(const TargetResult& result);
     // A target's position in Set's wait, 0 to 100.
@@ -29,8 +44,8 @@ class Output {
     void ShowProgress();
     void ClearProgress();
 
-    const bool json_;
-    const size_t width_;
+    const LineFormat format_;
+    const LineMaker maker_;
     const bool progressLine_;
     mutable std::mutex lock_;
     std::set<std::string> reported_;
@@ -41,3 +56,9 @@ class Output {
 
 // True when standard error is a console a person watches.
 bool StandardErrorIsTerminal();
+
+// The line maker of get, set and print-test; the target padded to width.
+LineMaker ResultLines(size_t targetWidth);
+
+// Writes one line (a CSV row brings its own CRLF) and flushes it.
+void WriteLine(LineFormat format, const std::string& line);

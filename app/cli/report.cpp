@@ -1,5 +1,6 @@
 #include "app/cli/report.h"
 
+#include "app/cli/line_formats.h"
 #include "app/cli/model_names.h"
 
 #include <cstdint>
@@ -48,11 +49,6 @@ uint32_t CodePoint(const std::string& text, size_t i, size_t length) {
 bool SteersTheConsole(uint32_t cp) {
     return (cp >= 0x80 && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
            (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
-}
-
-std::string ModelJson(int model) {
-    const char* name = ModelDisplayName(model);
-    return name ? JsonString(name) : "null";
 }
 
 std::string Mac(const uint8_t mac[6]) {
@@ -118,10 +114,7 @@ std::string HumanString(const std::string& utf8) {
 }
 
 std::string JsonLine(const TargetResult& r) {
-    return "{\"target\":" + JsonString(r.Target) + ",\"op\":" + JsonString(CommandName(r.Op)) +
-           ",\"ok\":" + (r.Ok ? "true" : "false") + ",\"model\":" + ModelJson(r.Model) +
-           ",\"name\":" + (r.HasName ? JsonString(r.Name) : "null") +
-           ",\"message\":" + JsonString(r.Message) + ",\"ms\":" + std::to_string(r.Ms) + "}";
+    return JsonObjectLine(ResultFields(r));
 }
 
 std::string HumanLine(const TargetResult& r, size_t targetWidth) {
@@ -135,14 +128,22 @@ std::string HumanLine(const TargetResult& r, size_t targetWidth) {
 }
 
 std::string JsonLine(const NicReport& n) {
-    return "{\"address\":" + JsonString(n.Address) + ",\"mac\":" + JsonString(Mac(n.Mac)) +
-           ",\"name\":" + JsonString(n.Name) + ",\"hw\":" + JsonString(Version(n.Hardware)) +
-           ",\"sw\":" + JsonString(Version(n.Software)) +
-           ",\"extended\":" + (n.Extended ? "true" : "false") + "}";
+    return JsonObjectLine(NicFields(n));
 }
 
 std::string HumanLine(const NicReport& n) {
     return Padded(n.Address, 15) + "  " + Mac(n.Mac) + "  " + Padded(HumanString(n.Name), 18) +
            "  hw " + Version(n.Hardware) + "  sw " + Version(n.Software) +
            (n.Extended ? "  extended" : "");
+}
+
+std::string InventoryHumanLine(const NicReport& n, const TargetResult& r) {
+    const char* model = ModelDisplayName(r.Model);
+    char time[32];
+    std::snprintf(time, sizeof time, "%lld.%02lld s", r.Ms / 1000, r.Ms % 1000 / 10);
+    return Padded(n.Address, 15) + "  " + Mac(n.Mac) + "  " + Padded(HumanString(n.Name), 18) +
+           "  " + Padded(Version(n.Hardware), 5) + "  " + Padded(Version(n.Software), 5) + "  " +
+           Padded(r.Ok ? "ok" : "FAILED", 6) + "  " + Padded(model ? model : "-", 11) + "  " +
+           Padded(r.HasName ? HumanString(r.Name) : "-", 14) + "  " + Padded(time, 8) + "  " +
+           r.Message;
 }

@@ -1,5 +1,6 @@
 // What the tool prints: one line per target and one per printer found, for
-// people or as JSON objects. Plain text work; names arrive as UTF-8.
+// people or as JSON objects. Plain text work. Names are kept as the printer
+// sent them; lines for people take them as UTF-8 (the caller converts).
 #pragma once
 
 #include "app/cli/command_line.h"
@@ -14,7 +15,7 @@ struct TargetResult {
     bool Ok = false;
     int Model = -1;       // the model value the printer reported, -1 when none
     bool HasName = false; // the printer's name text arrived
-    std::string Name;     // UTF-8
+    std::string Name;     // the bytes the printer sent
     std::string Message;  // the text the window's message box would show
     long long Ms = 0;
 };
@@ -23,7 +24,7 @@ struct TargetResult {
 struct NicReport {
     std::string Address; // dotted
     uint8_t Mac[6] = {};
-    std::string Name;      // UTF-8
+    std::string Name;      // the bytes the interface sent
     unsigned Hardware = 0; // major * 256 + minor
     unsigned Software = 0;
     bool Extended = false;
@@ -37,6 +38,9 @@ std::string HumanLine(const TargetResult& result, size_t targetWidth);
 // {"address":...,"mac":...,"name":...,"hw":...,"sw":...,"extended":...}
 std::string JsonLine(const NicReport& nic);
 std::string HumanLine(const NicReport& nic);
+
+// One printer of an inventory: what its interface reported and its Get.
+std::string InventoryHumanLine(const NicReport& nic, const TargetResult& get);
 
 // A JSON string literal of UTF-8 text; bytes that are no UTF-8 become U+FFFD
 // and control characters are escaped, so the output is always valid JSON

@@ -64,9 +64,30 @@ DWORD WINAPI DrainPipe(void* context) {
     return 0;
 }
 
+// Writes the whole input on a thread of its own, so a program that reads
+// slowly cannot block the test, then closes the pipe: the end of the input.
+struct Feed {
+    HANDLE Pipe;
+    std::string Bytes;
+};
+
+DWORD WINAPI FeedPipe(void* context) {
+    auto* feed = static_cast<Feed*>(context);
+    DWORD wrote = 0;
+    for (size_t at = 0; at < feed->Bytes.size(); at += wrote) {
+        if (!WriteFile(feed->Pipe, feed->Bytes.data() + at,
+                       static_cast<DWORD>(feed->Bytes.size() - at), &wrote, nullptr))
+            break;
+    }
+    CloseHandle(feed->Pipe);
+    delete feed;
+    return 0;
+}
+
 } // namespace
 
-StartedProgram::StartedProgram(const std::string& program, const std::string& args, DWORD flags)
+StartedProgram::StartedProgram(const std::string& program, const std::string& args, DWORD flags,
+                               const std::string* input)
     : command_("\"" + program + "\" " + args) {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE outWrite, errWrite;
@@ -74,11 +95,21 @@ StartedProgram::StartedProgram(const std::string& program, const std::string& ar
     CreatePipe(&errRead_, &errWrite, &inheritable, 0);
     SetHandleInformation(outRead_, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(errRead_, HANDLE_FLAG_INHERIT, 0);
+    HANDLE inRead = nullptr, inWrite = nullptr;
+    if (input) {
+        CreatePipe(&inRead, &inWrite, &inheritable, 0);
+        SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+    }
     start_ = GetTickCount();
     // Only its pipes: the simulated printers' sockets must stay this process's.
-    started_ = StartChild(command_, outWrite, errWrite, Inherited, &process_, flags);
+    started_ = StartChild(command_, outWrite, errWrite, Inherited, &process_, flags, inRead);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
+    if (input) {
+        CloseHandle(inRead);
+        HANDLE feeder = CreateThread(nullptr, 0, FeedPipe, new Feed{inWrite, *input}, 0, nullptr);
+        CloseHandle(feeder);
+    }
     // Leaked when a pipe never closes, so a stuck reader cannot touch freed memory.
     drains_ = new Drain[2]{{outRead_, {}}, {errRead_, {}}};
     if (started_) {
@@ -125,7 +156,8 @@ CliRun StartedProgram::Wait(DWORD timeoutMs) {
     return run;
 }
 
-CliRun RunProgram(const std::string& program, const std::string& args, DWORD timeoutMs) {
-    StartedProgram started(program, args);
+CliRun RunProgram(const std::string& program, const std::string& args, DWORD timeoutMs,
+                  const std::string* input) {
+    StartedProgram started(program, args, 0, input);
     return started.Wait(timeoutMs);
 }

@@ -26,15 +26,19 @@ std::string TestServicePath();
 // Handles every program started here inherits besides its output.
 extern std::vector<HANDLE> Inherited;
 
-// Runs program with the argument text, ending it after timeoutMs.
-CliRun RunProgram(const std::string& program, const std::string& args, DWORD timeoutMs = 120000);
+// Runs program with the argument text, ending it after timeoutMs; input,
+// when given, is written to its standard input, which then ends.
+CliRun RunProgram(const std::string& program, const std::string& args, DWORD timeoutMs = 120000,
+                  const std::string* input = nullptr);
 
 // A program started and not yet waited for, so a test can act on it (and on
 // the workers it starts) meanwhile. program is UTF-8.
 class StartedProgram {
   public:
     // flags: creation flags, e.g. CREATE_NEW_PROCESS_GROUP.
-    StartedProgram(const std::string& program, const std::string& args, DWORD flags = 0);
+    // input, when given, is written to its standard input, which then ends.
+    StartedProgram(const std::string& program, const std::string& args, DWORD flags = 0,
+                   const std::string* input = nullptr);
     ~StartedProgram();
     StartedProgram(const StartedProgram&) = delete;
     StartedProgram& operator=(const StartedProgram&) = delete;
@@ -60,4 +64,8 @@ class StartedProgram {
 
 inline CliRun RunCli(const std::string& args, DWORD timeoutMs = 120000) {
     return RunProgram(CliPath(), args, timeoutMs);
+}
+
+inline CliRun RunCliWithInput(const std::string& args, const std::string& input) {
+    return RunProgram(CliPath(), args, 120000, &input);
 }

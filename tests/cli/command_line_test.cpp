@@ -67,6 +67,9 @@ TEST(CommandLine, CommandsAndTheirOptions) {
         {"set --model KV-X7310IV 10.0.0.5 10.0.0.6", CliCommand::Set, 2, 3, 16, 2},
         {"print-test 10.0.0.5 --parallel 256", CliCommand::PrintTest, -1, 3, 256, 1},
         {"get 10.0.0.5 --parallel 1", CliCommand::Get, -1, 3, 1, 1},
+        {"get --targets hosts.txt", CliCommand::Get, -1, 3, 16, 0},
+        {"inventory", CliCommand::Inventory, -1, 3, 16, 0},
+        {"inventory --seconds 1 --csv --parallel 64", CliCommand::Inventory, -1, 1, 64, 0},
     };
     for (const Row& r : rows) {
         Parsed p = Parse(r.line);
@@ -105,28 +108,149 @@ TEST(CommandLine, UsageErrors) {
         {"set --model 10.0.0.5", "unknown model \"10.0.0.5\""},
         {"set 10.0.0.5 --model", "--model needs a value"},
         {"get --model IV 10.0.0.5", "--model goes only with set"},
-        {"get --seconds 3 10.0.0.5", "--seconds goes only with discover"},
+        {"get --seconds 3 10.0.0.5", "--seconds goes only with discover and inventory"},
         {"discover --seconds -1", "--seconds takes a number"},
         {"discover --seconds x", "--seconds takes a number"},
         // a search ends after 30 s anyway
         {"discover --seconds 31", "--seconds takes a number from 0 to 30"},
         {"discover 10.0.0.5", "discover takes no target"},
         {"ports COM1", "ports takes no target"},
+        {"inventory 10.0.0.5", "inventory takes no target"},
+        {"discover --targets hosts.txt", "discover takes no target"},
+        {"get --targets", "--targets needs a value"},
+        {"get --targets=", "--targets needs a file name"},
+        {"get --json --csv 10.0.0.5", "--json and --csv cannot be used together"},
+        {"inventory --csv --json", "--json and --csv cannot be used together"},
+        {"ports --csv", "--csv goes with get, set, print-test, discover and inventory"},
         {"get 10.0.0.5 --parallel 0", "--parallel takes a number from 1 to 256"},
         {"get 10.0.0.5 --parallel 257", "--parallel takes a number from 1 to 256"},
         {"get 10.0.0.5 --parallel=", "--parallel takes a number"},
         {"get 10.0.0.5 --verbose", "unknown option --verbose"},
         {"get 10.0.0.5 -j", "unknown option -j"},
-        {"get 10.0.0.5 10.0.0.5", "10.0.0.5 is named twice"},
-        {"get COM3 com3:19200", "COM3 is named twice"},
         {"get 10.0.0.5 printer", "\"printer\" is no target"},
         {"--worker 12 get 10.0.0.5 10.0.0.6", "a worker takes exactly one target"},
+        {"--worker 12 get 10.0.0.5 --targets -", "a worker takes exactly one target"},
     };
     for (const Row& r : rows) {
         Parsed p = Parse(r.line);
         EXPECT_FALSE(p.Ok) << r.line;
         EXPECT_NE(std::string::npos, p.Error.find(r.reason))
             << r.line << ": expected \"" << r.reason << "\" in \"" << p.Error << "\"";
+    }
+}
+
+// A literal's bytes, NULs included.
+template <size_t N> std::string Bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+std::vector<std::string> TargetNames(const CliRequest& request) {
+    std::vector<std::string> names;
+    for (const Target& t : request.Targets)
+        names.push_back(t.Name);
+    return names;
+}
+
+TEST(CommandLine, APortNamedTwiceRunsOnce) {
+    struct Row {
+        const char* line;
+        std::vector<std::string> targets;
+    };
+    // line, the targets in the order they run
+    const Row rows[] = {
+        {"get 10.0.0.5 10.0.0.5", {"10.0.0.5"}},
+        {"get 10.0.0.6 10.0.0.5 10.0.0.6", {"10.0.0.6", "10.0.0.5"}},
+        // one port whatever its settings: the first named wins
+        {"get COM3 com3:19200", {"COM3"}},
+        {"get usb-001 USB-001 LPT2 lpt2", {"USB-001", "LPT2"}},
+    };
+    for (const Row& r : rows) {
+        Parsed p = Parse(r.line);
+        ASSERT_TRUE(p.Ok) << r.line << ": " << p.Error;
+        EXPECT_EQ(r.targets, TargetNames(p.Request)) << r.line;
+    }
+    EXPECT_EQ(3, Parse("get COM3 com3:19200,E").Request.Targets[0].Config.BaudRateCode);
+}
+
+TEST(TargetLists, SkipBlankLinesCommentsAndSpaces) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    // what the rows show, the list as bytes, the targets read
+    const Row rows[] = {
+        {"plain", "10.0.0.1\n10.0.0.2\n", {"10.0.0.1", "10.0.0.2"}},
+        {"no last line end", "10.0.0.1\n10.0.0.2", {"10.0.0.1", "10.0.0.2"}},
+        {"CRLF", "10.0.0.1\r\n10.0.0.2\r\n", {"10.0.0.1", "10.0.0.2"}},
+        {"blank and space-only lines", "\n  \n10.0.0.1\n\t\r\n\n", {"10.0.0.1"}},
+        {"spaces and tabs around",
+         "  10.0.0.1\t \n\tCOM3:9600,E  \r\n",
+         {"10.0.0.1", "COM3:9600,E"}},
+        {"comments", "# shop 7\n10.0.0.1\n   # indented\n#10.0.0.9\n", {"10.0.0.1"}},
+        {"UTF-8 byte order mark",
+         "\xEF\xBB\xBF"
+         "10.0.0.1\n",
+         {"10.0.0.1"}},
+        {"UTF-16LE",
+         Bytes("\xFF\xFE"
+               "1\0.\0"
+               "2\0\r\0\n\0#\0\n\0"
+               "3\0"),
+         {"1.2", "3"}},
+        {"nothing", "", {}},
+        {"only comments", "# none yet\r\n", {}},
+    };
+    for (const Row& r : rows) {
+        std::vector<std::string> got;
+        for (const TargetLine& line : TargetListLines(r.bytes))
+            got.push_back(line.Text);
+        EXPECT_EQ(r.lines, got) << r.name;
+    }
+    std::vector<TargetLine> numbered = TargetListLines("# a\n\n10.0.0.1\r\n 10.0.0.2\n");
+    ASSERT_EQ(2u, numbered.size());
+    EXPECT_EQ(3, numbered[0].Number);
+    EXPECT_EQ(4, numbered[1].Number);
+}
+
+TEST(TargetLists, MixWithTheCommandLineEachPortOnce) {
+    Parsed p = Parse("get 10.0.0.3 --targets hosts.txt --json");
+    ASSERT_TRUE(p.Ok) << p.Error;
+    EXPECT_EQ(std::vector<std::string>{"hosts.txt"}, p.Request.TargetFiles);
+    std::string error;
+    ASSERT_TRUE(AddTargetList("10.0.0.1\n\n  10.0.0.3  \n# spare\n10.0.0.2\n10.0.0.1\n",
+                              "hosts.txt", PortList::DefaultPort(), &p.Request, &error))
+        << error;
+    EXPECT_EQ((std::vector<std::string>{"10.0.0.3", "10.0.0.1", "10.0.0.2"}),
+              TargetNames(p.Request));
+    EXPECT_TRUE(CheckTargetCount(p.Request, &error));
+}
+
+TEST(TargetLists, WhatIsRefused) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    // what the rows show, the list, a part of the message
+    const Row rows[] = {
+        {"no target", "10.0.0.1\r\n\nprinter\n", "hosts.txt line 3: \"printer\" is no target"},
+        {"a comment after a target", "10.0.0.1 # desk\n", "hosts.txt line 1: \"10.0.0.1 # desk\""},
+        {"UTF-16 beyond ASCII",
+         Bytes("\xFF\xFE"
+               "1\0\xE9\0"),
+         "line 1: \"1?\" is no target"},
+        {"empty list, no target else", "# later\n", "get needs at least one target"},
+    };
+    for (const Row& r : rows) {
+        Parsed p = Parse("get --targets hosts.txt");
+        ASSERT_TRUE(p.Ok) << p.Error;
+        std::string error;
+        bool ok =
+            AddTargetList(r.bytes, "hosts.txt", PortList::DefaultPort(), &p.Request, &error) &&
+            CheckTargetCount(p.Request, &error);
+        EXPECT_FALSE(ok) << r.name;
+        EXPECT_NE(std::string::npos, error.find(r.reason)) << r.name << ": " << error;
     }
 }
 

@@ -204,6 +204,8 @@ TEST_F(EthernetCli, ExitStatuses) {
         {"get --bogus 127.0.0.41", 2, "", "unknown option --bogus"},
         {"--help", 0, "Usage: didezir-cli", ""},
         {"--version", 0, "didezir-cli " DIDEZIR_VERSION, ""},
+        {"get --json --csv 127.0.0.41", 2, "", "--json and --csv cannot be used together"},
+        {"get --targets Z:\\no\\such\\list.txt", 2, "", "list.txt cannot be opened"},
     };
     for (const Row& r : rows) {
         CliRun run = RunCli(r.args);
@@ -222,7 +224,6 @@ TEST_F(EthernetCli, ABadTargetIsRefusedBeforeAnythingIsSent) {
         "get 127.0.0.51 300.1.2.3",
         "print-test 127.0.0.51 printer",
         "set --model IV 127.0.0.51 COM3:1200",
-        "get --json 127.0.0.51 127.0.0.51",
     };
     for (const char* line : lines) {
         CliRun run = RunCli(line);
@@ -403,6 +404,97 @@ TEST_F(EthernetCli, ItRunsFromAFolderNamedOutsideTheCodePage) {
     ASSERT_EQ(1u, results.size()) << run.Out;
     ExpectResult(results["127.0.0.95"], "get", true, "KV-X7310III", "KV-X7310III",
                  "Getting information was successful.");
+
+// Every byte of a line between space and tilde, lines ending CR LF.
+void ExpectAsciiLines(const std::string& out) {
+    for (size_t i = 0; i < out.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(out[i]);
+        if (c == '\r') {
+            EXPECT_EQ('\n', i + 1 < out.size() ? out[i + 1] : 0) << "a CR alone at " << i;
+        } else if (c == '\n') {
+            EXPECT_EQ('\r', i > 0 ? out[i - 1] : 0) << "an LF alone at " << i;
+        } else {
+            EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << "byte " << int(c) << " at " << i;
+        }
+    }
+}
+
+// Each byte as the code point of its value, in UTF-8.
+std::string Latin1ToUtf8(const std::string& bytes) {
+    std::string text;
+    for (unsigned char b : bytes) {
+        if (b < 0x80) {
+            text += static_cast<char>(b);
+        } else {
+            text += static_cast<char>(0xC0 | b >> 6);
+            text += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    return text;
+}
+
+TEST_F(EthernetCli, ANameComesBackAsAsciiWithItsBytesAsCodePoints) {
+    // A quote, a backslash, control bytes and bytes from 0x80 (no XON or
+    // XOFF: the line takes those for flow control).
+    static const std::string name = "Q\"B\\ \x01\x1f\x7f\x80\x9f\xe9\xff";
+    Printer("127.0.0.81", sim::kModelIV,
+            [](sim::NetPrinterOptions& o) { o.Engine.NameText = name; });
+
+    CliRun json = RunCli("get --json 127.0.0.81");
+    EXPECT_EQ(0u, json.Status) << json.Err;
+    ExpectAsciiLines(json.Out);
+    EXPECT_THAT(
+        json.Out,
+        HasSubstr("\"name\":\"Q\\\"B\\\\ \\u0001\\u001f\\u007f\\u0080\\u009f\\u00e9\\u00ff\""));
+    auto results = Results(json);
+    ASSERT_EQ(1u, results.size()) << json.Out;
+    EXPECT_EQ(Latin1ToUtf8(name), results["127.0.0.81"]["name"].Text);
+
+    CliRun csv = RunCli("get --csv 127.0.0.81");
+    EXPECT_EQ(0u, csv.Status) << csv.Err;
+    ExpectAsciiLines(csv.Out);
+    EXPECT_THAT(
+        csv.OutLines(),
+        ElementsAre("target,op,ok,model,name,message,ms",
+                    ::testing::MatchesRegex(
+                        "127\\.0\\.0\\.81,get,true,KV-X7310IV,"
+                        "\"Q\"\"B\\\\\\\\ \\\\u0001\\\\u001f\\\\u007f\\\\u0080\\\\u009f"
+                        "\\\\u00e9\\\\u00ff\",Getting information was successful\\.,\\d+")));
+}
+
+TEST_F(EthernetCli, ATargetListOnStandardInputGivesEachTargetOneLine) {
+    const char* addresses[] = {"127.0.0.91", "127.0.0.92", "127.0.0.93"};
+    for (const char* address : addresses)
+        Printer(address, sim::kModelIII);
+    // A comment, a blank line, spaces around, a CRLF, a repeat within the
+    // list, and repeats of targets named on the command line.
+    const std::string list = "# shop 7, counter\n"
+                             "\n"
+                             "  127.0.0.91  \n"
+                             "127.0.0.92\r\n"
+                             "\t127.0.0.91\n";
+    CliRun run = RunCliWithInput("get --json 127.0.0.93 --targets - 127.0.0.92", list);
+
+    EXPECT_EQ(0u, run.Status) << run.Err;
+    auto results = Results(run);
+    EXPECT_EQ(3u, run.OutLines().size()) << run.Out;
+    ASSERT_EQ(3u, results.size()) << run.Out;
+    for (const char* address : addresses) {
+        SCOPED_TRACE(address);
+        ExpectResult(results[address], "get", true, "KV-X7310III", "KV-X7310III",
+                     "Getting information was successful.");
+        EXPECT_EQ(kIdentify + kReadModel + kReadName, printers_[address]->TcpReceived())
+            << "one Get each";
+    }
+}
+
+TEST_F(EthernetCli, ATargetListWithWhatIsNoTargetSendsNothing) {
+    sim::NetPrinter& printer = Printer("127.0.0.95");
+    CliRun run = RunCliWithInput("get 127.0.0.95 --targets -", "127.0.0.95\n\nprinter 7\n");
+    EXPECT_EQ(2u, run.Status);
+    EXPECT_EQ("", run.Out);
+    EXPECT_THAT(run.Err, HasSubstr("standard input line 3: \"printer 7\" is no target"));
+    EXPECT_EQ(0, printer.Connections());
 }
 
 } // namespace

@@ -1,0 +1,130 @@
+// didezir-cli.exe inventory end to end: the broadcast search, then a Get of
+// every printer found, against one native simulator in a namespace of its
+// own (run through tests/net/with_native_printers.sh with the printers
+// given in CMakeLists.txt):
+//   InventoryCli.*          10.232.1.1 to .3, one of each model
+//   InventoryWithAFailure.* the same and 10.232.1.4, which takes no TCP
+#include "tests/cli/cli_process.h"
+#include "tests/cli/json_object.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+namespace {
+
+const std::vector<std::string> kInventoryKeys = {"address", "mac",   "nic_name", "hw",      "sw",
+                                                 "ok",      "model", "name",     "message", "ms"};
+
+struct Printer {
+    const char* address;
+    const char* mac;
+    const char* nicName; // as UTF-8 of its code points
+    const char* model;   // null when the Get failed
+    const char* message;
+};
+
+const char kGot[] = "Getting information was successful.";
+const Printer kPrinters[] = {
+    {"10.232.1.1", "02:00:5e:10:00:01", "NQ-E7310", "KV-X7310V", kGot},
+    // named with a quote, a backslash, a control byte and a byte from 0x80
+    {"10.232.1.2", "00:80:92:ab:cd:ef", "NQ\"\\\x01\xc3\xa9", "KV-X7310III", kGot},
+    {"10.232.1.3", "02:00:5e:10:00:02", "NQ-SHOP7", "KV-X7310IV", kGot},
+    {"10.232.1.4", "02:00:5e:10:00:03", "NQ-E7310", nullptr,
+     "This utility can't open communication port."},
+};
+
+std::map<std::string, JsonObject> ByAddress(const CliRun& run) {
+    std::map<std::string, JsonObject> rows;
+    for (const std::string& line : run.OutLines()) {
+        JsonObject row;
+        EXPECT_TRUE(ParseJsonObject(line, &row)) << line;
+        EXPECT_EQ(kInventoryKeys, row.Keys()) << line;
+        rows[row["address"].Text] = row;
+    }
+    return rows;
+}
+
+void ExpectRow(const JsonObject& row, const Printer& p) {
+    SCOPED_TRACE(p.address);
+    EXPECT_EQ(p.mac, row["mac"].Text);
+    EXPECT_EQ(p.nicName, row["nic_name"].Text);
+    EXPECT_EQ("2.16", row["hw"].Text);
+    EXPECT_EQ("1.5", row["sw"].Text);
+    EXPECT_EQ(p.model ? JsonValue::True : JsonValue::False, row["ok"].Type);
+    EXPECT_EQ(p.model ? JsonValue::String : JsonValue::Null, row["model"].Type);
+    EXPECT_EQ(p.model ? p.model : "", row["model"].Text);
+    EXPECT_EQ(p.model ? p.model : "", row["name"].Text);
+    EXPECT_EQ(p.message, row["message"].Text);
+    EXPECT_EQ(JsonValue::Number, row["ms"].Type);
+}
+
+// The rows of a CSV run without their last cell (the time), sorted.
+std::vector<std::string> CsvRowsWithoutTime(const CliRun& run) {
+    std::vector<std::string> rows;
+    for (const std::string& line : run.OutLines()) {
+        EXPECT_EQ(std::string::npos, line.find('\r')) << "CR LF line ends: " << line;
+        rows.push_back(line.substr(0, line.rfind(',')));
+    }
+    std::sort(rows.begin() + (rows.empty() ? 0 : 1), rows.end());
+    return rows;
+}
+
+TEST(InventoryCli, OneJsonLinePerPrinter) {
+    CliRun run = RunCli("inventory --json --seconds 1");
+    EXPECT_EQ(0u, run.Status) << run.Err;
+    EXPECT_EQ(3u, run.OutLines().size()) << run.Out;
+    auto rows = ByAddress(run);
+    ASSERT_EQ(3u, rows.size()) << run.Out;
+    for (int i = 0; i < 3; ++i)
+        ExpectRow(rows[kPrinters[i].address], kPrinters[i]);
+    EXPECT_NE(std::string::npos, run.Out.find("\"nic_name\":\"NQ\\\"\\\\\\u0001\\u00e9\""))
+        << run.Out;
+}
+
+TEST(InventoryCli, OneCsvRowPerPrinter) {
+    CliRun run = RunCli("inventory --csv --seconds 1");
+    EXPECT_EQ(0u, run.Status) << run.Err;
+    EXPECT_EQ(std::string::npos, run.Out.find("\r\r")) << "CR LF, nothing more";
+    EXPECT_THAT(
+        CsvRowsWithoutTime(run),
+        ElementsAre("address,mac,nic_name,hw,sw,ok,model,name,message",
+                    "10.232.1.1,02:00:5e:10:00:01,NQ-E7310,2.16,1.5,true,KV-X7310V,KV-X7310V," +
+                        std::string(kGot),
+                    "10.232.1.2,00:80:92:ab:cd:ef,\"NQ\"\"\\\\\\u0001\\u00e9\",2.16,1.5,true,"
+                    "KV-X7310III,KV-X7310III," +
+                        std::string(kGot),
+                    "10.232.1.3,02:00:5e:10:00:02,NQ-SHOP7,2.16,1.5,true,KV-X7310IV,KV-X7310IV," +
+                        std::string(kGot)));
+}
+
+TEST(InventoryCli, PeopleGetOneAlignedLinePerPrinter) {
+    CliRun run = RunCli("inventory --seconds 1");
+    EXPECT_EQ(0u, run.Status) << run.Err;
+    std::vector<std::string> lines = run.OutLines();
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(3u, lines.size()) << run.Out;
+    // address, MAC, interface name, hw, sw, result, model, name, time, message
+    EXPECT_THAT(lines[0], StartsWith("10.232.1.1       02:00:5e:10:00:01  \"NQ-E7310\"          "
+                                     "2.16   1.5    ok      KV-X7310V    \"KV-X7310V\"     "));
+    EXPECT_THAT(lines[2], StartsWith("10.232.1.3       02:00:5e:10:00:02  \"NQ-SHOP7\"          "
+                                     "2.16   1.5    ok      KV-X7310IV   \"KV-X7310IV\"    "));
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.size() - std::string(kGot).size(), line.find(kGot)) << line;
+}
+
+TEST(InventoryWithAFailure, EveryPrinterHasItsRowAndTheRunFails) {
+    CliRun run = RunCli("inventory --json --seconds 1");
+    EXPECT_EQ(1u, run.Status) << run.Err;
+    auto rows = ByAddress(run);
+    ASSERT_EQ(4u, rows.size()) << run.Out;
+    for (const Printer& p : kPrinters)
+        ExpectRow(rows[p.address], p);
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+// The JSON and CSV lines scripts read: ASCII only, the same keys in the same
+// order, a printer's name bytes back exactly.
+#include "app/cli/fields.h"
+#include "app/cli/line_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+template <size_t N> std::string Bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+TEST(LineFormats, EveryValueIsAsciiInBothForms) {
+    struct Row {
+        const char* name;
+        Field::Kind kind;
+        std::string value;
+        const char* json; // the value in a JSON object
+        const char* csv;  // the cell
+    };
+    // what the row shows, kind, value, JSON, CSV
+    const Row rows[] = {
+        {"plain", Field::Text, "NQ-E7310", "\"NQ-E7310\"", "NQ-E7310"},
+        {"empty", Field::Text, "", "\"\"", ""},
+        {"quote", Field::Bytes, "a\"b", "\"a\\\"b\"", "\"a\"\"b\""},
+        {"backslash", Field::Bytes, "a\\b", "\"a\\\\b\"", "a\\\\b"},
+        {"comma", Field::Text, "a,b", "\"a,b\"", "\"a,b\""},
+        {"control bytes", Field::Bytes, Bytes("\x01\t\n\r\x1f\x7f"),
+         "\"\\u0001\\u0009\\u000a\\u000d\\u001f\\u007f\"",
+         "\\u0001\\u0009\\u000a\\u000d\\u001f\\u007f"},
+        {"NUL", Field::Bytes, Bytes("a\0b"), "\"a\\u0000b\"", "a\\u0000b"},
+        // a byte is the code point of its value, whatever the PC's code page
+        {"bytes from 0x80", Field::Bytes, "\x80\x9f\xa0\xe9\xff",
+         "\"\\u0080\\u009f\\u00a0\\u00e9\\u00ff\"", "\\u0080\\u009f\\u00a0\\u00e9\\u00ff"},
+        {"UTF-8 text", Field::Text, "caf\xc3\xa9 \xe2\x82\xac", "\"caf\\u00e9 \\u20ac\"",
+         "caf\\u00e9 \\u20ac"},
+        {"beyond U+FFFF", Field::Text, "\xf0\x9f\x96\xa8", "\"\\ud83d\\udda8\"", "\\ud83d\\udda8"},
+        {"no UTF-8", Field::Text, "\xff \xe2\x82", "\"\\ufffd \\ufffd\\ufffd\"",
+         "\\ufffd \\ufffd\\ufffd"},
+        {"UTF-8 bytes as bytes", Field::Bytes, "\xc3\xa9", "\"\\u00c3\\u00a9\"", "\\u00c3\\u00a9"},
+        {"true", Field::Bool, "true", "true", "true"},
+        {"false", Field::Bool, "false", "false", "false"},
+        {"number", Field::Number, "1234", "1234", "1234"},
+        {"null", Field::Null, "", "null", ""},
+    };
+    for (const Row& r : rows) {
+        const Fields fields = {{"k", r.kind, r.value}, {"n", Field::Number, "1"}};
+        EXPECT_EQ(std::string("{\"k\":") + r.json + ",\"n\":1}", JsonObjectLine(fields)) << r.name;
+        EXPECT_EQ(std::string(r.csv) + ",1\r\n", CsvRow(fields)) << r.name;
+    }
+}
+
+TEST(LineFormats, InventoryRowsHaveTheirKeysInOrder) {
+    NicReport nic;
+    nic.Address = "10.232.1.1";
+    const uint8_t mac[6] = {0x02, 0x00, 0x5e, 0x10, 0x00, 0x01};
+    std::copy(mac, mac + 6, nic.Mac);
+    nic.Name = "NQ \"7\"";
+    nic.Hardware = 0x0210;
+    nic.Software = 0x0105;
+    TargetResult get;
+    get.Target = "10.232.1.1";
+    get.Op = CliCommand::Get;
+    get.Ok = true;
+    get.Model = 1;
+    get.HasName = true;
+    get.Name = "KV-X7310III";
+    get.Message = "Getting information was successful.";
+    get.Ms = 210;
+    const Fields fields = InventoryFields(nic, get);
+    EXPECT_EQ("{\"address\":\"10.232.1.1\",\"mac\":\"02:00:5e:10:00:01\",\"nic_name\":\"NQ "
+              "\\\"7\\\"\",\"hw\":\"2.16\",\"sw\":\"1.5\",\"ok\":true,\"model\":\"KV-X7310III\","
+              "\"name\":\"KV-X7310III\",\"message\":\"Getting information was successful.\","
+              "\"ms\":210}",
+              JsonObjectLine(fields));
+    EXPECT_EQ("address,mac,nic_name,hw,sw,ok,model,name,message,ms\r\n", CsvHeader(fields));
+    EXPECT_EQ("10.232.1.1,02:00:5e:10:00:01,\"NQ \"\"7\"\"\",2.16,1.5,true,KV-X7310III,"
+              "KV-X7310III,Getting information was successful.,210\r\n",
+              CsvRow(fields));
+
+    TargetResult failed;
+    failed.Target = "10.232.1.1";
+    failed.Message = "This utility can't open communication port.";
+    failed.Ms = 3005;
+    EXPECT_EQ("10.232.1.1,02:00:5e:10:00:01,\"NQ \"\"7\"\"\",2.16,1.5,false,,,"
+              "This utility can't open communication port.,3005\r\n",
+              CsvRow(InventoryFields(nic, failed)));
+}
+
+TEST(LineFormats, HeadersAreTheJsonKeys) {
+    // get, set and print-test; discover
+    EXPECT_EQ("target,op,ok,model,name,message,ms\r\n", CsvHeader(ResultFields(TargetResult())));
+    EXPECT_EQ("address,mac,name,hw,sw,extended\r\n", CsvHeader(NicFields(NicReport())));
+}
+
+} // namespace
