@@ -404,6 +404,7 @@ TEST_F(EthernetCli, ItRunsFromAFolderNamedOutsideTheCodePage) {
     ASSERT_EQ(1u, results.size()) << run.Out;
     ExpectResult(results["127.0.0.95"], "get", true, "KV-X7310III", "KV-X7310III",
                  "Getting information was successful.");
+}
 
 // Every byte of a line between space and tilde, lines ending CR LF.
 void ExpectAsciiLines(const std::string& out) {

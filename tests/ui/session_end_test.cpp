@@ -10,6 +10,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/ui/toolkit_fixture.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -125,17 +126,35 @@ void SessionEndTest::EndSessionInside(bool duringSet) {
     if (duringSet) {
         DuringSet([&] { Send(WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF); });
     } else {
-        // The identify reply begins and never ends: the reader looks at the
-        // queue after every byte.
+        // The identify reply begins and never ends. The reader looks at the
+        // queue after every byte, so a byte comes once the system's message
+        // waits there: never so many that the block overflows first, however
+        // late the other thread runs.
+        HANDLE reading = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         printer.EditReply = [](const Bytes&, Bytes& reply) { reply = {0x37}; };
-        printer.OnRead = [&printer] { printer.Pending.push_back(0x41); };
+        printer.OnRead = [&printer, reading] {
+            SetEvent(reading);
+            if (HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE)
+                printer.Pending.push_back(0x41);
+        };
         HWND window = Main->Handle();
-        std::thread system([window] {
-            Sleep(200);
+        auto delivered = std::make_shared<std::atomic<bool>>(false);
+        std::thread system([window, reading, delivered] {
+            WaitForSingleObject(reading, 10000);
             SendMessageA(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+            *delivered = true;
         });
         SendMessageA(Main->GetButton.Handle(), BM_CLICK, 0, 0);
+        // Should Get end without letting the message in, it still gets
+        // through here (and the checks below fail) instead of both threads
+        // waiting on each other.
+        for (DWORD start = GetTickCount(); !*delivered && GetTickCount() - start < 10000;) {
+            MSG msg;
+            PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+            Sleep(1);
+        }
         system.join();
+        CloseHandle(reading);
     }
     EXPECT_TRUE(Shown.empty()) << Shown[0].Text;
     EXPECT_TRUE(*closedAlive) << "the port is closed before its transport goes";
