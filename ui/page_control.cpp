@@ -21,6 +21,10 @@ class TPageControl::TTabStrip : public TControl {
     LRESULT Notify(NMHDR* header) override { return owner_.Notify(header); }
 
   protected:
+    // Its bounds follow from the page control's, not from a design of its
+    // own: scaled design bounds would scale the row twice.
+    void Relayout() override { owner_.LayoutTabs(); }
+
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         switch (message) {
         case WM_GETDLGCODE:
@@ -51,6 +55,7 @@ TPageControl::TPageControl(TControl& parent, const TBounds& bounds) : TControl(&
     RECT r = {};
     GetClientRect(Handle(), &r);
     tabs_ = std::make_unique<TTabStrip>(*this, TBounds{0, 0, r.right, r.bottom});
+    LayoutTabs();
 }
 
 TPageControl::~TPageControl() = default;
@@ -152,16 +157,21 @@ void TPageControl::AddPage(TTabSheet* page, const std::string& caption) {
     item.pszText = const_cast<char*>(caption.c_str());
     SendMessageA(tabs_->Handle(), TCM_INSERTITEMA, pages_.size(), reinterpret_cast<LPARAM>(&item));
     pages_.push_back(page);
-    // The tab row may have grown: every page fills what is left below it,
-    // and the tabs keep to their row so the two never overlap.
+    LayoutTabs();
+    ShowActivePage();
+}
+
+void TPageControl::LayoutTabs() {
+    // The tab row may have grown (a page more, a larger font): every page
+    // fills what is left below it, and the tabs keep to their row so the
+    // two never overlap.
     TBounds area = SheetBounds();
     for (TTabSheet* p : pages_) {
         p->SetBounds(area);
     }
-    TBounds row = tabs_->Bounds();
-    row.Height = area.Top;
-    tabs_->SetBounds(row);
-    ShowActivePage();
+    RECT r = {};
+    GetClientRect(Handle(), &r);
+    tabs_->SetBounds(TBounds{0, 0, r.right, area.Top});
 }
 
 TBounds TPageControl::SheetBounds() const {

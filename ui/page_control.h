@@ -43,6 +43,9 @@ class TPageControl : public TControl {
     class TTabStrip;
     void AddPage(TTabSheet* page, const std::string& caption);
     TBounds SheetBounds() const;
+    // Puts the tabs and every page where the page control's size and the
+    // tabs' font put them.
+    void LayoutTabs();
     void ShowActivePage();
     // Picks a page as a click on its tab would, with the same notifications.
     void PickPage(int index);

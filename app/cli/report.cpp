@@ -1,5 +1,6 @@
 #include "app/cli/report.h"
 
+#include "app/cli/fields.h"
 #include "app/cli/line_formats.h"
 #include "app/cli/model_names.h"
 
@@ -49,17 +50,6 @@ uint32_t CodePoint(const std::string& text, size_t i, size_t length) {
 bool SteersTheConsole(uint32_t cp) {
     return (cp >= 0x80 && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
            (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
-}
-
-std::string Mac(const uint8_t mac[6]) {
-    char text[18];
-    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2],
-                  mac[3], mac[4], mac[5]);
-    return text;
-}
-
-std::string Version(unsigned version) {
-    return std::to_string(version >> 8) + "." + std::to_string(version & 0xFF);
 }
 
 std::string Padded(const std::string& text, size_t width) {
@@ -132,8 +122,8 @@ std::string JsonLine(const NicReport& n) {
 }
 
 std::string HumanLine(const NicReport& n) {
-    return Padded(n.Address, 15) + "  " + Mac(n.Mac) + "  " + Padded(HumanString(n.Name), 18) +
-           "  hw " + Version(n.Hardware) + "  sw " + Version(n.Software) +
+    return Padded(n.Address, 15) + "  " + MacText(n.Mac) + "  " + Padded(HumanString(n.Name), 18) +
+           "  hw " + VersionText(n.Hardware) + "  sw " + VersionText(n.Software) +
            (n.Extended ? "  extended" : "");
 }
 
@@ -141,8 +131,8 @@ std::string InventoryHumanLine(const NicReport& n, const TargetResult& r) {
     const char* model = ModelDisplayName(r.Model);
     char time[32];
     std::snprintf(time, sizeof time, "%lld.%02lld s", r.Ms / 1000, r.Ms % 1000 / 10);
-    return Padded(n.Address, 15) + "  " + Mac(n.Mac) + "  " + Padded(HumanString(n.Name), 18) +
-           "  " + Padded(Version(n.Hardware), 5) + "  " + Padded(Version(n.Software), 5) + "  " +
+    return Padded(n.Address, 15) + "  " + MacText(n.Mac) + "  " + Padded(HumanString(n.Name), 18) +
+           "  " + Padded(VersionText(n.Hardware), 5) + "  " + Padded(VersionText(n.Software), 5) + "  " +
            Padded(r.Ok ? "ok" : "FAILED", 6) + "  " + Padded(model ? model : "-", 11) + "  " +
            Padded(r.HasName ? HumanString(r.Name) : "-", 14) + "  " + Padded(time, 8) + "  " +
            r.Message;

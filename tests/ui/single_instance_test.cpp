@@ -1,5 +1,7 @@
 // The program itself, started twice: the second start restores the first
 // instance's window and ends with exit code -1.
+#include "tests/ui/window_program.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,56 +13,12 @@ namespace {
 
 const char kTitle[] = "KV-X7310IV Printer Model Setting Utility";
 
+using ui_testing::WaitFor;
+using Program = ui_testing::WindowProgram;
+
 std::string ProgramPath() {
-    std::string path = "Z:" DIDEZIR_EXE;
-    for (char& c : path) {
-        c = c == '/' ? '\\' : c;
-    }
-    return path;
+    return ui_testing::WindowProgramPath();
 }
-
-// Polls until done() or timeoutMs passes.
-bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs) {
-            return false;
-        }
-        Sleep(50);
-    }
-    return true;
-}
-
-class Program {
-  public:
-    Program() {
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        std::string command = "\"" + ProgramPath() + "\"";
-        Started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                 &startup, &info_) != FALSE;
-    }
-    ~Program() {
-        if (Started) {
-            if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
-                TerminateProcess(info_.hProcess, 99);
-            }
-            CloseHandle(info_.hProcess);
-            CloseHandle(info_.hThread);
-        }
-    }
-    // The exit code, or STILL_ACTIVE when it did not end within timeoutMs.
-    DWORD Wait(DWORD timeoutMs) {
-        WaitForSingleObject(info_.hProcess, timeoutMs);
-        DWORD code = STILL_ACTIVE;
-        GetExitCodeProcess(info_.hProcess, &code);
-        return code;
-    }
-    bool Started = false;
-
-  private:
-    PROCESS_INFORMATION info_ = {};
-};
 
 TEST(SingleInstance, SecondStartRestoresTheFirstAndEndsWithMinusOne) {
     Program first;

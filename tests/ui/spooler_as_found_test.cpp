@@ -3,6 +3,8 @@
 #include "app/port_service.h"
 #include "tests/app/installed_service.h"
 
+#include "tests/ui/window_program.h"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -12,51 +14,12 @@
 
 namespace {
 
+using ui_testing::WaitFor;
+using Program = ui_testing::WindowProgram;
+
 std::string ProgramPath() {
-    std::string path = "Z:" DIDEZIR_EXE;
-    for (char& c : path)
-        c = c == '/' ? '\\' : c;
-    return path;
+    return ui_testing::WindowProgramPath();
 }
-
-bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        Sleep(50);
-    }
-    return true;
-}
-
-class Program {
-  public:
-    Program() {
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        std::string command = "\"" + ProgramPath() + "\"";
-        Started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                 &startup, &info_) != FALSE;
-    }
-    ~Program() {
-        if (Started) {
-            if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT)
-                TerminateProcess(info_.hProcess, 99);
-            CloseHandle(info_.hProcess);
-            CloseHandle(info_.hThread);
-        }
-    }
-    DWORD Wait(DWORD timeoutMs) {
-        WaitForSingleObject(info_.hProcess, timeoutMs);
-        DWORD code = STILL_ACTIVE;
-        GetExitCodeProcess(info_.hProcess, &code);
-        return code;
-    }
-    bool Started = false;
-
-  private:
-    PROCESS_INFORMATION info_ = {};
-};
 
 // Puts the prefix's spooler back as it was before the test.
 class SpoolerKept {
