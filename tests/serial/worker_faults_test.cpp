@@ -248,8 +248,11 @@ TEST_F(WorkerFaults, ACancelThatNeverSettlesEndsInsideTheStopLimit) {
         dev.NeverPollMs = 3;
         dev.UsedAfterClose = 0;
         Open(kind);
+        // The first kind's write stays with the fake for good, so the count
+        // of pending operations tells nothing here: the write's call does.
+        const int writes = dev.CallsOf("WriteFile");
         ASSERT_EQ(1, Write("abc")) << Name(kind);
-        ASSERT_TRUE(Eventually([&] { return dev.Pending() == 1; })) << Name(kind);
+        ASSERT_TRUE(Eventually([&] { return dev.CallsOf("WriteFile") > writes; })) << Name(kind);
         DWORD start = GetTickCount();
         EXPECT_EQ(0, port->Close()) << Name(kind);
         DWORD took = GetTickCount() - start;
