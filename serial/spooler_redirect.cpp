@@ -72,11 +72,11 @@ bool NameLeadsToPipe(const char* dosName) {
     return list.Size > 0 && IsPipe(list.Text);
 }
 
-// Under Wine a port registered under its Ports key lists a \Device\SerialN
-// (or ParallelN) target; the alias is defined to it, but an alias with a raw
-// target never opens there (error 2), while the port's own name does. A port
-// another program holds is refused the same way under either name, and its
-// own name might instead reach the spooler's pipe, so that refusal is final.
+// An alias the system accepted can still fail to open (an emulated system
+// may take the definition and never resolve it), and the port's own name is
+// tried next. A port another program holds is refused the same way under
+// either name, and its own name might instead reach the spooler's pipe, so
+// that refusal is final.
 bool PortIsHeld(DWORD error) {
     return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
 }
