@@ -39,6 +39,19 @@ class DosRedirect : public ::testing::Test {
                 out.push_back(d);
         return out;
     }
+    // The parallel (LPT1) or serial (COM1) transport, configured to read and
+    // write on the caller's thread.
+    static std::unique_ptr<TKVCCC> DirectPort(bool parallel) {
+        std::unique_ptr<TKVCCC> port;
+        if (parallel)
+            port.reset(new TKVLPT(1));
+        else
+            port.reset(new TKVCOM(0));
+        PORTCONFIG config = {};
+        config.DirectIo = 1;
+        port->SetConfig(&config);
+        return port;
+    }
     FakePortDevice dev;
 };
 
@@ -262,14 +275,7 @@ TEST_F(DosRedirect, APortOpensByItsOwnNameWhereTheAliasDoesNot) {
             dev.PathErrors[own] = row.ownNameError;
         dev.OpenedPaths.clear();
 
-        PORTCONFIG config = {};
-        config.DirectIo = 1;
-        std::unique_ptr<TKVCCC> port;
-        if (row.parallel)
-            port.reset(new TKVLPT(1));
-        else
-            port.reset(new TKVCOM(0));
-        port->SetConfig(&config);
+        std::unique_ptr<TKVCCC> port = DirectPort(row.parallel);
         EXPECT_EQ(row.result, port->Open()) << label;
         EXPECT_EQ(row.result, port->IsOpen()) << label;
         EXPECT_EQ(row.opened, dev.OpenedPaths) << label;
@@ -315,14 +321,7 @@ TEST_F(DosRedirect, APipeIsNeverOpenedAsAPort) {
                 row.aliasError;
         dev.OpenedPaths.clear();
         dev.OpenFlags.clear();
-        PORTCONFIG config = {};
-        config.DirectIo = 1;
-        std::unique_ptr<TKVCCC> port;
-        if (row.parallel)
-            port.reset(new TKVLPT(1));
-        else
-            port.reset(new TKVCOM(0));
-        port->SetConfig(&config);
+        std::unique_ptr<TKVCCC> port = DirectPort(row.parallel);
         EXPECT_EQ(row.result, port->Open()) << label;
         EXPECT_EQ(row.opened, dev.OpenedPaths) << label;
         for (DWORD flags : dev.OpenFlags)
