@@ -77,8 +77,4 @@ void StartStopped(DWORD limitMs) {
     }
 }
 
-bool StoppedByThisRun(int i) {
-    return i >= 0 && i < kServiceCount && stopped[i] != 0;
-}
-
 } // namespace services_as_found

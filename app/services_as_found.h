@@ -22,8 +22,4 @@ void StopAll();
 // is left noted for a later call.
 void StartStopped(DWORD limitMs = kNoLimit);
 
-// Whether service i of the five (kPortServices order) is noted as stopped
-// by this run and not yet started again.
-bool StoppedByThisRun(int i);
-
 } // namespace services_as_found
