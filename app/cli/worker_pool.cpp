@@ -2,6 +2,7 @@
 
 #include "app/cli/child_process.h"
 #include "app/cli/model_names.h"
+#include "app/cli/worker_pipe.h"
 #include "app/cli/worker_record.h"
 #include "app/conversations.h"
 #include "seam/clock.h"
@@ -23,6 +24,9 @@ constexpr auto kStopPoll = std::chrono::milliseconds(100);
 // What every conversation gets beyond Set's wait: more than all its byte
 // waits and connection attempts together.
 constexpr DWORD kConversationLimitMs = 120000;
+// How long a read may still bring bytes once the worker has ended: they are
+// in the pipe already and come at once.
+constexpr DWORD kLastBytesMs = 200;
 // Deadlines run on the clock seam, which a test may run fast, so the
 // supervisor looks at them at least this often in real time.
 constexpr auto kDeadlineCheck = std::chrono::milliseconds(1000);
@@ -83,13 +87,15 @@ WorkerPool::WorkerPool(CliCommand op, int model, int parallel, HANDLE stopEvent,
                        Callbacks callbacks)
     : op_(op), model_(model), parallel_(parallel), stop_(stopEvent),
       callbacks_(std::move(callbacks)), job_(WorkerJob()),
-      done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+      done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      abandon_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
 WorkerPool::~WorkerPool() {
     Finish();
     if (job_)
         CloseHandle(job_);
     CloseHandle(done_);
+    CloseHandle(abandon_);
 }
 
 void WorkerPool::Start(const std::vector<Target>& targets) {
@@ -142,25 +148,27 @@ void WorkerPool::EndOverdueWorkers(std::unique_lock<std::mutex>& hold) {
     for (auto& worker : workers_) {
         if (worker->Ended || seam::TicksSince(worker->Started) < worker->LimitMs)
             continue;
-        // Ended here, so its pipe closes and its reader ends too; a worker
-        // that reported and then hung is ended the same way.
-        TerminateProcess(worker->Process, 1);
-        if (!worker->Reported)
+        // Claimed before the process ends, so its reader, which sees the end
+        // at once, cannot report it lost instead.
+        if (!worker->Reported) {
+            worker->Reported = true;
             overdue.push_back(worker.get());
+        }
+        // A worker that reported and then hung is ended the same way.
+        TerminateProcess(worker->Process, 1);
     }
     hold.unlock();
     for (Worker* worker : overdue) {
         TargetResult result;
         result.Message = kNoAnswerInTime;
-        Report(*worker, result);
+        Deliver(*worker, result);
     }
     hold.lock();
 }
 
 bool WorkerPool::Launch(Worker& worker) {
-    SECURITY_ATTRIBUTES plain = {sizeof plain, nullptr, FALSE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &plain, 0))
+    WorkerPipe pipe;
+    if (!CreateWorkerPipe(&pipe))
         return false;
     std::wstring command = L"\"" + OwnPath() + L"\" --worker " +
                            std::to_wstring(reinterpret_cast<uintptr_t>(stop_)) + L" " +
@@ -173,11 +181,11 @@ bool WorkerPool::Launch(Worker& worker) {
     // Suspended until it is in the job, so nothing it does escapes it. No
     // console window: a tool started without a console would open one per
     // printer.
-    bool started = StartChild(command, writeEnd, NullDevice(), {stop_}, &process,
+    bool started = StartChild(command, pipe.Write, NullDevice(), {stop_}, &process,
                               CREATE_SUSPENDED | CREATE_NO_WINDOW);
-    CloseHandle(writeEnd);
+    CloseHandle(pipe.Write);
     if (!started) {
-        CloseHandle(readEnd);
+        CloseHandle(pipe.Read);
         return false;
     }
     if (job_)
@@ -185,7 +193,7 @@ bool WorkerPool::Launch(Worker& worker) {
     worker.Started = seam::TickCount();
     worker.LimitMs = WorkerDeadlineMs(op_, worker.Aim);
     worker.Process = process.hProcess;
-    worker.Output = readEnd;
+    worker.Output = pipe.Read;
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
     worker.Reader = std::thread(&WorkerPool::Read, this, &worker);
@@ -195,8 +203,10 @@ bool WorkerPool::Launch(Worker& worker) {
 void WorkerPool::Read(Worker* worker) {
     std::string pending;
     char buffer[512];
+    OVERLAPPED io = {};
+    io.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     DWORD got = 0;
-    while (ReadFile(worker->Output, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    while (io.hEvent && ReadRecords(*worker, &io, buffer, sizeof buffer, &got)) {
         pending.append(buffer, got);
         size_t end;
         while ((end = pending.find('\n')) != std::string::npos) {
@@ -214,9 +224,11 @@ void WorkerPool::Read(Worker* worker) {
                 Report(*worker, record.Result);
         }
     }
-    // The pipe is closed: the worker has ended, or is ending. One that hangs
-    // on its way out gets a little time and is then ended.
-    if (WaitForSingleObject(worker->Process, kStopGraceMs) != WAIT_OBJECT_0)
+    if (io.hEvent)
+        CloseHandle(io.hEvent);
+    // The worker has ended, or is ending. One that hangs on its way out gets
+    // a little time and is then ended.
+    if (WaitForSingleObject(worker->Process, Abandoned() ? 0 : kStopGraceMs) != WAIT_OBJECT_0)
         TerminateProcess(worker->Process, 1);
     TargetResult lost;
     lost.Message = StopRequested() ? kInterrupted : kWorkerLost;
@@ -226,6 +238,26 @@ void WorkerPool::Read(Worker* worker) {
     changed_.notify_all();
 }
 
+bool WorkerPool::ReadRecords(Worker& worker, OVERLAPPED* io, char* buffer, DWORD size,
+                             DWORD* got) {
+    *got = 0;
+    ResetEvent(io->hEvent);
+    if (!ReadFile(worker.Output, buffer, size, nullptr, io) && GetLastError() != ERROR_IO_PENDING)
+        return false; // every writer has gone
+    // Once the worker has ended, all it wrote is in the pipe already, so a
+    // read that finds nothing at once never will.
+    HANDLE waits[] = {io->hEvent, worker.Process, abandon_};
+    DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
+    if (woke != WAIT_OBJECT_0 && WaitForSingleObject(io->hEvent, kLastBytesMs) != WAIT_OBJECT_0)
+        CancelIo(worker.Output);
+    // Also after a cancel: the OVERLAPPED is the driver's until it completes.
+    return GetOverlappedResult(worker.Output, io, got, TRUE) && *got > 0;
+}
+
+bool WorkerPool::Abandoned() const {
+    return WaitForSingleObject(abandon_, 0) == WAIT_OBJECT_0;
+}
+
 void WorkerPool::Report(Worker& worker, TargetResult result) {
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -233,6 +265,10 @@ void WorkerPool::Report(Worker& worker, TargetResult result) {
             return;
         worker.Reported = true;
     }
+    Deliver(worker, std::move(result));
+}
+
+void WorkerPool::Deliver(Worker& worker, TargetResult result) {
     result.Target = worker.Aim.Name;
     result.Op = op_;
     if (callbacks_.Result)
@@ -273,6 +309,8 @@ void WorkerPool::Finish() {
                 lingering = lingering || !worker->Ended;
         }
         EndAll();
+        // Whatever holds a pipe open now holds it without a worker.
+        SetEvent(abandon_);
         hold.unlock();
         supervisor_.join();
     }

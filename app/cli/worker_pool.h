@@ -62,7 +62,13 @@ class WorkerPool {
     void EndOverdueWorkers(std::unique_lock<std::mutex>& hold);
     bool Launch(Worker& worker);
     void Read(Worker* worker);
+    // One read of the worker's records; false when there are no more.
+    bool ReadRecords(Worker& worker, OVERLAPPED* io, char* buffer, DWORD size, DWORD* got);
+    bool Abandoned() const;
+    // The first result of a worker counts; later ones are dropped.
     void Report(Worker& worker, TargetResult result);
+    // Hands on a result whose worker is already marked reported.
+    void Deliver(Worker& worker, TargetResult result);
     void EndAll();
     bool StopRequested() const;
 
@@ -80,6 +86,8 @@ class WorkerPool {
     int running_ = 0;
     bool finishing_ = false;
     HANDLE done_;
+    // Set when every worker has been ended: readers stop waiting for bytes.
+    HANDLE abandon_;
     std::thread supervisor_;
 };
 

@@ -344,6 +344,53 @@ TEST_F(EthernetCli, AFrozenWorkerFailsAtItsDeadlineWhileTheOthersSucceed) {
     CloseHandle(worker);
 }
 
+// A worker's output may outlive it in a process it started (a console host,
+// a helper): the run still ends with the worker, not with that process.
+TEST_F(EthernetCli, AWorkerWhoseOutputOutlivesItDoesNotHoldTheRun) {
+    Printer("127.0.0.84", sim::kModelV);
+    // Slow enough to be caught alive.
+    Printer("127.0.0.85", sim::kModelIII, [](sim::NetPrinterOptions& o) { o.TrickleMs = 30; });
+    Printer("127.0.0.86", sim::kModelIV);
+    StartedProgram tool(WarpedCliPath(), "get --json 127.0.0.84 127.0.0.85 127.0.0.86");
+    ASSERT_TRUE(tool.Started());
+    struct Row {
+        const wchar_t* target;
+        bool freeze;
+    };
+    // a worker that hangs, and one that ends as it should
+    const Row rows[] = {{L" get 127.0.0.84", true}, {L" get 127.0.0.85", false}};
+    std::vector<HANDLE> held;
+    for (const Row& r : rows) {
+        DWORD worker = 0;
+        for (int i = 0; i < 3000 && !worker; ++i) {
+            worker = ChildWithCommandLine(tool.Id(), r.target);
+            if (!worker)
+                Sleep(10);
+        }
+        ASSERT_NE(0u, worker) << "no worker for row " << (&r - rows);
+        HANDLE output = HoldStandardOutput(worker);
+        ASSERT_NE(nullptr, output);
+        held.push_back(output);
+        if (r.freeze) {
+            FreezeProcess(worker);
+            FreezeProcess(worker);
+        }
+    }
+    CliRun run = tool.Wait();
+    for (HANDLE h : held)
+        CloseHandle(h);
+
+    EXPECT_EQ(1u, run.Status) << run.Err;
+    auto results = Results(run);
+    ASSERT_EQ(3u, results.size()) << run.Out;
+    ExpectResult(results["127.0.0.84"], "get", false, nullptr, nullptr,
+                 "The printer did not answer in time.");
+    ExpectResult(results["127.0.0.85"], "get", true, "KV-X7310III", "KV-X7310III",
+                 "Getting information was successful.");
+    ExpectResult(results["127.0.0.86"], "get", true, "KV-X7310IV", "KV-X7310IV",
+                 "Getting information was successful.");
+}
+
 // A scheduler that ends the tool on its time-out takes the workers with it.
 TEST_F(EthernetCli, TheToolKilledFromOutsideLeavesNoWorkerBehind) {
     sim::NetPrinter& a = Printer("127.0.0.91", sim::kModelV);

@@ -92,3 +92,32 @@ bool FreezeProcess(DWORD id) {
     }
     return frozen > 0;
 }
+
+HANDLE HoldStandardOutput(DWORD id) {
+    static const auto query = reinterpret_cast<QueryProcess>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess"));
+    HANDLE process =
+        OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_DUP_HANDLE, FALSE, id);
+    if (!process || !query)
+        return nullptr;
+    std::unique_ptr<void, decltype(&CloseHandle)> hold(process, &CloseHandle);
+    PROCESS_BASIC_INFORMATION basic = {};
+    if (query(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0)
+        return nullptr;
+    PRTL_USER_PROCESS_PARAMETERS parameters = nullptr;
+    HANDLE output = nullptr;
+    const char* peb = reinterpret_cast<const char*>(basic.PebBaseAddress);
+    // The standard handles follow the console's handle and flags, each in a
+    // pointer-sized slot, on either architecture.
+    const size_t outputSlot = offsetof(RTL_USER_PROCESS_PARAMETERS, Reserved2) + 3 * sizeof(PVOID);
+    if (!ReadRemote(process, peb + offsetof(PEB, ProcessParameters), &parameters,
+                    sizeof parameters) ||
+        !ReadRemote(process, reinterpret_cast<const char*>(parameters) + outputSlot, &output,
+                    sizeof output))
+        return nullptr;
+    HANDLE held = nullptr;
+    if (!DuplicateHandle(process, output, GetCurrentProcess(), &held, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return nullptr;
+    return held;
+}

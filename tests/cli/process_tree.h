@@ -16,3 +16,6 @@ std::wstring ProcessCommandLine(DWORD id);
 DWORD ChildWithCommandLine(DWORD parent, const std::wstring& text);
 // Suspends every thread of the process: it runs no more code at all.
 bool FreezeProcess(DWORD id);
+// A copy of the process's standard output in the caller, as a process it
+// started and that outlives it would hold one; nullptr when it cannot be had.
+HANDLE HoldStandardOutput(DWORD id);
