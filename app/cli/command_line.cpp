@@ -163,6 +163,8 @@ class Parser {
             request_->WorkerStopEvent = std::strtoull(value.c_str(), nullptr, 10);
         } else if (arg == "--worker-progress") {
             request_->WorkerProgress = true;
+        } else if (arg == "--worker-serve") {
+            request_->WorkerServe = true;
         } else {
             *error_ = "unknown option " + arg;
             return false;

@@ -40,6 +40,9 @@ struct CliRequest {
     unsigned long long WorkerStopEvent = 0;
     // The worker's parent shows the progress of Set's wait.
     bool WorkerProgress = false;
+    // After its target the worker takes more from standard input, a line
+    // each, until that ends.
+    bool WorkerServe = false;
 };
 
 // Parses argv[1..]; on false, error holds the reason for standard error.

@@ -2,13 +2,16 @@
 
 #include "app/cli/conversation_runner.h"
 #include "app/cli/stop_request.h"
+#include "app/cli/targets.h"
 #include "app/cli/worker_pool.h"
 #include "app/cli/worker_record.h"
+#include "app/port_list.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -16,6 +19,19 @@ void Write(const std::string& record) {
     std::fputs(record.c_str(), stdout);
     std::fflush(stdout);
 }
+
+// One line of standard input without its line end; false at its end.
+bool ReadLine(std::string* line) {
+    line->clear();
+    int c;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n')
+        line->push_back(static_cast<char>(c));
+    if (!line->empty() && line->back() == '\r')
+        line->pop_back();
+    return c != EOF || !line->empty();
+}
+
+const char kNotANetworkTarget[] = "A worker serves network printers only.";
 
 } // namespace
 
@@ -44,5 +60,23 @@ int WorkerMain(const CliRequest& request) {
     });
     TargetResult result = runner.Run(request.Command, target, request.Model);
     Write(ResultRecord(result));
-    return result.Ok ? kExitOk : kExitFailed;
+    bool allOk = result.Ok;
+    // A serving worker then takes its parent's next targets, a line each,
+    // until its input ends: a process start costs more than a Get.
+    std::string line;
+    while (request.WorkerServe && !stop_request::Requested() && ReadLine(&line)) {
+        Target next;
+        std::string error;
+        if (!ParseTarget(line, PortList::DefaultPort(), &next, &error) || IsLocal(next)) {
+            TargetResult refused;
+            refused.Message = kNotANetworkTarget;
+            Write(ResultRecord(refused));
+            allOk = false;
+            continue;
+        }
+        result = runner.Run(request.Command, next, request.Model);
+        Write(ResultRecord(result));
+        allOk = allOk && result.Ok;
+    }
+    return allOk ? kExitOk : kExitFailed;
 }

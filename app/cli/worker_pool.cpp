@@ -114,26 +114,57 @@ void WorkerPool::Supervise() {
             WaitForChange(hold);
         if (finishing_ || StopRequested())
             break;
-        workers_.push_back(std::make_unique<Worker>());
-        Worker& worker = *workers_.back();
-        worker.Aim = target;
+        turns_.push_back(std::make_unique<Turn>());
+        Turn& turn = *turns_.back();
+        turn.Aim = target;
+        turn.LimitMs = WorkerDeadlineMs(op_, target);
         ++running_;
-        hold.unlock();
-        if (!Launch(worker)) {
-            {
-                std::lock_guard<std::mutex> ended(lock_);
-                worker.Ended = true;
-            }
+        if (!HandOut(turn, hold)) {
+            turn.Reported = true;
+            hold.unlock();
             TargetResult result;
             result.Message = kWorkerNotStarted;
-            Report(worker, result);
+            Deliver(turn, result);
         }
     }
     std::unique_lock<std::mutex> hold(lock_);
     while (running_ > 0 && !finishing_)
         WaitForChange(hold);
+    hold.unlock();
+    CloseInputs();
     if (!finishing_ && !StopRequested())
         SetEvent(done_);
+}
+
+bool WorkerPool::HandOut(Turn& turn, std::unique_lock<std::mutex>& hold) {
+    const std::string line = turn.Aim.Name + "\n";
+    for (auto& worker : workers_) {
+        if (worker->Ended || worker->Ending || worker->Current || !worker->Input)
+            continue;
+        worker->Current = &turn;
+        turn.Started = seam::TickCount();
+        DWORD put = 0;
+        // A few bytes into an empty pipe: they never wait for the reader.
+        if (WriteFile(worker->Input, line.data(), static_cast<DWORD>(line.size()), &put, nullptr) &&
+            put == line.size())
+            return true;
+        // Its input is gone, so the worker is ending; its reader reports the
+        // turn lost when it has. This turn goes to another.
+        worker->Current = nullptr;
+        worker->Ending = true;
+    }
+    workers_.push_back(std::make_unique<Worker>());
+    Worker& worker = *workers_.back();
+    worker.Current = &turn;
+    turn.Started = seam::TickCount();
+    hold.unlock();
+    bool started = Launch(worker, turn.Aim);
+    hold.lock();
+    if (!started) {
+        worker.Current = nullptr;
+        worker.Ended = true;
+    }
+    return started;
 }
 
 void WorkerPool::WaitForChange(std::unique_lock<std::mutex>& hold) {
@@ -144,56 +175,72 @@ void WorkerPool::WaitForChange(std::unique_lock<std::mutex>& hold) {
 }
 
 void WorkerPool::EndOverdueWorkers(std::unique_lock<std::mutex>& hold) {
-    std::vector<Worker*> overdue;
+    std::vector<Turn*> overdue;
     for (auto& worker : workers_) {
-        if (worker->Ended || seam::TicksSince(worker->Started) < worker->LimitMs)
+        Turn* turn = worker->Current;
+        if (worker->Ended || !turn || seam::TicksSince(turn->Started) < turn->LimitMs)
             continue;
         // Claimed before the process ends, so its reader, which sees the end
         // at once, cannot report it lost instead.
-        if (!worker->Reported) {
-            worker->Reported = true;
-            overdue.push_back(worker.get());
+        if (!turn->Reported) {
+            turn->Reported = true;
+            overdue.push_back(turn);
         }
-        // A worker that reported and then hung is ended the same way.
+        worker->Ending = true;
         TerminateProcess(worker->Process, 1);
     }
     hold.unlock();
-    for (Worker* worker : overdue) {
+    for (Turn* turn : overdue) {
         TargetResult result;
         result.Message = kNoAnswerInTime;
-        Deliver(*worker, result);
+        Deliver(*turn, result);
     }
     hold.lock();
 }
 
-bool WorkerPool::Launch(Worker& worker) {
+bool WorkerPool::Launch(Worker& worker, const Target& first) {
     WorkerPipe pipe;
     if (!CreateWorkerPipe(&pipe))
         return false;
+    SECURITY_ATTRIBUTES plain = {sizeof plain, nullptr, FALSE};
+    HANDLE inputRead = nullptr, inputWrite = nullptr;
+    if (!CreatePipe(&inputRead, &inputWrite, &plain, 0)) {
+        CloseHandle(pipe.Read);
+        CloseHandle(pipe.Write);
+        return false;
+    }
     std::wstring command = L"\"" + OwnPath() + L"\" --worker " +
                            std::to_wstring(reinterpret_cast<uintptr_t>(stop_)) + L" " +
-                           Wide(CommandName(op_)) + L" " + Wide(worker.Aim.Name);
+                           Wide(CommandName(op_)) + L" " + Wide(first.Name);
     if (op_ == CliCommand::Set)
         command += L" --model " + Wide(ModelDisplayName(model_));
     if (callbacks_.Progress)
         command += L" --worker-progress";
+    command += L" --worker-serve";
     PROCESS_INFORMATION process = {};
-    // Suspended until it is in the job, so nothing it does escapes it. No
-    // console window: a tool started without a console would open one per
-    // printer.
+    // Suspended until it is in the job, so nothing it does escapes it.
+    // Detached: no console at all, so none opens for a tool started without
+    // one, and none is made for each worker.
     bool started = StartChild(command, pipe.Write, NullDevice(), {stop_}, &process,
-                              CREATE_SUSPENDED | CREATE_NO_WINDOW);
+                              CREATE_SUSPENDED | DETACHED_PROCESS, inputRead);
     CloseHandle(pipe.Write);
+    CloseHandle(inputRead);
     if (!started) {
         CloseHandle(pipe.Read);
+        CloseHandle(inputWrite);
         return false;
     }
     if (job_)
         AssignProcessToJobObject(job_, process.hProcess);
-    worker.Started = seam::TickCount();
-    worker.LimitMs = WorkerDeadlineMs(op_, worker.Aim);
-    worker.Process = process.hProcess;
-    worker.Output = pipe.Read;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        worker.Process = process.hProcess;
+        worker.Output = pipe.Read;
+        worker.Input = inputWrite;
+        // Finish ended every worker while this one was being started.
+        if (Abandoned())
+            TerminateProcess(process.hProcess, 1);
+    }
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
     worker.Reader = std::thread(&WorkerPool::Read, this, &worker);
@@ -217,11 +264,22 @@ void WorkerPool::Read(Worker* worker) {
             WorkerRecord record;
             if (!ParseWorkerRecord(line, &record))
                 continue;
+            Turn* turn = nullptr;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                turn = worker->Current;
+                // Idle before the result counts, so the next target can
+                // come here.
+                if (record.IsResult)
+                    worker->Current = nullptr;
+            }
+            if (!turn)
+                continue;
             if (record.IsProgress && callbacks_.Progress)
-                callbacks_.Progress(worker->Aim.Name, record.Progress);
+                callbacks_.Progress(turn->Aim.Name, record.Progress);
             // Counts now, whatever the process does next.
             if (record.IsResult)
-                Report(*worker, record.Result);
+                Report(*turn, record.Result);
         }
     }
     if (io.hEvent)
@@ -230,9 +288,18 @@ void WorkerPool::Read(Worker* worker) {
     // a little time and is then ended.
     if (WaitForSingleObject(worker->Process, Abandoned() ? 0 : kStopGraceMs) != WAIT_OBJECT_0)
         TerminateProcess(worker->Process, 1);
-    TargetResult lost;
-    lost.Message = StopRequested() ? kInterrupted : kWorkerLost;
-    Report(*worker, lost);
+    Turn* unfinished = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        unfinished = worker->Current;
+        worker->Current = nullptr;
+        worker->Ending = true;
+    }
+    if (unfinished) {
+        TargetResult lost;
+        lost.Message = StopRequested() ? kInterrupted : kWorkerLost;
+        Report(*unfinished, lost);
+    }
     std::lock_guard<std::mutex> hold(lock_);
     worker->Ended = true;
     changed_.notify_all();
@@ -258,18 +325,18 @@ bool WorkerPool::Abandoned() const {
     return WaitForSingleObject(abandon_, 0) == WAIT_OBJECT_0;
 }
 
-void WorkerPool::Report(Worker& worker, TargetResult result) {
+void WorkerPool::Report(Turn& turn, TargetResult result) {
     {
         std::lock_guard<std::mutex> hold(lock_);
-        if (worker.Reported)
+        if (turn.Reported)
             return;
-        worker.Reported = true;
+        turn.Reported = true;
     }
-    Deliver(worker, std::move(result));
+    Deliver(turn, std::move(result));
 }
 
-void WorkerPool::Deliver(Worker& worker, TargetResult result) {
-    result.Target = worker.Aim.Name;
+void WorkerPool::Deliver(Turn& turn, TargetResult result) {
+    result.Target = turn.Aim.Name;
     result.Op = op_;
     if (callbacks_.Result)
         callbacks_.Result(result);
@@ -277,6 +344,15 @@ void WorkerPool::Deliver(Worker& worker, TargetResult result) {
     std::lock_guard<std::mutex> hold(lock_);
     --running_;
     changed_.notify_all();
+}
+
+void WorkerPool::CloseInputs() {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& worker : workers_) {
+        if (worker->Input)
+            CloseHandle(worker->Input);
+        worker->Input = nullptr;
+    }
 }
 
 void WorkerPool::EndAll() {
@@ -291,11 +367,15 @@ void WorkerPool::EndAll() {
 void WorkerPool::Finish() {
     if (supervisor_.joinable()) {
         // Workers see the stop event at their next sleep and end by
-        // themselves; one stuck in a system call is ended after a grace time.
+        // themselves, idle ones at the end of their input; one stuck in a
+        // system call is ended after a grace time.
         DWORD started = GetTickCount();
         std::unique_lock<std::mutex> hold(lock_);
         finishing_ = true;
         changed_.notify_all();
+        hold.unlock();
+        CloseInputs();
+        hold.lock();
         while (running_ > 0 && GetTickCount() - started < kStopGraceMs)
             changed_.wait_for(hold, kStopPoll);
         // Also those that reported and linger: a worker never outlives Finish.
@@ -323,7 +403,8 @@ void WorkerPool::Finish() {
             CloseHandle(worker->Output);
         worker->Process = worker->Output = nullptr;
     }
-    for (size_t i = workers_.size(); i < targets_.size(); ++i) {
+    CloseInputs();
+    for (size_t i = turns_.size(); i < targets_.size(); ++i) {
         TargetResult result;
         result.Target = targets_[i].Name;
         result.Op = op_;
@@ -331,5 +412,5 @@ void WorkerPool::Finish() {
         if (callbacks_.Result)
             callbacks_.Result(result);
     }
-    targets_.resize(workers_.size());
+    targets_.resize(turns_.size());
 }

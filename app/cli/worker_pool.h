@@ -1,8 +1,9 @@
 // Runs the conversations with network printers in worker processes, up to N
 // at once. The transports keep their locks and queues once per class, so one
-// process can hold one conversation per port type at a time; a process per
-// printer gives each conversation a port library of its own. A worker is
-// this same program started with --worker for one target.
+// process can hold one conversation per port type at a time; a worker process
+// gives each conversation a port library of its own, and serves its targets
+// one after another. A worker is this same program started with --worker for
+// its first target and --worker-serve for the rest.
 //
 // Nobody may be watching a run, so every worker is supervised: it has a
 // deadline, its result counts the moment its record arrives, and the workers
@@ -46,29 +47,43 @@ class WorkerPool {
     void Finish();
 
   private:
-    struct Worker {
+    struct Worker;
+    // One target's turn, from the moment a worker takes it to its result.
+    struct Turn {
         Target Aim;
-        HANDLE Process = nullptr;
-        HANDLE Output = nullptr;
-        std::thread Reader;
-        DWORD Started = 0;  // tick count at the start, read through the clock seam
-        DWORD LimitMs = 0;  // how long it may take
+        DWORD Started = 0; // tick count when handed out, read through the clock seam
+        DWORD LimitMs = 0; // how long it may take
         bool Reported = false;
-        bool Ended = false; // its reader is done: the process is gone
+    };
+    // A worker process. It serves one target at a time and takes the next
+    // from its standard input, so a run of many printers starts few.
+    struct Worker {
+        HANDLE Process = nullptr;
+        HANDLE Output = nullptr; // its records
+        HANDLE Input = nullptr;  // its next targets; closed, it ends
+        std::thread Reader;
+        Turn* Current = nullptr; // the target it serves, null when idle
+        bool Ending = false;     // ended by us: takes no more targets
+        bool Ended = false;      // its reader is done: the process is gone
     };
 
     void Supervise();
+    // Hands the turn to an idle worker or a new one; false when none could
+    // be started. Called with the lock held, returns with it held.
+    bool HandOut(Turn& turn, std::unique_lock<std::mutex>& hold);
     void WaitForChange(std::unique_lock<std::mutex>& hold);
     void EndOverdueWorkers(std::unique_lock<std::mutex>& hold);
-    bool Launch(Worker& worker);
+    bool Launch(Worker& worker, const Target& first);
     void Read(Worker* worker);
     // One read of the worker's records; false when there are no more.
     bool ReadRecords(Worker& worker, OVERLAPPED* io, char* buffer, DWORD size, DWORD* got);
     bool Abandoned() const;
-    // The first result of a worker counts; later ones are dropped.
-    void Report(Worker& worker, TargetResult result);
-    // Hands on a result whose worker is already marked reported.
-    void Deliver(Worker& worker, TargetResult result);
+    // The first result of a turn counts; later ones are dropped.
+    void Report(Turn& turn, TargetResult result);
+    // Hands on a result whose turn is already marked reported.
+    void Deliver(Turn& turn, TargetResult result);
+    // Workers with nothing to do end at the end of their input.
+    void CloseInputs();
     void EndAll();
     bool StopRequested() const;
 
@@ -80,6 +95,7 @@ class WorkerPool {
     // Every worker is in it; closing its last handle ends them all.
     const HANDLE job_;
     std::vector<Target> targets_;
+    std::vector<std::unique_ptr<Turn>> turns_;
     std::vector<std::unique_ptr<Worker>> workers_;
     std::mutex lock_;
     std::condition_variable changed_;
@@ -94,6 +110,7 @@ class WorkerPool {
 extern const char kInterrupted[];
 extern const char kNoAnswerInTime[];
 
-// How long one target may take, from its worker's start to its result: the
-// conversation's own limits and then some. A worker past it is ended.
+// How long one target may take, from the moment a worker takes it to its
+// result: the conversation's own limits and then some. A worker past it is
+// ended.
 DWORD WorkerDeadlineMs(CliCommand op, const Target& target);

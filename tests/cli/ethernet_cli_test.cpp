@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -309,39 +310,83 @@ TEST_F(EthernetCli, AWorkerSendsProgressOnlyWhenItsParentShowsIt) {
 }
 
 // Nobody watches a scheduled run: one worker that never ends must not hold
-// the others, nor the run, for ever.
+// the others, nor the run, for ever; with one worker at a time, the targets
+// after it go to a new one.
 TEST_F(EthernetCli, AFrozenWorkerFailsAtItsDeadlineWhileTheOthersSucceed) {
     Printer("127.0.0.81", sim::kModelV);
     Printer("127.0.0.82", sim::kModelIII);
     Printer("127.0.0.83", sim::kModelIV);
-    // The fast clock makes Get's deadline of 120 s 12 s.
-    StartedProgram tool(WarpedCliPath(), "get --json 127.0.0.81 127.0.0.82 127.0.0.83");
-    ASSERT_TRUE(tool.Started());
-    DWORD frozen = 0;
-    for (int i = 0; i < 3000 && !frozen; ++i) {
-        frozen = ChildWithCommandLine(tool.Id(), L" get 127.0.0.81");
-        if (!frozen)
-            Sleep(10);
+    for (const char* parallel : {"", " --parallel 1"}) {
+        SCOPED_TRACE(parallel);
+        // The fast clock makes Get's deadline of 120 s 12 s.
+        StartedProgram tool(WarpedCliPath(),
+                            std::string("get --json 127.0.0.81 127.0.0.82 127.0.0.83") + parallel);
+        ASSERT_TRUE(tool.Started());
+        DWORD frozen = 0;
+        for (int i = 0; i < 3000 && !frozen; ++i) {
+            frozen = ChildWithCommandLine(tool.Id(), L" get 127.0.0.81");
+            if (!frozen)
+                Sleep(10);
+        }
+        ASSERT_NE(0u, frozen) << "no worker for 127.0.0.81";
+        HANDLE worker = OpenProcess(SYNCHRONIZE, FALSE, frozen);
+        // Twice: a thread it started while the first round went through.
+        EXPECT_TRUE(FreezeProcess(frozen));
+        FreezeProcess(frozen);
+        CliRun run = tool.Wait();
+
+        EXPECT_EQ(1u, run.Status) << run.Err;
+        auto results = Results(run);
+        ASSERT_EQ(3u, results.size()) << run.Out;
+        ExpectResult(results["127.0.0.81"], "get", false, nullptr, nullptr,
+                     "The printer did not answer in time.");
+        ExpectResult(results["127.0.0.82"], "get", true, "KV-X7310III", "KV-X7310III",
+                     "Getting information was successful.");
+        ExpectResult(results["127.0.0.83"], "get", true, "KV-X7310IV", "KV-X7310IV",
+                     "Getting information was successful.");
+        EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(worker, 0))
+            << "the frozen worker was ended";
+        CloseHandle(worker);
     }
-    ASSERT_NE(0u, frozen) << "no worker for 127.0.0.81";
-    HANDLE worker = OpenProcess(SYNCHRONIZE, FALSE, frozen);
-    // Twice: a thread it started while the first round went through.
-    EXPECT_TRUE(FreezeProcess(frozen));
-    FreezeProcess(frozen);
+}
+
+// A process start costs more than a Get, so a worker serves one printer
+// after another; never more at once than --parallel allows.
+TEST_F(EthernetCli, AWorkerServesOnePrinterAfterAnother) {
+    const char* const addresses[] = {"127.0.0.111", "127.0.0.112", "127.0.0.113",
+                                     "127.0.0.114", "127.0.0.115", "127.0.0.116"};
+    const int models[] = {sim::kModelV, sim::kModelIII, sim::kModelIV};
+    const char* const names[] = {"KV-X7310V", "KV-X7310III", "KV-X7310IV"};
+    std::string args = "get --json --parallel 2";
+    for (int i = 0; i < 6; ++i) {
+        Printer(addresses[i], models[i % 3]);
+        args += std::string(" ") + addresses[i];
+    }
+    StartedProgram tool(CliPath(), args);
+    ASSERT_TRUE(tool.Started());
+    // Every worker seen while the run lasts, by id and start time, as ids
+    // may come again.
+    std::set<std::pair<DWORD, ULONGLONG>> seen;
+    while (WaitForSingleObject(tool.Process(), 5) == WAIT_TIMEOUT) {
+        for (DWORD child : ChildProcessIds(tool.Id())) {
+            HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, child);
+            FILETIME created = {}, unused = {};
+            if (process && GetProcessTimes(process, &created, &unused, &unused, &unused) &&
+                ProcessCommandLine(child).find(L" --worker ") != std::wstring::npos)
+                seen.insert({child, (ULONGLONG(created.dwHighDateTime) << 32) | created.dwLowDateTime});
+            if (process)
+                CloseHandle(process);
+        }
+    }
     CliRun run = tool.Wait();
 
-    EXPECT_EQ(1u, run.Status) << run.Err;
+    EXPECT_EQ(0u, run.Status) << run.Err;
+    EXPECT_GE(2u, seen.size()) << "workers started";
     auto results = Results(run);
-    ASSERT_EQ(3u, results.size()) << run.Out;
-    ExpectResult(results["127.0.0.81"], "get", false, nullptr, nullptr,
-                 "The printer did not answer in time.");
-    ExpectResult(results["127.0.0.82"], "get", true, "KV-X7310III", "KV-X7310III",
-                 "Getting information was successful.");
-    ExpectResult(results["127.0.0.83"], "get", true, "KV-X7310IV", "KV-X7310IV",
-                 "Getting information was successful.");
-    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(worker, 0))
-        << "the frozen worker was ended";
-    CloseHandle(worker);
+    ASSERT_EQ(6u, results.size()) << run.Out;
+    for (int i = 0; i < 6; ++i)
+        ExpectResult(results[addresses[i]], "get", true, names[i % 3], names[i % 3],
+                     "Getting information was successful.");
 }
 
 // A worker's output may outlive it in a process it started (a console host,
