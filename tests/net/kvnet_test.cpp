@@ -176,6 +176,37 @@ TEST_F(EthernetPort, CloseSaysWhetherEveryQueuedByteReachedTheConnection) {
     }
 }
 
+// A worker given up on at Close, here one the system does not let run, may
+// still be inside send or recv: its socket stays open until it ends, so the
+// number cannot go to another socket under it.
+TEST_F(EthernetPort, TheSocketStaysWithAWorkerGivenUpOnUntilItEnds) {
+    StartPrinter();
+    ASSERT_EQ(1, PortOpen(handle));
+    const SOCKET socket = net->Socket;
+    ASSERT_NE(nullptr, net->SendWorker);
+    HANDLE thread = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), net->SendWorker->ThreadHandle,
+                                GetCurrentProcess(), &thread, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    auto open = [socket] {
+        int type = 0, size = sizeof type;
+        return getsockopt(socket, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size) == 0;
+    };
+    ASSERT_NE(static_cast<DWORD>(-1), SuspendThread(thread));
+    PortClose(handle); // gives the worker up after the stop limit
+    EXPECT_EQ(0, net->IsOpen());
+    EXPECT_TRUE(open()) << "closed under the worker";
+    ResumeThread(thread);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(thread, 5000));
+    bool closed = false;
+    for (int i = 0; i < 300 && !closed; ++i) {
+        closed = !open();
+        if (!closed)
+            Sleep(10);
+    }
+    EXPECT_TRUE(closed) << "the worker's end closes the socket";
+    CloseHandle(thread);
+}
+
 TEST_F(EthernetPort, TheConnectNoticeArrivesThroughTheWindow) {
     StartPrinter();
     ASSERT_EQ(1, PortOpen(handle));
