@@ -72,21 +72,39 @@ int Drive(SC_HANDLE service, DWORD from, DWORD pending, DWORD to, bool (*nudge)(
 
 } // namespace
 
+SC_HANDLE ConnectServiceManager() {
+    // Connecting is all the manager handle is used for.
+    return seam::Scm().OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+}
+
+void DisconnectServiceManager(SC_HANDLE manager) {
+    if (manager)
+        seam::Scm().CloseServiceHandle(manager);
+}
+
 int ControlPortService(ServiceAction action, const char* name, bool* stoppedHere, DWORD limitMs) {
+    if (stoppedHere)
+        *stoppedHere = false;
+    SC_HANDLE manager = ConnectServiceManager();
+    if (!manager)
+        return 0;
+    int result = ControlPortService(manager, action, name, stoppedHere, limitMs);
+    DisconnectServiceManager(manager);
+    return result;
+}
+
+int ControlPortService(SC_HANDLE manager, ServiceAction action, const char* name,
+                       bool* stoppedHere, DWORD limitMs) {
     bool acted = false;
     if (stoppedHere)
         *stoppedHere = false;
-    auto& scm = seam::Scm();
-    // Connecting is all the manager handle is used for.
-    SC_HANDLE manager = scm.OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
     if (!manager)
         return 0;
+    auto& scm = seam::Scm();
     SC_HANDLE service =
         scm.OpenServiceA(manager, name, SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS);
-    if (!service) {
-        scm.CloseServiceHandle(manager);
+    if (!service)
         return 0;
-    }
     int result =
         action == ServiceStop
             ? Drive(service, SERVICE_RUNNING, SERVICE_STOP_PENDING, SERVICE_STOPPED, SendStop,
@@ -96,6 +114,5 @@ int ControlPortService(ServiceAction action, const char* name, bool* stoppedHere
     if (stoppedHere)
         *stoppedHere = action == ServiceStop && acted;
     scm.CloseServiceHandle(service);
-    scm.CloseServiceHandle(manager);
     return result;
 }

@@ -21,5 +21,15 @@ constexpr DWORD kServiceWaitMs = 21000;
 int ControlPortService(ServiceAction action, const char* name, bool* stoppedHere = nullptr,
                        DWORD limitMs = kServiceWaitMs);
 
+// The same over a connection to the service manager the caller holds (0
+// when manager is null). A pass over several services connects once: each
+// connection is a round trip to the manager, most of what a call costs for
+// a service that is not installed, and start-up waits for five of them.
+int ControlPortService(SC_HANDLE manager, ServiceAction action, const char* name,
+                       bool* stoppedHere, DWORD limitMs = kServiceWaitMs);
+// Null when the manager cannot be reached.
+SC_HANDLE ConnectServiceManager();
+void DisconnectServiceManager(SC_HANDLE manager);
+
 // The spooler and the maker's port services, in the order they are stopped.
 extern const char* const kPortServices[5];

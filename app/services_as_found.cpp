@@ -54,27 +54,36 @@ void InstallLastChance() {
 
 void StopAll() {
     InstallLastChance();
+    SC_HANDLE manager = ConnectServiceManager();
     for (int i = 0; i < kServiceCount; ++i) {
         bool stoppedHere = false;
-        ControlPortService(ServiceStop, kPortServices[i], &stoppedHere);
+        ControlPortService(manager, ServiceStop, kPortServices[i], &stoppedHere);
         if (stoppedHere)
             InterlockedExchange(&stopped[i], 1);
     }
+    DisconnectServiceManager(manager);
 }
 
 void StartStopped(DWORD limitMs) {
     const DWORD started = seam::TickCount();
+    SC_HANDLE manager = nullptr;
     for (int i : kStartOrder) {
         DWORD left = kServiceWaitMs;
         if (limitMs != kNoLimit) {
             DWORD spent = seam::TicksSince(started);
             if (spent >= limitMs)
-                return; // the rest stays noted for whoever comes next
+                break; // the rest stays noted for whoever comes next
             left = limitMs - spent < left ? limitMs - spent : left;
         }
-        if (InterlockedExchange(&stopped[i], 0) == 1)
-            ControlPortService(ServiceStart, kPortServices[i], nullptr, left);
+        if (InterlockedExchange(&stopped[i], 0) != 1)
+            continue;
+        // Connected on the first service there is to start: most runs
+        // stopped only the spooler, or nothing.
+        if (!manager)
+            manager = ConnectServiceManager();
+        ControlPortService(manager, ServiceStart, kPortServices[i], nullptr, left);
     }
+    DisconnectServiceManager(manager);
 }
 
 } // namespace services_as_found
