@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -62,6 +63,20 @@ class EthernetCli : public ::testing::Test {
             results[object["target"].Text] = object;
         }
         return results;
+    }
+
+    // A Get of three printers whose first worker was ended at its deadline;
+    // the second is a KV-X7310III, the third a KV-X7310IV.
+    static void ExpectOneLateTwoGot(const CliRun& run, const std::vector<std::string>& targets) {
+        EXPECT_EQ(1u, run.Status) << run.Err;
+        auto results = Results(run);
+        ASSERT_EQ(3u, results.size()) << run.Out;
+        ExpectResult(results[targets[0]], "get", false, nullptr, nullptr,
+                     "The printer did not answer in time.");
+        ExpectResult(results[targets[1]], "get", true, "KV-X7310III", "KV-X7310III",
+                     "Getting information was successful.");
+        ExpectResult(results[targets[2]], "get", true, "KV-X7310IV", "KV-X7310IV",
+                     "Getting information was successful.");
     }
 
     static void ExpectResult(const JsonObject& r, const char* op, bool ok, const char* model,
@@ -335,15 +350,7 @@ TEST_F(EthernetCli, AFrozenWorkerFailsAtItsDeadlineWhileTheOthersSucceed) {
         FreezeProcess(frozen);
         CliRun run = tool.Wait();
 
-        EXPECT_EQ(1u, run.Status) << run.Err;
-        auto results = Results(run);
-        ASSERT_EQ(3u, results.size()) << run.Out;
-        ExpectResult(results["127.0.0.81"], "get", false, nullptr, nullptr,
-                     "The printer did not answer in time.");
-        ExpectResult(results["127.0.0.82"], "get", true, "KV-X7310III", "KV-X7310III",
-                     "Getting information was successful.");
-        ExpectResult(results["127.0.0.83"], "get", true, "KV-X7310IV", "KV-X7310IV",
-                     "Getting information was successful.");
+        ExpectOneLateTwoGot(run, {"127.0.0.81", "127.0.0.82", "127.0.0.83"});
         EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(worker, 0))
             << "the frozen worker was ended";
         CloseHandle(worker);
@@ -425,15 +432,7 @@ TEST_F(EthernetCli, AWorkerWhoseOutputOutlivesItDoesNotHoldTheRun) {
     for (HANDLE h : held)
         CloseHandle(h);
 
-    EXPECT_EQ(1u, run.Status) << run.Err;
-    auto results = Results(run);
-    ASSERT_EQ(3u, results.size()) << run.Out;
-    ExpectResult(results["127.0.0.84"], "get", false, nullptr, nullptr,
-                 "The printer did not answer in time.");
-    ExpectResult(results["127.0.0.85"], "get", true, "KV-X7310III", "KV-X7310III",
-                 "Getting information was successful.");
-    ExpectResult(results["127.0.0.86"], "get", true, "KV-X7310IV", "KV-X7310IV",
-                 "Getting information was successful.");
+    ExpectOneLateTwoGot(run, {"127.0.0.84", "127.0.0.85", "127.0.0.86"});
 }
 
 // A scheduler that ends the tool on its time-out takes the workers with it.
