@@ -148,8 +148,8 @@ bool WorkerPool::HandOut(Turn& turn, std::unique_lock<std::mutex>& hold) {
         if (WriteFile(worker->Input, line.data(), static_cast<DWORD>(line.size()), &put, nullptr) &&
             put == line.size())
             return true;
-        // Its input is gone, so the worker is ending; its reader reports the
-        // turn lost when it has. This turn goes to another.
+        // Its input is gone, so the worker is ending: this turn goes to
+        // another, and the worker takes no more.
         worker->Current = nullptr;
         worker->Ending = true;
     }
