@@ -381,6 +381,19 @@ void FakePortDevice::CompletePending() {
             entry.second.State = IoEnd::AtOnce;
 }
 
+void FakePortDevice::LetGoOfReads() {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (auto& entry : operations_) {
+        Operation& op = entry.second;
+        bool held = op.State == IoEnd::Later || op.State == IoEnd::Stuck || op.State == IoEnd::Never;
+        if (!held || op.Events || !op.ReadLength)
+            continue;
+        if (op.ReadBuffer)
+            FinishRead(op);
+        op.State = IoEnd::AtOnce;
+    }
+}
+
 int FakePortDevice::Pending() {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     int pending = 0;

@@ -111,6 +111,10 @@ class FakePortDevice {
 
     // Completes every operation left pending with Later.
     void CompletePending();
+    // The driver lets go, late, of every read it still holds (Later, Stuck
+    // or Never): each completes, and one that has not yet taken bytes
+    // takes those waiting now, into the buffer it was given.
+    void LetGoOfReads();
     // Operations still in the device's hands.
     int Pending();
     // Bytes arriving while workers run.
