@@ -475,6 +475,8 @@ TEST_F(SerialFaults, AWorkerModeReadEndsWithinItsBound) {
         config.ReadTotalConstant = kConstant;
         config.ReadTotalMultiplier = kMultiplier;
         ASSERT_EQ(1, port->SetConfig(&config));
+        // A receive worker told of waiting bytes would run the fake clock on.
+        port->SuspendReceive();
         dev.ReadScript = {{row.end, 0}};
         dev.Arrive(row.input);
         BYTE buffer[kLength + 1];
