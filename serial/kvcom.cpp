@@ -103,7 +103,12 @@ void TKVCOM::AcknowledgeLineErrors(COMSTAT* stat) {
     seam::Serial().ClearCommError(Device, &errors, stat ? stat : &ignored);
 }
 
+// The line aborts every transfer after a line error (noise, a break, a
+// printer restarting) until the error is acknowledged: a write and a failed
+// read acknowledge it, so that one glitch cannot fail the writes or the
+// reads of the rest of the conversation. Bytes the driver holds are kept.
 int TKVCOM::WriteDirect(const BYTE* data, int length) {
+    AcknowledgeLineErrors();
     DWORD count = 0;
     seam::Files().WriteFile(Device, data, static_cast<DWORD>(length), &count, nullptr);
     AcknowledgeLineErrors();
@@ -112,7 +117,8 @@ int TKVCOM::WriteDirect(const BYTE* data, int length) {
 
 int TKVCOM::ReadDirect(BYTE* buffer, int length) {
     DWORD count = 0;
-    seam::Files().ReadFile(Device, buffer, static_cast<DWORD>(length), &count, nullptr);
+    if (!seam::Files().ReadFile(Device, buffer, static_cast<DWORD>(length), &count, nullptr))
+        AcknowledgeLineErrors();
     return static_cast<int>(count);
 }
 

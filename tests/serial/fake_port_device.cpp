@@ -47,6 +47,8 @@ FakePortDevice::FakePortDevice() {
         Record("WriteFile");
         std::lock_guard<std::recursive_mutex> hold(lock_);
         *count = 0;
+        if (AbortedByLineError())
+            return FALSE;
         if (overlapped && OverlappedWriteFailures > 0) {
             --OverlappedWriteFailures;
             SetLastError(ERROR_GEN_FAILURE);
@@ -74,6 +76,8 @@ FakePortDevice::FakePortDevice() {
         Record("ReadFile");
         std::lock_guard<std::recursive_mutex> hold(lock_);
         *count = 0;
+        if (AbortedByLineError())
+            return FALSE;
         IoScript script = overlapped ? NextScript(ReadScript, ReadDefault) : IoScript{};
         if (script.End == IoEnd::Refused) {
             SetLastError(script.Error);
@@ -279,6 +283,13 @@ FakePortDevice::FakePortDevice() {
 void FakePortDevice::Record(const std::string& name) {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     Calls.push_back(name);
+}
+
+bool FakePortDevice::AbortedByLineError() {
+    if (!LineErrors || !deviceState_.fAbortOnError)
+        return false;
+    SetLastError(ERROR_OPERATION_ABORTED);
+    return true;
 }
 
 bool FakePortDevice::Fails(const std::string& name) {

@@ -85,7 +85,10 @@ class FakePortDevice {
     // Later pends until bytes arrive or the mask is cleared; Never pends
     // and ignores both the mask and CancelIo.
     IoEnd EventWait = IoEnd::AtOnce;
-    DWORD LineErrors = 0; // reported (and cleared) by the next ClearCommError
+    // Reported (and cleared) by the next ClearCommError. While one is
+    // pending on a line set to abort on errors, reads and writes fail with
+    // ERROR_OPERATION_ABORTED, as the system's serial driver does.
+    DWORD LineErrors = 0;
     // Real time each poll of an operation that never ends takes, as with a
     // driver slow to answer while it holds a cancelled request.
     DWORD NeverPollMs = 0;
@@ -137,6 +140,9 @@ class FakePortDevice {
     };
     void Record(const std::string& name);
     bool Fails(const std::string& name);
+    // True (with the last error set) when a pending line error aborts a
+    // transfer.
+    bool AbortedByLineError();
     IoScript NextScript(std::deque<IoScript>& script, const IoScript& fallback);
     // Starts an overlapped operation as scripted; FALSE with the last error
     // set as the system would.
