@@ -128,6 +128,10 @@ int TKVCOM::ReadQueued(BYTE* buffer, int length) {
     if (!readSlot_)
         readSlot_.reset(new ReadSlot);
     ReadSlot& slot = *readSlot_;
+    // One read takes at most what a receive block may hold; a longer Read
+    // is a short one, as a read ended by its timeouts is.
+    if (length > kMaxReceiveBlockSize)
+        length = kMaxReceiveBlockSize;
     if (slot.Buffer.size() < static_cast<size_t>(length))
         slot.Buffer.resize(length);
     slot.Overlapped = OVERLAPPED{};
