@@ -30,17 +30,23 @@ bool SettleCancelled(TCommThread& worker) {
 }
 
 bool SettleCancelled(TCommThread& worker, OVERLAPPED& overlapped) {
+    if (SettleCancelled(worker.Device, overlapped))
+        return true;
+    worker.IoAbandoned = 1;
+    return false;
+}
+
+bool SettleCancelled(HANDLE device, OVERLAPPED& overlapped) {
     auto& files = seam::Files();
-    files.CancelIo(worker.Device);
+    files.CancelIo(device);
     const DWORD start = seam::TickCount();
     while (seam::TicksSince(start) < kCancelSettleLimitMs) {
         DWORD ignored = 0;
-        if (files.GetOverlappedResult(worker.Device, &overlapped, &ignored, FALSE) ||
+        if (files.GetOverlappedResult(device, &overlapped, &ignored, FALSE) ||
             GetLastError() != ERROR_IO_INCOMPLETE)
             return true;
         seam::SleepMs(1);
     }
-    worker.IoAbandoned = 1;
     return false;
 }
 

@@ -32,3 +32,6 @@ int OverlappedRead(TCommThread& worker, BYTE* buffer, int size, DWORD pollLimit)
 bool SettleCancelled(TCommThread& worker);
 // The same for another OVERLAPPED of the worker.
 bool SettleCancelled(TCommThread& worker, OVERLAPPED& overlapped);
+// The same for an operation started on the caller's thread: false when it
+// never ended, and the system may still use the OVERLAPPED and its buffer.
+bool SettleCancelled(HANDLE device, OVERLAPPED& overlapped);

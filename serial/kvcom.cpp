@@ -2,8 +2,10 @@
 
 #include "serial/overlapped_events.h"
 
+#include "port/overlapped_io.h"
 #include "seam/clock.h"
 #include "seam/device_files.h"
+#include "seam/dos_devices.h"
 #include "seam/serial_line.h"
 #include "serial/com_recv_thread.h"
 #include "serial/com_send_thread.h"
@@ -11,8 +13,9 @@
 #include "serial/spooler_redirect.h"
 #include "usb/maker_driver.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -23,6 +26,14 @@ TClassWide<TWorkerQueues> queues;
 constexpr DWORD kComBufferSize = 4096;
 constexpr int kComReceiveBlockSize = 4096;
 constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+// How long past its own total timeout a read on the NT family is let run.
+constexpr DWORD kStuckReadSlackMs = 500;
+
+bool IsNtFamily() {
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof(version);
+    return seam::Dos().GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
 
 } // namespace
 
@@ -92,7 +103,12 @@ void TKVCOM::AcknowledgeLineErrors(COMSTAT* stat) {
     seam::Serial().ClearCommError(Device, &errors, stat ? stat : &ignored);
 }
 
+// The line aborts every transfer after a line error (noise, a break, a
+// printer restarting) until the error is acknowledged: a write and a failed
+// read acknowledge it, so that one glitch cannot fail the writes or the
+// reads of the rest of the conversation. Bytes the driver holds are kept.
 int TKVCOM::WriteDirect(const BYTE* data, int length) {
+    AcknowledgeLineErrors();
     DWORD count = 0;
     seam::Files().WriteFile(Device, data, static_cast<DWORD>(length), &count, nullptr);
     AcknowledgeLineErrors();
@@ -101,32 +117,80 @@ int TKVCOM::WriteDirect(const BYTE* data, int length) {
 
 int TKVCOM::ReadDirect(BYTE* buffer, int length) {
     DWORD count = 0;
-    seam::Files().ReadFile(Device, buffer, static_cast<DWORD>(length), &count, nullptr);
+    if (!seam::Files().ReadFile(Device, buffer, static_cast<DWORD>(length), &count, nullptr))
+        AcknowledgeLineErrors();
     return static_cast<int>(count);
 }
 
 int TKVCOM::ReadQueued(BYTE* buffer, int length) {
+    if (readAbandoned_)
+        return 0;
+    if (!readSlot_)
+        readSlot_.reset(new ReadSlot);
+    ReadSlot& slot = *readSlot_;
+    // One read takes at most what a receive block may hold; a longer Read
+    // is a short one, as a read ended by its timeouts is.
+    if (length > kMaxReceiveBlockSize)
+        length = kMaxReceiveBlockSize;
+    if (slot.Buffer.size() < static_cast<size_t>(length))
+        slot.Buffer.resize(length);
+    slot.Overlapped = OVERLAPPED{};
+    slot.Overlapped.hEvent = RecvOverlapped.hEvent;
     AcknowledgeLineErrors();
     DWORD count = 0;
-    if (!seam::Files().ReadFile(Device, buffer, static_cast<DWORD>(length), &count,
-                                &RecvOverlapped)) {
+    if (!seam::Files().ReadFile(Device, slot.Buffer.data(), static_cast<DWORD>(length), &count,
+                                &slot.Overlapped)) {
         if (GetLastError() != ERROR_IO_PENDING)
-            return static_cast<int>(count);
-        count = FinishRead(count);
+            count = 0;
+        else
+            count = FinishRead(slot, PendingReadLimitMs(length));
     }
+    if (count > static_cast<DWORD>(length))
+        count = 0;
+    if (count)
+        std::memcpy(buffer, slot.Buffer.data(), count);
     AcknowledgeLineErrors();
     return static_cast<int>(count);
 }
 
-DWORD TKVCOM::FinishRead(DWORD count) {
+// On Windows the read timeouts end a read. Outside the NT family an
+// overlapped read may not end on its own, so the port's own timeouts are the
+// bound; on the NT family a read can take bytes and then stay pending past
+// them (Wine's serial reads do), so it is let run a while longer.
+DWORD TKVCOM::PendingReadLimitMs(int length) const {
+    unsigned long long limit = 1ull * Timeouts.ReadTotalTimeoutMultiplier * length +
+                               Timeouts.ReadTotalTimeoutConstant;
+    if (IsNtFamily())
+        limit += kStuckReadSlackMs;
+    return limit == 0 ? 1 : limit > MAXDWORD ? MAXDWORD : static_cast<DWORD>(limit);
+}
+
+DWORD TKVCOM::FinishRead(ReadSlot& slot, DWORD limitMs) {
     auto& files = seam::Files();
-    // The read timeouts bound the wait, so it is polled without a pause.
-    while (!files.GetOverlappedResult(Device, &RecvOverlapped, &count, FALSE)) {
+    const DWORD start = seam::TickCount();
+    DWORD count = 0;
+    for (;;) {
+        if (files.GetOverlappedResult(Device, &slot.Overlapped, &count, FALSE))
+            return count;
         if (GetLastError() != ERROR_IO_INCOMPLETE) {
+            // Ended with an error: what came before it is the printer's.
             AcknowledgeLineErrors();
-            break;
+            return count;
         }
+        if (seam::TicksSince(start) >= limitMs)
+            break;
+        seam::SleepMs(1);
     }
+    if (!SettleCancelled(Device, slot.Overlapped)) {
+        // The driver still holds the slot and may write into it any time:
+        // it is never freed, and no read uses it again.
+        readSlot_.release();
+        readAbandoned_ = true;
+        return 0;
+    }
+    // A read ended by its cancellation may have moved bytes; they are kept.
+    count = 0;
+    files.GetOverlappedResult(Device, &slot.Overlapped, &count, FALSE);
     return count;
 }
 
@@ -146,8 +210,9 @@ void TKVCOM::WakeForStop(TCommThread& worker) {
 
 void TKVCOM::CloseDevice(bool workersSettled) {
     // Events a system operation may still signal are left alone.
-    if (workersSettled)
+    if (workersSettled && !readAbandoned_)
         CloseOverlappedEvents(SendOverlapped, RecvOverlapped);
+    readAbandoned_ = false;
     // A worker still inside a device call keeps the handle until it ends:
     // closed now, its value could go to the next open under that worker.
     HANDLE device = Device;

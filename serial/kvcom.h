@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <vector>
+
 class TKVCOM : public TWorkerTransport {
   public:
     explicit TKVCOM(int handle);
@@ -47,6 +50,21 @@ class TKVCOM : public TWorkerTransport {
     bool PreparePort();
     void RaiseControlLines();
     void AcknowledgeLineErrors(COMSTAT* stat = nullptr);
-    // Waits for Read's pending overlapped read, which the read timeouts end.
-    DWORD FinishRead(DWORD count);
+
+    // What a worker-mode Read hands the driver. The transport owns it, not
+    // the caller: a read the driver keeps even after its cancellation can
+    // only ever write into this, which is then let go of for good.
+    struct ReadSlot {
+        OVERLAPPED Overlapped = {};
+        std::vector<BYTE> Buffer;
+    };
+    // Waits, bounded, for Read's pending overlapped read; past the bound it
+    // is cancelled. Returns the bytes it moved.
+    DWORD FinishRead(ReadSlot& slot, DWORD limitMs);
+    DWORD PendingReadLimitMs(int length) const;
+
+    std::unique_ptr<ReadSlot> readSlot_;
+    // A cancelled read the driver never let go of: nothing more is read
+    // until Close.
+    bool readAbandoned_ = false;
 };

@@ -47,6 +47,8 @@ FakePortDevice::FakePortDevice() {
         Record("WriteFile");
         std::lock_guard<std::recursive_mutex> hold(lock_);
         *count = 0;
+        if (AbortedByLineError())
+            return FALSE;
         if (overlapped && OverlappedWriteFailures > 0) {
             --OverlappedWriteFailures;
             SetLastError(ERROR_GEN_FAILURE);
@@ -74,6 +76,8 @@ FakePortDevice::FakePortDevice() {
         Record("ReadFile");
         std::lock_guard<std::recursive_mutex> hold(lock_);
         *count = 0;
+        if (AbortedByLineError())
+            return FALSE;
         IoScript script = overlapped ? NextScript(ReadScript, ReadDefault) : IoScript{};
         if (script.End == IoEnd::Refused) {
             SetLastError(script.Error);
@@ -281,6 +285,13 @@ void FakePortDevice::Record(const std::string& name) {
     Calls.push_back(name);
 }
 
+bool FakePortDevice::AbortedByLineError() {
+    if (!LineErrors || !deviceState_.fAbortOnError)
+        return false;
+    SetLastError(ERROR_OPERATION_ABORTED);
+    return true;
+}
+
 bool FakePortDevice::Fails(const std::string& name) {
     auto it = LineCallFails.find(name);
     return it != LineCallFails.end() && it->second;
@@ -379,6 +390,19 @@ void FakePortDevice::CompletePending() {
     for (auto& entry : operations_)
         if (entry.second.State == IoEnd::Later && !entry.second.Events)
             entry.second.State = IoEnd::AtOnce;
+}
+
+void FakePortDevice::LetGoOfReads() {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (auto& entry : operations_) {
+        Operation& op = entry.second;
+        bool held = op.State == IoEnd::Later || op.State == IoEnd::Stuck || op.State == IoEnd::Never;
+        if (!held || op.Events || !op.ReadLength)
+            continue;
+        if (op.ReadBuffer)
+            FinishRead(op);
+        op.State = IoEnd::AtOnce;
+    }
 }
 
 int FakePortDevice::Pending() {

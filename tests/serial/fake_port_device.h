@@ -85,7 +85,10 @@ class FakePortDevice {
     // Later pends until bytes arrive or the mask is cleared; Never pends
     // and ignores both the mask and CancelIo.
     IoEnd EventWait = IoEnd::AtOnce;
-    DWORD LineErrors = 0; // reported (and cleared) by the next ClearCommError
+    // Reported (and cleared) by the next ClearCommError. While one is
+    // pending on a line set to abort on errors, reads and writes fail with
+    // ERROR_OPERATION_ABORTED, as the system's serial driver does.
+    DWORD LineErrors = 0;
     // Real time each poll of an operation that never ends takes, as with a
     // driver slow to answer while it holds a cancelled request.
     DWORD NeverPollMs = 0;
@@ -111,6 +114,10 @@ class FakePortDevice {
 
     // Completes every operation left pending with Later.
     void CompletePending();
+    // The driver lets go, late, of every read it still holds (Later, Stuck
+    // or Never): each completes, and one that has not yet taken bytes
+    // takes those waiting now, into the buffer it was given.
+    void LetGoOfReads();
     // Operations still in the device's hands.
     int Pending();
     // Bytes arriving while workers run.
@@ -133,6 +140,9 @@ class FakePortDevice {
     };
     void Record(const std::string& name);
     bool Fails(const std::string& name);
+    // True (with the last error set) when a pending line error aborts a
+    // transfer.
+    bool AbortedByLineError();
     IoScript NextScript(std::deque<IoScript>& script, const IoScript& fallback);
     // Starts an overlapped operation as scripted; FALSE with the last error
     // set as the system would.

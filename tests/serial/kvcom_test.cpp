@@ -159,6 +159,39 @@ TEST_F(ComDirect, DirectReadIsWholeOnlyWhenEveryByteCame) {
     EXPECT_EQ('c', buffer[0]);
 }
 
+// The line is set to abort transfers after a line error until it is
+// acknowledged. One glitch on the line must cost at most the transfer it
+// hit: the printer's reply that follows is read, a command still goes out.
+TEST_F(ComDirect, ALineErrorFailsNoMoreThanTheTransferItHit) {
+    struct Row {
+        const char* what;
+        bool write;
+    } rows[] = {
+        {"reads after a line error", false},
+        {"a write after a line error", true},
+    };
+    for (const Row& row : rows) {
+        Configure(1);
+        ASSERT_EQ(1, com.Open()) << row.what;
+        dev.Input = "ok";
+        dev.Written.clear();
+        dev.LineErrors = CE_FRAME;
+        BYTE buffer[2] = {};
+        int got = 0;
+        if (row.write) {
+            EXPECT_EQ(1, com.Write(0, reinterpret_cast<const BYTE*>("id"), 2, &got)) << row.what;
+            EXPECT_EQ("id", dev.WrittenBytes()) << row.what;
+        } else {
+            for (int poll = 0; poll < 3 && got < 2; ++poll)
+                com.Read(buffer, 2, &got);
+            EXPECT_EQ("ok", std::string(reinterpret_cast<char*>(buffer), got)) << row.what;
+        }
+        EXPECT_EQ(std::vector<DWORD>{CE_FRAME}, dev.LineErrorsSeen) << row.what;
+        com.Close();
+        dev.LineErrorsSeen.clear();
+    }
+}
+
 TEST_F(ComDirect, SetConfigOnAnOpenPortAppliesOrReportsARefusal) {
     Configure(1);
     EXPECT_EQ(1, com.DirectMode) << "a closed port takes the mode";

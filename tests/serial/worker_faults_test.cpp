@@ -3,6 +3,7 @@
 // with an error, are refused, or never complete even when cancelled. Each
 // case must end in its documented result, with no hang and no operation
 // left in the device's hands that the transport forgot.
+#include "port/overlapped_io.h"
 #include "seam/threads.h"
 #include "serial/kvcom.h"
 #include "serial/kvlpt.h"
@@ -11,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -61,17 +65,21 @@ class WorkerFaults : public ::testing::Test {
         dev.Version.dwMajorVersion = 3;
     }
 
+    static PORTCONFIG Config() {
+        PORTCONFIG config = {};
+        config.BaudRateCode = 3;
+        config.ByteSize = 8;
+        config.FlowControl = 1;
+        config.WriteTotalConstant = kWriteConstant;
+        return config;
+    }
     TWorkerTransport& Make(Kind kind) {
         if (kind == Serial)
             port.reset(new TKVCOM(0));
         else
             port.reset(new TKVLPT(1));
         port->OnSent = RecordSent;
-        PORTCONFIG config = {};
-        config.BaudRateCode = 3;
-        config.ByteSize = 8;
-        config.FlowControl = 1;
-        config.WriteTotalConstant = kWriteConstant;
+        PORTCONFIG config = Config();
         EXPECT_EQ(1, port->SetConfig(&config));
         return *port;
     }
@@ -431,6 +439,97 @@ TEST_F(SerialFaults, AWorkerModeReadThatFailsReportsWhatCame) {
     int got = -1;
     EXPECT_EQ(0, port->Read(buffer, 4, &got));
     EXPECT_EQ(2, got);
+    CloseAndCheck(Serial);
+}
+
+// A worker-mode Read waits for its read on the caller's thread. However the
+// driver holds on to the read, the Read ends once the port's own read
+// timeouts (and, on the NT family, a slack after them) have passed: the read
+// is cancelled and the bytes it took are kept. A read the driver never lets
+// go of cannot write into the caller's buffer later, and the port reads
+// nothing more until Close.
+TEST_F(SerialFaults, AWorkerModeReadEndsWithinItsBound) {
+    constexpr DWORD kConstant = 1000, kMultiplier = 10;
+    constexpr int kLength = 8;
+    constexpr DWORD kTimeouts = kConstant + kMultiplier * kLength;
+    constexpr DWORD kNtBound = kTimeouts + 500;
+    struct Row {
+        const char* what;
+        IoEnd end;
+        bool ntFamily;
+        const char* input; // what the device has when the read starts
+        const char* expected;
+        DWORD boundMs; // the read's bound, and the cancel's settle wait
+    } rows[] = {
+        {"a read that never ends", IoEnd::Later, true, "", "", kNtBound},
+        {"a read that took bytes, then stays pending", IoEnd::Stuck, true, "reply", "reply",
+         kNtBound},
+        {"the same outside the NT family", IoEnd::Stuck, false, "reply", "reply", kTimeouts},
+        {"a read whose cancel never settles", IoEnd::Never, true, "", "",
+         kNtBound + kCancelSettleLimitMs},
+    };
+    for (const Row& row : rows) {
+        dev.Version.dwPlatformId = row.ntFamily ? VER_PLATFORM_WIN32_NT : VER_PLATFORM_WIN32_WINDOWS;
+        Open(Serial);
+        PORTCONFIG config = Config();
+        config.ReadTotalConstant = kConstant;
+        config.ReadTotalMultiplier = kMultiplier;
+        ASSERT_EQ(1, port->SetConfig(&config));
+        // A receive worker told of waiting bytes would run the fake clock on.
+        port->SuspendReceive();
+        dev.ReadScript = {{row.end, 0}};
+        dev.Arrive(row.input);
+        BYTE buffer[kLength + 1];
+        std::memset(buffer, '#', sizeof buffer);
+        int got = -1;
+        const long long start = clock.NowMs();
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            port->Read(buffer, kLength, &got);
+            done = true;
+        });
+        bool ended = Eventually([&] { return done.load(); }, 10000);
+        if (!ended)
+            dev.LetGoOfReads(); // lets the Read end, so that the test can
+        reader.join();
+        const long long took = clock.NowMs() - start;
+        EXPECT_TRUE(ended) << row.what << ": the Read never ended";
+        EXPECT_EQ(row.expected, std::string(reinterpret_cast<char*>(buffer), got > 0 ? got : 0))
+            << row.what;
+        EXPECT_GE(took, static_cast<long long>(row.boundMs)) << row.what;
+        EXPECT_LE(took, row.boundMs + 100ll) << row.what;
+        // The driver lets go, late, with bytes at hand: none reach the
+        // caller's buffer.
+        dev.Arrive("late");
+        dev.LetGoOfReads();
+        const int kept = got > 0 ? got : 0;
+        EXPECT_EQ(std::string(sizeof buffer - kept, '#'),
+                  std::string(reinterpret_cast<char*>(buffer) + kept, sizeof buffer - kept))
+            << row.what;
+        CloseAndCheck(Serial);
+        dev.Input.clear();
+    }
+}
+
+// Once a read is abandoned, reads stop until Close; the next open reads
+// again.
+TEST_F(SerialFaults, AnAbandonedReadStopsReadingUntilClose) {
+    dev.Version.dwPlatformId = VER_PLATFORM_WIN32_NT;
+    Open(Serial);
+    dev.ReadScript = {{IoEnd::Never, 0}};
+    BYTE buffer[8];
+    int got = -1;
+    EXPECT_EQ(0, port->Read(buffer, sizeof buffer, &got));
+    EXPECT_EQ(0, got);
+    dev.Arrive("more");
+    const int reads = dev.CallsOf("ReadFile");
+    EXPECT_EQ(0, port->Read(buffer, sizeof buffer, &got));
+    EXPECT_EQ(0, got);
+    EXPECT_EQ(reads, dev.CallsOf("ReadFile")) << "a read went to the driver again";
+    CloseAndCheck(Serial);
+    Open(Serial);
+    EXPECT_EQ(0, port->Read(buffer, sizeof buffer, &got));
+    EXPECT_EQ("more", std::string(reinterpret_cast<char*>(buffer), got > 0 ? got : 0));
     CloseAndCheck(Serial);
 }
 
