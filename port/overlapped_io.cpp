@@ -8,16 +8,18 @@ namespace {
 enum class PollEnd { Completed, Failed, Stopped };
 
 // Polls the worker's operation until it completes, fails, a stop is
-// requested or pollLimit polls (0: none) have passed.
-PollEnd Poll(TCommThread& worker, DWORD* count, DWORD* error, DWORD pollLimit) {
+// requested or limitMs (0: none) have passed on the tick: a 1 ms sleep lasts
+// a whole timer period on Windows, so polls are no measure of time.
+PollEnd Poll(TCommThread& worker, DWORD* count, DWORD* error, DWORD limitMs) {
     auto& files = seam::Files();
-    for (DWORD polls = 0;; ++polls) {
+    const DWORD start = seam::TickCount();
+    for (;;) {
         if (files.GetOverlappedResult(worker.Device, &worker.Overlapped, count, FALSE))
             return PollEnd::Completed;
         *error = GetLastError();
         if (*error != ERROR_IO_INCOMPLETE)
             return PollEnd::Failed;
-        if (worker.StopRequested || (pollLimit && polls >= pollLimit))
+        if (worker.StopRequested || (limitMs && seam::TicksSince(start) >= limitMs))
             return PollEnd::Stopped;
         seam::SleepMs(1);
     }
@@ -74,7 +76,7 @@ int OverlappedWrite(TCommThread& worker, const BYTE* data, int length, DWORD* er
     return 0;
 }
 
-int OverlappedRead(TCommThread& worker, BYTE* buffer, int size, DWORD pollLimit) {
+int OverlappedRead(TCommThread& worker, BYTE* buffer, int size, DWORD limitMs) {
     DWORD count = 0;
     if (seam::Files().ReadFile(worker.Device, buffer, static_cast<DWORD>(size), &count,
                                &worker.Overlapped))
@@ -82,7 +84,7 @@ int OverlappedRead(TCommThread& worker, BYTE* buffer, int size, DWORD pollLimit)
     if (GetLastError() != ERROR_IO_PENDING)
         return 0;
     DWORD error = 0;
-    switch (Poll(worker, &count, &error, pollLimit)) {
+    switch (Poll(worker, &count, &error, limitMs)) {
     case PollEnd::Completed:
         return static_cast<int>(count);
     case PollEnd::Failed:

@@ -23,9 +23,10 @@ int OverlappedWrite(TCommThread& worker, const BYTE* data, int length, DWORD* er
 
 // ReadFile into buffer with the worker's OVERLAPPED, polled 1 ms apart.
 // Returns the bytes read, also those that came before the read ended with
-// an error; 0 when none came. A read still running after pollLimit polls
-// (0: no limit) or at a stop request is cancelled and settled.
-int OverlappedRead(TCommThread& worker, BYTE* buffer, int size, DWORD pollLimit);
+// an error; 0 when none came. A read still running limitMs after it began
+// (0: no limit), measured on the tick, or at a stop request is cancelled
+// and settled.
+int OverlappedRead(TCommThread& worker, BYTE* buffer, int size, DWORD limitMs);
 
 // Cancels the worker's operation on its device and waits, bounded, until it
 // has ended. Returns false (and sets IoAbandoned) when it never did.

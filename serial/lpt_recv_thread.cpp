@@ -7,7 +7,7 @@
 
 namespace {
 
-// Polls of 1 ms a read on the NT family gets past its own total timeout.
+// How long past its own total timeout a read on the NT family is let run.
 constexpr DWORD kStuckReadSlackMs = 500;
 
 bool IsNtFamily() {
@@ -29,15 +29,15 @@ int TLptRecvThread::ReadPiece(BYTE* buffer, int size) {
         return 0;
     COMMTIMEOUTS timeouts = {};
     seam::Serial().GetCommTimeouts(Device, &timeouts);
-    unsigned long long polls =
+    unsigned long long limitMs =
         1ull * timeouts.ReadTotalTimeoutMultiplier * size + timeouts.ReadTotalTimeoutConstant;
     // Outside the NT family an overlapped read may never end on its own, so
-    // the poll is bounded by what the port's own timeouts allow. On the NT
+    // the wait is bounded by what the port's own timeouts allow. On the NT
     // family a read can take bytes and then stay pending past its timeouts
     // (Wine's serial reads do); it is cancelled a while after them.
     if (ntFamily_)
-        polls += kStuckReadSlackMs;
-    DWORD limit = polls == 0 ? 1 : polls > MAXDWORD ? MAXDWORD : static_cast<DWORD>(polls);
+        limitMs += kStuckReadSlackMs;
+    DWORD limit = limitMs == 0 ? 1 : limitMs > MAXDWORD ? MAXDWORD : static_cast<DWORD>(limitMs);
     Overlapped.InternalHigh = 0;
     int got = OverlappedRead(*this, buffer, size, limit);
     if (got > 0 || IoAbandoned)
