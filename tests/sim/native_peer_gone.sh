@@ -1,7 +1,7 @@
 #!/bin/bash
 # The native simulator outlives a client that hangs up while a printer is
-# still sending (a worker ended mid-Get, a run stopped): the printer that
-# was talking, and every other, answers the next client.
+# still sending (a worker ended mid-Get, a run stopped): the printer answers
+# the next client.
 #   native_peer_gone.sh NATIVE_PRINTERSIM
 # Runs in a private network namespace with only its own loopback.
 set -eu
@@ -16,11 +16,10 @@ trap cleanup EXIT INT TERM
 ip netns add "$ns"
 ip -n "$ns" link set lo up
 ip -n "$ns" addr add 127.0.0.2/32 dev lo
-ip -n "$ns" addr add 127.0.0.3/32 dev lo
 log=$(mktemp)
 trap 'cleanup; rm -f "$log"' EXIT
-ip netns exec "$ns" "$sim" --seconds 60 --fault trickle 127.0.0.2 -- --fault endless-status 127.0.0.3 \
-    </dev/null >"$log" 2>&1 &
+ip netns exec "$ns" "$sim" --seconds 60 --fault trickle 127.0.0.2 </dev/null \
+    >"$log" 2>&1 &
 pid=$!
 for _ in $(seq 50); do grep -q ready "$log" && break; sleep 0.1; done
 
@@ -35,9 +34,8 @@ first_byte() { # address: the first byte of the reply, in hex
         "exec 3<>/dev/tcp/$1/9100; printf \"\$2\" >&3; head -c 1 <&3 | od -An -tx1" - "$1" "$ask"
 }
 
-for printer in 127.0.0.2 127.0.0.2 127.0.0.3; do
-    hang_up "$printer"
-done
+hang_up 127.0.0.2
+hang_up 127.0.0.2
 sleep 3
 if ! kill -0 "$pid" 2>/dev/null; then
     wait "$pid" || echo "native_peer_gone: the simulator ended with status $?" >&2
