@@ -26,6 +26,7 @@ inline bool StartSockets() {
 #else
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <sys/select.h>
 #include <sys/socket.h>
@@ -62,6 +63,9 @@ inline void SetNonBlocking(SOCKET s) {
     fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK);
 }
 inline bool StartSockets() {
+    // A client that hangs up while a printer still sends costs that
+    // connection (send fails), not every printer of the process.
+    signal(SIGPIPE, SIG_IGN);
     return true;
 }
 } // namespace sim

@@ -122,9 +122,7 @@ void WorkerPool::Supervise() {
         if (!HandOut(turn, hold)) {
             turn.Reported = true;
             hold.unlock();
-            TargetResult result;
-            result.Message = kWorkerNotStarted;
-            Deliver(turn, result);
+            Deliver(turn, Unanswered(turn, kWorkerNotStarted));
         }
     }
     std::unique_lock<std::mutex> hold(lock_);
@@ -143,6 +141,7 @@ bool WorkerPool::HandOut(Turn& turn, std::unique_lock<std::mutex>& hold) {
             continue;
         worker->Current = &turn;
         turn.Started = seam::TickCount();
+        turn.HandedAt = GetTickCount();
         DWORD put = 0;
         // A few bytes into an empty pipe: they never wait for the reader.
         if (WriteFile(worker->Input, line.data(), static_cast<DWORD>(line.size()), &put, nullptr) &&
@@ -157,6 +156,7 @@ bool WorkerPool::HandOut(Turn& turn, std::unique_lock<std::mutex>& hold) {
     Worker& worker = *workers_.back();
     worker.Current = &turn;
     turn.Started = seam::TickCount();
+    turn.HandedAt = GetTickCount();
     hold.unlock();
     bool started = Launch(worker, turn.Aim);
     hold.lock();
@@ -190,11 +190,8 @@ void WorkerPool::EndOverdueWorkers(std::unique_lock<std::mutex>& hold) {
         TerminateProcess(worker->Process, 1);
     }
     hold.unlock();
-    for (Turn* turn : overdue) {
-        TargetResult result;
-        result.Message = kNoAnswerInTime;
-        Deliver(*turn, result);
-    }
+    for (Turn* turn : overdue)
+        Deliver(*turn, Unanswered(*turn, kNoAnswerInTime));
     hold.lock();
 }
 
@@ -295,11 +292,8 @@ void WorkerPool::Read(Worker* worker) {
         worker->Current = nullptr;
         worker->Ending = true;
     }
-    if (unfinished) {
-        TargetResult lost;
-        lost.Message = StopRequested() ? kInterrupted : kWorkerLost;
-        Report(*unfinished, lost);
-    }
+    if (unfinished)
+        Report(*unfinished, Unanswered(*unfinished, StopRequested() ? kInterrupted : kWorkerLost));
     std::lock_guard<std::mutex> hold(lock_);
     worker->Ended = true;
     changed_.notify_all();
@@ -344,6 +338,13 @@ void WorkerPool::Deliver(Turn& turn, TargetResult result) {
     std::lock_guard<std::mutex> hold(lock_);
     --running_;
     changed_.notify_all();
+}
+
+TargetResult WorkerPool::Unanswered(const Turn& turn, const char* message) {
+    TargetResult result;
+    result.Message = message;
+    result.Ms = GetTickCount() - turn.HandedAt;
+    return result;
 }
 
 void WorkerPool::CloseInputs() {

@@ -52,6 +52,7 @@ class WorkerPool {
     struct Turn {
         Target Aim;
         DWORD Started = 0; // tick count when handed out, read through the clock seam
+        DWORD HandedAt = 0; // the same moment in real time, for a row's ms
         DWORD LimitMs = 0; // how long it may take
         bool Reported = false;
     };
@@ -82,6 +83,9 @@ class WorkerPool {
     void Report(Turn& turn, TargetResult result);
     // Hands on a result whose turn is already marked reported.
     void Deliver(Turn& turn, TargetResult result);
+    // A turn that ends without the worker's result: its row still tells how
+    // long the target took.
+    static TargetResult Unanswered(const Turn& turn, const char* message);
     // Workers with nothing to do end at the end of their input.
     void CloseInputs();
     void EndAll();

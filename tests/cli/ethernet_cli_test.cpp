@@ -357,6 +357,65 @@ TEST_F(EthernetCli, AFrozenWorkerFailsAtItsDeadlineWhileTheOthersSucceed) {
     }
 }
 
+// A worker that serves its second printer can still end or freeze there:
+// that printer fails with its own message, and with the time it took, and
+// the next printer gets a new worker.
+TEST_F(EthernetCli, AWorkerLostOnItsSecondPrinterCostsOnlyThatPrinter) {
+    struct {
+        const char* what;
+        bool freeze; // else ended
+        const char* message;
+        long long atLeastMs;
+    } cases[] = {
+        {"ended", false, "The worker for this printer ended without a result.", 500},
+        // The fast clock makes Get's deadline of 120 s 12 s.
+        {"frozen", true, "The printer did not answer in time.", 10000},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Printer("127.0.0.91", sim::kModelV);
+        // Slow enough to be caught in the middle of its Get.
+        sim::NetPrinter& slow = Printer("127.0.0.92", sim::kModelIII,
+                                        [](sim::NetPrinterOptions& o) { o.TrickleMs = 100; });
+        Printer("127.0.0.93", sim::kModelIV);
+        StartedProgram tool(WarpedCliPath(),
+                            "get --json --parallel 1 127.0.0.91 127.0.0.92 127.0.0.93");
+        ASSERT_TRUE(tool.Started());
+        DWORD worker = 0;
+        for (int i = 0; i < 3000 && !worker; ++i) {
+            worker = ChildWithCommandLine(tool.Id(), L" get 127.0.0.91");
+            if (!worker)
+                Sleep(10);
+        }
+        ASSERT_NE(0u, worker) << "no worker";
+        for (int i = 0; i < 3000 && slow.Connections() == 0; ++i)
+            Sleep(10);
+        ASSERT_EQ(1, slow.Connections()) << "the worker never took its second printer";
+        Sleep(500);
+        if (c.freeze) {
+            EXPECT_TRUE(FreezeProcess(worker));
+            FreezeProcess(worker);
+        } else {
+            HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, worker);
+            ASSERT_NE(nullptr, process);
+            EXPECT_TRUE(TerminateProcess(process, 9));
+            CloseHandle(process);
+        }
+        CliRun run = tool.Wait();
+
+        EXPECT_EQ(1u, run.Status) << run.Err;
+        auto results = Results(run);
+        ASSERT_EQ(3u, results.size()) << run.Out;
+        ExpectResult(results["127.0.0.91"], "get", true, "KV-X7310V", "KV-X7310V",
+                     "Getting information was successful.");
+        ExpectResult(results["127.0.0.92"], "get", false, nullptr, nullptr, c.message);
+        EXPECT_LE(c.atLeastMs, std::stoll(results["127.0.0.92"]["ms"].Text)) << "its time";
+        ExpectResult(results["127.0.0.93"], "get", true, "KV-X7310IV", "KV-X7310IV",
+                     "Getting information was successful.");
+        printers_.clear();
+    }
+}
+
 // A process start costs more than a Get, so a worker serves one printer
 // after another; never more at once than --parallel allows.
 TEST_F(EthernetCli, AWorkerServesOnePrinterAfterAnother) {
