@@ -1,5 +1,7 @@
 #include "app/cli/targets.h"
 
+#include "app/cli/report.h"
+
 #include <cctype>
 #include <cstdio>
 #include <vector>
@@ -175,7 +177,9 @@ bool ParseTarget(const std::string& text, const PORTCONFIG& base, Target* target
     bool ok =
         ParseLocalPort(text, &parsed, &why) || (why.empty() && ParseAddress(text, &parsed, &why));
     if (!ok) {
-        *error = "\"" + text + "\" is no target: " +
+        // Shown as the tool shows a name: a list's control bytes must not
+        // steer the console that reads the message.
+        *error = HumanString(text) + " is no target: " +
                  (why.empty() ? "expected an IPv4 address, COMn[:SPEED[,PARITY]], LPTn or USB-nnn"
                               : why);
         return false;

@@ -52,10 +52,14 @@ int WorkerMain(const CliRequest& request) {
     // Without a progress line to feed, Set's wait sleeps until its end.
     if (request.WorkerProgress)
         runner.OnProgress = [](int percent) { Write(ProgressRecord(percent)); };
+    // When the target under way began: an interrupted one still tells how
+    // long it ran.
+    DWORD turnStarted = GetTickCount();
     stop_request::OnStop([&] {
         runner.Abandon();
         TargetResult result;
         result.Message = kInterrupted;
+        result.Ms = static_cast<DWORD>(GetTickCount() - turnStarted);
         Write(ResultRecord(result));
     });
     TargetResult result = runner.Run(request.Command, target, request.Model);
@@ -74,6 +78,7 @@ int WorkerMain(const CliRequest& request) {
             allOk = false;
             continue;
         }
+        turnStarted = GetTickCount();
         result = runner.Run(request.Command, next, request.Model);
         Write(ResultRecord(result));
         allOk = allOk && result.Ok;

@@ -241,6 +241,8 @@ TEST(TargetLists, WhatIsRefused) {
                "1\0\xE9\0"),
          "line 1: \"1?\" is no target"},
         {"empty list, no target else", "# later\n", "get needs at least one target"},
+        {"control bytes, shown escaped", "10.0.0.1\x1b[2J\n",
+         "line 1: \"10.0.0.1\\u001b[2J\" is no target"},
     };
     for (const Row& r : rows) {
         Parsed p = Parse("get --targets hosts.txt");

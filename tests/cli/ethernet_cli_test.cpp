@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -292,7 +293,12 @@ TEST_F(EthernetCli, AWorkerAskedToStopClosesItsConnectionAndSaysSo) {
 
     EXPECT_EQ(1u, run.Status);
     EXPECT_LT(took, 5000u) << "ended at its next sleep, not after the wait";
-    EXPECT_THAT(run.Out, HasSubstr("result 0 -1 - x496e7465727275707465642e "));
+    const std::string interrupted = "result 0 -1 - x496e7465727275707465642e ";
+    size_t at = run.Out.find(interrupted);
+    ASSERT_NE(std::string::npos, at) << run.Out;
+    // Its time counts to the stop: the connection, the model written, part
+    // of the wait.
+    EXPECT_LT(0, std::atol(run.Out.c_str() + at + interrupted.size())) << run.Out;
     EXPECT_EQ(kIdentify + kEnterSetup + WriteModel(sim::kModelIII) + kLeaveSetup,
               printer.TcpReceived());
 }
