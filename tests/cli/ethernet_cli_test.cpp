@@ -343,12 +343,7 @@ TEST_F(EthernetCli, AFrozenWorkerFailsAtItsDeadlineWhileTheOthersSucceed) {
         StartedProgram tool(WarpedCliPath(),
                             std::string("get --json 127.0.0.81 127.0.0.82 127.0.0.83") + parallel);
         ASSERT_TRUE(tool.Started());
-        DWORD frozen = 0;
-        for (int i = 0; i < 3000 && !frozen; ++i) {
-            frozen = ChildWithCommandLine(tool.Id(), L" get 127.0.0.81");
-            if (!frozen)
-                Sleep(10);
-        }
+        DWORD frozen = AwaitChildWithCommandLine(tool.Id(), L" get 127.0.0.81");
         ASSERT_NE(0u, frozen) << "no worker for 127.0.0.81";
         HANDLE worker = OpenProcess(SYNCHRONIZE, FALSE, frozen);
         // Twice: a thread it started while the first round went through.
@@ -387,12 +382,7 @@ TEST_F(EthernetCli, AWorkerLostOnItsSecondPrinterCostsOnlyThatPrinter) {
         StartedProgram tool(WarpedCliPath(),
                             "get --json --parallel 1 127.0.0.91 127.0.0.92 127.0.0.93");
         ASSERT_TRUE(tool.Started());
-        DWORD worker = 0;
-        for (int i = 0; i < 3000 && !worker; ++i) {
-            worker = ChildWithCommandLine(tool.Id(), L" get 127.0.0.91");
-            if (!worker)
-                Sleep(10);
-        }
+        DWORD worker = AwaitChildWithCommandLine(tool.Id(), L" get 127.0.0.91");
         ASSERT_NE(0u, worker) << "no worker";
         for (int i = 0; i < 3000 && slow.Connections() == 0; ++i)
             Sleep(10);
@@ -478,12 +468,7 @@ TEST_F(EthernetCli, AWorkerWhoseOutputOutlivesItDoesNotHoldTheRun) {
     const Row rows[] = {{L" get 127.0.0.84", true}, {L" get 127.0.0.85", false}};
     std::vector<HANDLE> held;
     for (const Row& r : rows) {
-        DWORD worker = 0;
-        for (int i = 0; i < 3000 && !worker; ++i) {
-            worker = ChildWithCommandLine(tool.Id(), r.target);
-            if (!worker)
-                Sleep(10);
-        }
+        DWORD worker = AwaitChildWithCommandLine(tool.Id(), r.target);
         ASSERT_NE(0u, worker) << "no worker for row " << (&r - rows);
         HANDLE output = HoldStandardOutput(worker);
         ASSERT_NE(nullptr, output);

@@ -75,6 +75,16 @@ DWORD ChildWithCommandLine(DWORD parent, const std::wstring& text) {
     return 0;
 }
 
+DWORD AwaitChildWithCommandLine(DWORD parent, const std::wstring& text) {
+    DWORD child = 0;
+    for (int i = 0; i < 3000 && !child; ++i) {
+        child = ChildWithCommandLine(parent, text);
+        if (!child)
+            Sleep(10);
+    }
+    return child;
+}
+
 bool FreezeProcess(DWORD id) {
     Snapshot snapshot(TH32CS_SNAPTHREAD);
     THREADENTRY32 entry = {};

@@ -14,6 +14,8 @@ std::vector<DWORD> ChildProcessIds(DWORD parent);
 std::wstring ProcessCommandLine(DWORD id);
 // The first child of parent whose command line holds text, 0 when none.
 DWORD ChildWithCommandLine(DWORD parent, const std::wstring& text);
+// The same, waited for up to 30 s; 0 when none came.
+DWORD AwaitChildWithCommandLine(DWORD parent, const std::wstring& text);
 // Suspends every thread of the process: it runs no more code at all.
 bool FreezeProcess(DWORD id);
 // A copy of the process's standard output in the caller, as a process it
