@@ -56,14 +56,7 @@ class EthernetCli : public ::testing::Test {
     // The JSON lines of a run by target, each checked to have exactly the
     // keys of a result in their order.
     static std::map<std::string, JsonObject> Results(const CliRun& run) {
-        std::map<std::string, JsonObject> results;
-        for (const std::string& line : run.OutLines()) {
-            JsonObject object;
-            EXPECT_TRUE(ParseJsonObject(line, &object)) << line;
-            EXPECT_EQ(kResultKeys, object.Keys()) << line;
-            results[object["target"].Text] = object;
-        }
-        return results;
+        return JsonRowsBy(run.OutLines(), "target", kResultKeys);
     }
 
     // A Get of three printers whose first worker was ended at its deadline;

@@ -40,14 +40,7 @@ const Printer kPrinters[] = {
 };
 
 std::map<std::string, JsonObject> ByAddress(const CliRun& run) {
-    std::map<std::string, JsonObject> rows;
-    for (const std::string& line : run.OutLines()) {
-        JsonObject row;
-        EXPECT_TRUE(ParseJsonObject(line, &row)) << line;
-        EXPECT_EQ(kInventoryKeys, row.Keys()) << line;
-        rows[row["address"].Text] = row;
-    }
-    return rows;
+    return JsonRowsBy(run.OutLines(), "address", kInventoryKeys);
 }
 
 void ExpectRow(const JsonObject& row, const Printer& p) {

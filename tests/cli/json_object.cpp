@@ -1,5 +1,7 @@
 #include "tests/cli/json_object.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 
 namespace {
@@ -133,4 +135,17 @@ const JsonValue& JsonObject::operator[](const std::string& key) const {
 bool ParseJsonObject(const std::string& line, JsonObject* object) {
     object->Members.clear();
     return Reader(line).Object(object);
+}
+
+std::map<std::string, JsonObject> JsonRowsBy(const std::vector<std::string>& lines,
+                                             const std::string& key,
+                                             const std::vector<std::string>& keys) {
+    std::map<std::string, JsonObject> rows;
+    for (const std::string& line : lines) {
+        JsonObject row;
+        EXPECT_TRUE(ParseJsonObject(line, &row)) << line;
+        EXPECT_EQ(keys, row.Keys()) << line;
+        rows[row[key].Text] = row;
+    }
+    return rows;
 }

@@ -3,6 +3,7 @@
 // it key by key.
 #pragma once
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,3 +23,9 @@ struct JsonObject {
 
 // False when the line is not exactly one such object.
 bool ParseJsonObject(const std::string& line, JsonObject* object);
+
+// JSON lines by the text of their member key, each checked (as a test
+// failure) to parse and to have exactly keys, in their order.
+std::map<std::string, JsonObject> JsonRowsBy(const std::vector<std::string>& lines,
+                                             const std::string& key,
+                                             const std::vector<std::string>& keys);
