@@ -2,7 +2,7 @@
 # Checks that the build made the product as it must be: a 32-bit Windows GUI
 # program. Silent while the program does not exist yet.
 set -eu
-exe="$1/app/window/didezir.exe"
+exe="$1/window/didezir.exe"
 [ -f "$exe" ] || exit 0
 info=$(i686-w64-mingw32-objdump -f -p "$exe")
 echo "$info" | grep -q 'file format pei-i386' || { echo "didezir.exe is not 32-bit" >&2; exit 1; }

@@ -58,13 +58,13 @@ done
 if [ -n "${DISPLAY:-}" ]; then
     echo "demo: opening the utility's window"
     ip netns exec "$app_ns" env WINE_GRAPHICS=x11 DISPLAY="$DISPLAY" \
-        "$run" "$app_prefix-x11" "$build/app/window/didezir.exe" || true
+        "$run" "$app_prefix-x11" "$build/window/didezir.exe" || true
 else
     echo "demo: no display; running the conversations with the fleet tool"
     cli() {
         echo
         echo "\$ didezir-cli $*"
-        ip netns exec "$app_ns" "$run" "$app_prefix" "$build/app/cli/didezir-cli.exe" "$@" || true
+        ip netns exec "$app_ns" "$run" "$app_prefix" "$build/cli/didezir-cli.exe" "$@" || true
     }
     cli discover
     cli get 10.232.0.2

@@ -38,7 +38,7 @@ prepare() {
 # Shoots the views ui_screens shows: PREFIX SUFFIX [VIEWS], saved as
 # NAME$SUFFIX.png.
 shoot() {
-    "$root/tools/wine-run.sh" "$1" "$build/tests/ui/ui_screens.exe" 2500 ${3:-} |
+    "$root/tools/wine-run.sh" "$1" "$build/tests/window/ui_screens.exe" 2500 ${3:-} |
     while read -r word name left top width height; do
         [ "$word" = view ] || continue
         import -window root -crop "${width}x${height}+${left}+${top}" +repage "$out/$name$2.png"

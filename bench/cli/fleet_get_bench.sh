@@ -19,7 +19,7 @@ run="$root/tools/wine-run.sh"
 tag=dzg$$
 host_ns=${tag}h printer_ns=${tag}p
 prefix=$build/wineprefix-bench-fleet
-cli=$build/app/cli/didezir-cli.exe
+cli=$build/cli/didezir-cli.exe
 work=$(mktemp -d)
 group=/sys/fs/cgroup/cpuacct/didezir-bench-$$
 sim=""

@@ -17,7 +17,7 @@ run="$root/tools/wine-run.sh"
 tag=dzb$$
 host_ns=${tag}h printer_ns=${tag}p
 prefix=$build/wineprefix-bench-fleet
-cli=$build/app/cli/didezir-cli.exe
+cli=$build/cli/didezir-cli.exe
 work=$(mktemp -d)
 sim=""
 

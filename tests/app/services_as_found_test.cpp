@@ -1,6 +1,6 @@
 // The ways out other than a tidy exit: a crash and a closing console start
 // the services this run stopped, the spooler first.
-#include "app/cli/stop_request.h"
+#include "cli/stop_request.h"
 #include "app/port_service.h"
 #include "app/services_as_found.h"
 #include "tests/app/fake_service_manager.h"

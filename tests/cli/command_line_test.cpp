@@ -1,6 +1,6 @@
 // The fleet tool's command line and targets: what is understood, and what is
 // refused as a usage error before anything is sent.
-#include "app/cli/command_line.h"
+#include "cli/command_line.h"
 
 #include "app/port_list.h"
 

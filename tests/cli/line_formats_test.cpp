@@ -1,7 +1,7 @@
 // The JSON and CSV lines scripts read: ASCII only, the same keys in the same
 // order, a printer's name bytes back exactly.
-#include "app/cli/fields.h"
-#include "app/cli/line_formats.h"
+#include "cli/fields.h"
+#include "cli/line_formats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The lines the fleet tool prints and the records its workers send back.
-#include "app/cli/report.h"
-#include "app/cli/worker_record.h"
+#include "cli/report.h"
+#include "cli/worker_record.h"
 
 #include <gtest/gtest.h>
 

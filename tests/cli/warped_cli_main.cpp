@@ -3,7 +3,7 @@
 // which still leaves a loaded machine time to answer within a byte wait.
 // Sleeps stay real, so printers and sockets keep their own pace. Workers it
 // starts are this same program.
-#include "app/cli/fleet_tool.h"
+#include "cli/fleet_tool.h"
 #include "tests/app/warp_clock.h"
 
 int main(int argc, char** argv) {

@@ -1,7 +1,0 @@
-// The tool started by itself for one network printer (--worker): runs the
-// conversation and writes progress and the result to its parent.
-#pragma once
-
-#include "app/cli/command_line.h"
-
-int WorkerMain(const CliRequest& request);

@@ -1,0 +1,333 @@
+#include "cli/command_line.h"
+
+#include "cli/model_names.h"
+
+#include <cstdlib>
+#include <set>
+
+const char kUsage[] =
+    "Usage: didezir-cli COMMAND [OPTIONS] [TARGET...]\n"
+    "Gets, sets and test-prints KV-X7310V printers, many at once.\n"
+    "\n"
+    "Commands:\n"
+    "  ports                          the ports this machine offers\n"
+    "  discover [--seconds N]         search the local network, one printer a line\n"
+    "  get TARGET...                  read each printer's model and name\n"
+    "  set --model V|IV|III TARGET... change the model, wait for the restart, read it back\n"
+    "  print-test TARGET...           print the test line\n"
+    "  inventory [--seconds N]        search, then get every printer found: one line each\n"
+    "\n"
+    "TARGET is a port as the utility's port list names it:\n"
+    "  10.0.0.5                       Ethernet (several run at once)\n"
+    "  COM3 or COM3:SPEED[,PARITY]    serial, e.g. COM3:9600,E (speeds 2400 to 115200,\n"
+    "                                 parity N, O or E; default 9600,N)\n"
+    "  LPT1                           parallel\n"
+    "  USB-000                        the maker's USB driver, as \"ports\" lists it\n"
+    "Local ports run one at a time, with the print spooler and the maker's port\n"
+    "services stopped as the window utility stops them. A target named twice\n"
+    "runs once.\n"
+    "\n"
+    "Options (anywhere on the line):\n"
+    "  --targets FILE  more targets, one a line (- reads standard input); blank\n"
+    "                  lines and lines starting with # are skipped\n"
+    "  --json          one JSON object per line on standard output, ASCII only\n"
+    "  --csv           a header row, then a CSV row per line (CRLF ends), ASCII only\n"
+    "  --parallel N    at most N printers at once (default 16, at most 256)\n"
+    "  --seconds N     discover, inventory: the search ends once no printer has\n"
+    "                  answered for N seconds (0 to 30, default 3, 0 means 5), and\n"
+    "                  after 30 s in any case; Ctrl-C ends it with what it found\n"
+    "  --help, --version\n"
+    "In JSON and CSV every character outside printable ASCII is written \\uXXXX\n"
+    "and a printer's name bytes are code points U+0000 to U+00FF.\n"
+    "\n"
+    "Exit status: 0 every target succeeded, 1 at least one failed, 2 usage error.\n"
+    "inventory: 0 every Get succeeded (or no printer answered), 1 one failed.\n";
+
+namespace {
+
+struct CommandWord {
+    const char* Word;
+    CliCommand Command;
+};
+const CommandWord kCommands[] = {{"ports", CliCommand::Ports},
+                                 {"discover", CliCommand::Discover},
+                                 {"get", CliCommand::Get},
+                                 {"set", CliCommand::Set},
+                                 {"print-test", CliCommand::PrintTest},
+                                 {"inventory", CliCommand::Inventory}};
+
+bool ParseCount(const std::string& text, int low, int high, int* value) {
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    int n = std::atoi(text.c_str());
+    if (n < low || n > high)
+        return false;
+    *value = n;
+    return true;
+}
+
+bool NeedsTargets(CliCommand command) {
+    return command == CliCommand::Get || command == CliCommand::Set ||
+           command == CliCommand::PrintTest;
+}
+
+class Parser {
+  public:
+    Parser(const std::vector<std::string>& args, CliRequest* request, std::string* error)
+        : args_(args), request_(request), error_(error) {}
+
+    bool Run(std::vector<std::string>* words) {
+        for (i_ = 0; i_ < args_.size(); ++i_) {
+            const std::string& arg = args_[i_];
+            if (arg.size() > 1 && arg[0] == '-') {
+                if (!Option(arg))
+                    return false;
+            } else {
+                words->push_back(arg);
+            }
+        }
+        return true;
+    }
+
+    bool SawModel = false;
+    bool SawSeconds = false;
+
+  private:
+    // "--name VALUE" or "--name=VALUE".
+    bool Value(const std::string& arg, const std::string& name, std::string* value) {
+        if (arg.size() > name.size() && arg.compare(0, name.size() + 1, name + "=") == 0) {
+            *value = arg.substr(name.size() + 1);
+            return true;
+        }
+        if (i_ + 1 >= args_.size()) {
+            *error_ = name + " needs a value";
+            return false;
+        }
+        *value = args_[++i_];
+        return true;
+    }
+
+    static bool Is(const std::string& arg, const char* name) {
+        const std::string n = name;
+        return arg == n || arg.compare(0, n.size() + 1, n + "=") == 0;
+    }
+
+    bool Option(const std::string& arg) {
+        std::string value;
+        if (arg == "--json") {
+            request_->Json = true;
+        } else if (arg == "--csv") {
+            request_->Csv = true;
+        } else if (Is(arg, "--targets")) {
+            if (!Value(arg, "--targets", &value))
+                return false;
+            if (value.empty()) {
+                *error_ = "--targets needs a file name (- for standard input)";
+                return false;
+            }
+            request_->TargetFiles.push_back(value);
+        } else if (arg == "--help" || arg == "-h") {
+            request_->Help = true;
+        } else if (arg == "--version") {
+            request_->Version = true;
+        } else if (Is(arg, "--parallel")) {
+            if (!Value(arg, "--parallel", &value))
+                return false;
+            if (!ParseCount(value, 1, kMaxParallel, &request_->Parallel)) {
+                *error_ = "--parallel takes a number from 1 to " + std::to_string(kMaxParallel);
+                return false;
+            }
+        } else if (Is(arg, "--seconds")) {
+            if (!Value(arg, "--seconds", &value))
+                return false;
+            if (!ParseCount(value, 0, kMaxDiscoverSeconds, &request_->Seconds)) {
+                *error_ = "--seconds takes a number from 0 to " + std::to_string(kMaxDiscoverSeconds);
+                return false;
+            }
+            SawSeconds = true;
+        } else if (Is(arg, "--model")) {
+            if (!Value(arg, "--model", &value))
+                return false;
+            request_->Model = ModelFromText(value);
+            if (request_->Model < 0) {
+                *error_ = "unknown model \"" + value + "\" (V, IV or III)";
+                return false;
+            }
+            SawModel = true;
+        } else if (Is(arg, "--worker")) {
+            // How the tool starts itself for one printer; not for people.
+            if (!Value(arg, "--worker", &value))
+                return false;
+            request_->Worker = true;
+            request_->WorkerStopEvent = std::strtoull(value.c_str(), nullptr, 10);
+        } else if (arg == "--worker-progress") {
+            request_->WorkerProgress = true;
+        } else if (arg == "--worker-serve") {
+            request_->WorkerServe = true;
+        } else {
+            *error_ = "unknown option " + arg;
+            return false;
+        }
+        return true;
+    }
+
+    const std::vector<std::string>& args_;
+    CliRequest* request_;
+    std::string* error_;
+    size_t i_ = 0;
+};
+
+bool TakeCommand(const std::string& word, CliRequest* request, std::string* error) {
+    for (const CommandWord& c : kCommands) {
+        if (word == c.Word) {
+            request->Command = c.Command;
+            return true;
+        }
+    }
+    *error = "unknown command \"" + word + "\"";
+    return false;
+}
+
+bool AddTargets(const std::vector<TargetLine>& lines, const std::string& source,
+                const PORTCONFIG& base, CliRequest* request, std::string* error) {
+    std::set<std::string> seen;
+    for (const Target& t : request->Targets)
+        seen.insert(t.Name);
+    for (const TargetLine& line : lines) {
+        Target target;
+        if (!ParseTarget(line.Text, base, &target, error)) {
+            if (!source.empty())
+                *error = source + " line " + std::to_string(line.Number) + ": " + *error;
+            return false;
+        }
+        if (seen.insert(target.Name).second)
+            request->Targets.push_back(target);
+    }
+    return true;
+}
+
+bool CsvCommand(CliCommand command) {
+    return command != CliCommand::Ports;
+}
+
+// Two bytes a unit, low byte first; what is no ASCII becomes '?' and is
+// refused with the line it stands in.
+std::string AsciiOfUtf16(const std::string& bytes) {
+    std::string text;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        unsigned unit =
+            static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+        text += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    return text;
+}
+
+} // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, const PORTCONFIG& base,
+                      CliRequest* request, std::string* error) {
+    *request = CliRequest();
+    Parser parser(args, request, error);
+    std::vector<std::string> words;
+    if (!parser.Run(&words))
+        return false;
+    if (request->Help || request->Version)
+        return true;
+    if (words.empty()) {
+        *error = "no command given";
+        return false;
+    }
+    if (!TakeCommand(words[0], request, error))
+        return false;
+    const CliCommand command = request->Command;
+    if (!NeedsTargets(command) && (words.size() > 1 || !request->TargetFiles.empty())) {
+        *error = std::string(CommandName(command)) + " takes no target";
+        return false;
+    }
+    if (request->Json && request->Csv) {
+        *error = "--json and --csv cannot be used together";
+        return false;
+    }
+    if (request->Csv && !CsvCommand(command)) {
+        *error = "--csv goes with get, set, print-test, discover and inventory";
+        return false;
+    }
+    if (words.size() < 2 && request->TargetFiles.empty() && !CheckTargetCount(*request, error))
+        return false;
+    if (parser.SawModel != (command == CliCommand::Set)) {
+        *error = command == CliCommand::Set ? "set needs --model V, IV or III"
+                                            : "--model goes only with set";
+        return false;
+    }
+    if (parser.SawSeconds && command != CliCommand::Discover && command != CliCommand::Inventory) {
+        *error = "--seconds goes only with discover and inventory";
+        return false;
+    }
+    if (request->Worker && (words.size() != 2 || !request->TargetFiles.empty())) {
+        *error = "a worker takes exactly one target";
+        return false;
+    }
+    std::vector<TargetLine> named;
+    for (size_t i = 1; i < words.size(); ++i)
+        named.push_back({static_cast<int>(i), words[i]});
+    return AddTargets(named, "", base, request, error);
+}
+
+std::vector<TargetLine> TargetListLines(const std::string& bytes) {
+    std::string text = bytes;
+    if (text.compare(0, 2, "\xFF\xFE") == 0)
+        text = AsciiOfUtf16(text.substr(2));
+    else if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    std::vector<TargetLine> lines;
+    int number = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        ++number;
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        const size_t last = line.find_last_not_of(" \t\r");
+        lines.push_back({number, line.substr(first, last - first + 1)});
+    }
+    return lines;
+}
+
+bool AddTargetList(const std::string& bytes, const std::string& source, const PORTCONFIG& base,
+                   CliRequest* request, std::string* error) {
+    return AddTargets(TargetListLines(bytes), source, base, request, error);
+}
+
+bool CheckTargetCount(const CliRequest& request, std::string* error) {
+    if (NeedsTargets(request.Command) && request.Targets.empty()) {
+        *error = std::string(CommandName(request.Command)) + " needs at least one target";
+        return false;
+    }
+    return true;
+}
+
+const char* CommandName(CliCommand command) {
+    switch (command) {
+    case CliCommand::Ports:
+        return "ports";
+    case CliCommand::Discover:
+        return "discover";
+    case CliCommand::Get:
+        return "get";
+    case CliCommand::Set:
+        return "set";
+    case CliCommand::PrintTest:
+        return "print-test";
+    case CliCommand::Inventory:
+        return "inventory";
+    case CliCommand::None:
+        break;
+    }
+    return "";
+}

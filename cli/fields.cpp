@@ -1,0 +1,65 @@
+#include "cli/fields.h"
+
+#include "cli/model_names.h"
+
+#include <cstdio>
+
+namespace {
+
+Field ModelField(int model) {
+    const char* name = ModelDisplayName(model);
+    return name ? Field{"model", Field::Text, name} : Field{"model", Field::Null, ""};
+}
+
+Field NameField(const TargetResult& r) {
+    return r.HasName ? Field{"name", Field::Bytes, r.Name} : Field{"name", Field::Null, ""};
+}
+
+Field BoolField(const char* key, bool value) {
+    return {key, Field::Bool, value ? "true" : "false"};
+}
+
+} // namespace
+
+std::string MacText(const uint8_t mac[6]) {
+    char text[18];
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2],
+                  mac[3], mac[4], mac[5]);
+    return text;
+}
+
+std::string VersionText(unsigned version) {
+    return std::to_string(version >> 8) + "." + std::to_string(version & 0xFF);
+}
+
+Fields ResultFields(const TargetResult& r) {
+    return {{"target", Field::Text, r.Target},
+            {"op", Field::Text, CommandName(r.Op)},
+            BoolField("ok", r.Ok),
+            ModelField(r.Model),
+            NameField(r),
+            {"message", Field::Text, r.Message},
+            {"ms", Field::Number, std::to_string(r.Ms)}};
+}
+
+Fields NicFields(const NicReport& n) {
+    return {{"address", Field::Text, n.Address},
+            {"mac", Field::Text, MacText(n.Mac)},
+            {"name", Field::Bytes, n.Name},
+            {"hw", Field::Text, VersionText(n.Hardware)},
+            {"sw", Field::Text, VersionText(n.Software)},
+            BoolField("extended", n.Extended)};
+}
+
+Fields InventoryFields(const NicReport& n, const TargetResult& r) {
+    return {{"address", Field::Text, n.Address},
+            {"mac", Field::Text, MacText(n.Mac)},
+            {"nic_name", Field::Bytes, n.Name},
+            {"hw", Field::Text, VersionText(n.Hardware)},
+            {"sw", Field::Text, VersionText(n.Software)},
+            BoolField("ok", r.Ok),
+            ModelField(r.Model),
+            NameField(r),
+            {"message", Field::Text, r.Message},
+            {"ms", Field::Number, std::to_string(r.Ms)}};
+}

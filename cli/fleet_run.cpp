@@ -1,0 +1,102 @@
+#include "cli/fleet_run.h"
+
+#include "cli/conversation_runner.h"
+#include "cli/output.h"
+#include "cli/stop_request.h"
+#include "cli/worker_pool.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+const char kLocalPortsBusy[] = "Another copy of the utility is running and holds the local ports.";
+
+namespace {
+
+// The window utility's single-instance mutex: whoever holds it owns the
+// local ports and the services.
+const char kInstanceMutex[] = "KV-X7310IVPrinterModelSetting Utility";
+
+class LocalPorts {
+  public:
+    LocalPorts() {
+        mutex_ = CreateMutexA(nullptr, FALSE, kInstanceMutex);
+        if (mutex_ && GetLastError() == ERROR_ALREADY_EXISTS) {
+            CloseHandle(mutex_);
+            mutex_ = nullptr;
+        }
+    }
+    ~LocalPorts() {
+        if (mutex_)
+            CloseHandle(mutex_);
+    }
+    bool Ours() const { return mutex_ != nullptr; }
+
+  private:
+    HANDLE mutex_;
+};
+
+std::vector<std::string> Names(const std::vector<Target>& targets) {
+    std::vector<std::string> names;
+    for (const Target& t : targets)
+        names.push_back(t.Name);
+    return names;
+}
+
+} // namespace
+
+int RunFleet(const CliRequest& request) {
+    std::vector<Target> local, network;
+    size_t width = 0;
+    for (const Target& target : request.Targets) {
+        (IsLocal(target) ? local : network).push_back(target);
+        width = std::max(width, target.Name.size());
+    }
+    const bool progressLine = StandardErrorIsTerminal();
+    Output output(FormatOf(request), ResultLines(width), progressLine);
+    WorkerPool::Callbacks callbacks;
+    callbacks.Result = [&](const TargetResult& r) { output.Result(r); };
+    // No progress line, no progress: the conversations sleep through Set's wait.
+    if (progressLine)
+        callbacks.Progress = [&](const std::string& t, int p) { output.Progress(t, p); };
+    WorkerPool pool(request.Command, request.Model, request.Parallel, stop_request::Event(),
+                    callbacks);
+    std::unique_ptr<LocalPorts> ports;
+    std::unique_ptr<ConversationRunner> runner;
+
+    stop_request::OnStop([&] {
+        if (runner)
+            runner->Abandon(); // the open port closed, the services started again
+        ports.reset();
+        pool.Finish();
+        output.FailUnreported(Names(request.Targets), request.Command, kInterrupted);
+    });
+
+    pool.Start(network);
+    if (!local.empty()) {
+        ports = std::make_unique<LocalPorts>();
+        if (!ports->Ours()) {
+            output.FailUnreported(Names(local), request.Command, kLocalPortsBusy);
+        } else {
+            runner = std::make_unique<ConversationRunner>(true);
+            for (const Target& target : local) {
+                if (stop_request::Requested())
+                    stop_request::Sleep(0); // finishes the run and ends the process
+                if (progressLine)
+                    runner->OnProgress = [&](int p) { output.Progress(target.Name, p); };
+                output.Result(runner->Run(request.Command, target, request.Model));
+            }
+            runner.reset();
+        }
+        ports.reset();
+    }
+    if (!network.empty()) {
+        HANDLE waits[] = {pool.Done(), stop_request::Event()};
+        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0)
+            stop_request::Sleep(0); // stopped: finishes the run and ends the process
+    }
+    pool.Finish();
+    return output.AllOk() ? kExitOk : kExitFailed;
+}

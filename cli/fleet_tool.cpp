@@ -1,0 +1,64 @@
+#include "cli/fleet_tool.h"
+
+#include "cli/command_line.h"
+#include "cli/fleet_run.h"
+#include "cli/inventory.h"
+#include "cli/listings.h"
+#include "cli/stop_request.h"
+#include "cli/target_files.h"
+#include "cli/worker_main.h"
+#include "app/port_list.h"
+#include "didezir_version.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kVersion[] = "didezir-cli " DIDEZIR_VERSION "\n";
+
+int UsageError(const std::string& reason) {
+    std::fprintf(stderr, "didezir-cli: %s\nTry 'didezir-cli --help'.\n", reason.c_str());
+    return kExitUsage;
+}
+
+} // namespace
+
+int FleetToolMain(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    CliRequest request;
+    std::string error;
+    if (!ParseCommandLine(args, PortList::DefaultPort(), &request, &error))
+        return UsageError(error);
+    if (request.Help) {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (request.Version) {
+        std::fputs(kVersion, stdout);
+        return kExitOk;
+    }
+    if (!request.TargetFiles.empty() && !ReadTargetFiles(PortList::DefaultPort(), &request, &error))
+        return UsageError(error);
+    if (request.Worker)
+        return WorkerMain(request);
+    // CSV rows carry their own CRLF.
+    if (request.Csv)
+        _setmode(_fileno(stdout), _O_BINARY);
+    if (!stop_request::Install())
+        return kExitFailed;
+    switch (request.Command) {
+    case CliCommand::Ports:
+        return ListPorts(request.Json);
+    case CliCommand::Discover:
+        return Discover(request.Seconds, FormatOf(request));
+    case CliCommand::Inventory:
+        return Inventory(request);
+    default:
+        return RunFleet(request);
+    }
+}

@@ -1,0 +1,96 @@
+#include "cli/inventory.h"
+
+#include "cli/conversation_runner.h"
+#include "cli/listings.h"
+#include "cli/output.h"
+#include "cli/stop_request.h"
+#include "cli/worker_pool.h"
+#include "app/port_list.h"
+#include "net/discovery.h"
+
+#include <winsock2.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace {
+
+// Several interfaces answering from one address are one printer to talk to;
+// the first answer describes it.
+struct Found {
+    std::map<std::string, NicReport> ByAddress;
+    std::vector<Target> Targets;
+    std::vector<std::string> Addresses;
+};
+
+Found Printers(const std::vector<ONENIC>& nics) {
+    Found found;
+    for (const ONENIC& nic : nics) {
+        NicReport report = ReportOf(nic);
+        if (!found.ByAddress.emplace(report.Address, report).second)
+            continue;
+        Target target{report.Address, PortList::DefaultPort()};
+        target.Config.PortType = PORT_ETHERNET;
+        std::memcpy(target.Config.IpAddress, &nic.Address, 4); // network order: a.b.c.d
+        found.Targets.push_back(target);
+        found.Addresses.push_back(report.Address);
+    }
+    return found;
+}
+
+LineMaker InventoryLines(const Found& found) {
+    // Read from the pool's threads: the map is no longer changed.
+    auto nicOf = [&found](const TargetResult& r) {
+        auto it = found.ByAddress.find(r.Target);
+        return it == found.ByAddress.end() ? NicReport() : it->second;
+    };
+    LineMaker maker;
+    maker.Row = [nicOf](const TargetResult& r) { return InventoryFields(nicOf(r), r); };
+    maker.Human = [nicOf](const TargetResult& r) {
+        NicReport nic = nicOf(r);
+        nic.Name = AnsiToUtf8(nic.Name);
+        TargetResult shown = r;
+        shown.Name = AnsiToUtf8(r.Name);
+        return InventoryHumanLine(nic, shown);
+    };
+    return maker;
+}
+
+} // namespace
+
+int Inventory(const CliRequest& request) {
+    const LineFormat format = FormatOf(request);
+    StartupNetwork();
+    // Ctrl-C or a closing console ends the search at once; nothing is asked
+    // of a printer after that.
+    int searched = SearchNics(INADDR_BROADCAST, request.Seconds, stop_request::Requested);
+    if (stop_request::Requested()) {
+        std::fprintf(stderr, "didezir-cli: the network search was interrupted\n");
+        return kExitFailed;
+    }
+    const Found found = Printers(NicList);
+
+    Output output(format, InventoryLines(found), false);
+    WorkerPool::Callbacks callbacks;
+    callbacks.Result = [&](const TargetResult& r) { output.Result(r); };
+    WorkerPool pool(CliCommand::Get, -1, request.Parallel, stop_request::Event(), callbacks);
+    stop_request::OnStop([&] {
+        pool.Finish();
+        output.FailUnreported(found.Addresses, CliCommand::Get, kInterrupted);
+    });
+    if (!found.Targets.empty()) {
+        pool.Start(found.Targets);
+        HANDLE waits[] = {pool.Done(), stop_request::Event()};
+        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0)
+            stop_request::Sleep(0); // stopped: finishes the run and ends the process
+        pool.Finish();
+    }
+    if (searched < 0) {
+        std::fprintf(stderr, "didezir-cli: the network search failed (%d)\n", searched);
+        return kExitFailed;
+    }
+    if (found.Targets.empty() && format == LineFormat::Human)
+        std::fprintf(stderr, "didezir-cli: no printer answered\n");
+    return output.AllOk() ? kExitOk : kExitFailed;
+}

@@ -1,0 +1,22 @@
+// The two forms scripts read: one JSON object a line, or CSV (RFC 4180,
+// CRLF, a header row of the JSON keys). Both are pure ASCII: every
+// character outside printable ASCII is written as \uXXXX (UTF-16 units), so
+// a line reads the same on every PC whatever its code pages, and bytes a
+// printer sent come back exactly (byte value = code point).
+#pragma once
+
+#include "cli/fields.h"
+
+#include <string>
+
+// {"key":value,...} without a line end.
+std::string JsonObjectLine(const Fields& fields);
+
+// The keys, then the values; each with its CRLF.
+std::string CsvHeader(const Fields& fields);
+std::string CsvRow(const Fields& fields);
+
+// A value's characters in ASCII: outside 0x20..0x7E as \uXXXX, and the
+// backslash doubled so the escapes can be undone. Text is UTF-8 (a byte
+// that is no UTF-8 becomes U+FFFD); Bytes map each byte to its code point.
+std::string AsciiEscaped(const std::string& value, Field::Kind kind);

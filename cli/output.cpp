@@ -1,0 +1,100 @@
+#include "cli/output.h"
+
+#include "cli/conversation_runner.h"
+#include "cli/line_formats.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+
+bool StandardErrorIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+LineMaker ResultLines(size_t targetWidth) {
+    LineMaker maker;
+    maker.Row = ResultFields;
+    maker.Human = [targetWidth](const TargetResult& result) {
+        // People see the name as their PC's code page shows it.
+        TargetResult shown = result;
+        shown.Name = AnsiToUtf8(result.Name);
+        return HumanLine(shown, targetWidth);
+    };
+    return maker;
+}
+
+void WriteLine(LineFormat format, const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    if (format != LineFormat::Csv)
+        std::fputs("\n", stdout);
+    std::fflush(stdout);
+}
+
+Output::Output(LineFormat format, LineMaker maker, bool progressLine)
+    : format_(format), maker_(std::move(maker)), progressLine_(progressLine) {
+    if (format_ == LineFormat::Csv)
+        WriteLine(format_, CsvHeader(maker_.Row(TargetResult())));
+}
+
+void Output::Result(const TargetResult& result) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!reported_.insert(result.Target).second)
+        return;
+    anyFailed_ = anyFailed_ || !result.Ok;
+    waiting_.erase(result.Target);
+    ClearProgress();
+    WriteLine(format_, format_ == LineFormat::Json  ? JsonObjectLine(maker_.Row(result))
+                       : format_ == LineFormat::Csv ? CsvRow(maker_.Row(result))
+                                                    : maker_.Human(result));
+    ShowProgress();
+}
+
+void Output::Progress(const std::string& target, int percent) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (reported_.count(target))
+        return;
+    waiting_[target] = percent;
+    ShowProgress();
+}
+
+void Output::FailUnreported(const std::vector<std::string>& targets, CliCommand op,
+                            const std::string& text) {
+    for (const std::string& target : targets) {
+        TargetResult result;
+        result.Target = target;
+        result.Op = op;
+        result.Message = text;
+        Result(result);
+    }
+}
+
+bool Output::AllOk() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return !anyFailed_;
+}
+
+void Output::ShowProgress() {
+    if (!progressLine_ || waiting_.empty())
+        return;
+    int slowest = 100;
+    for (const auto& entry : waiting_)
+        slowest = std::min(slowest, entry.second);
+    char text[96];
+    std::snprintf(text, sizeof text, "waiting for %d printer(s) to restart: %3d%%",
+                  static_cast<int>(waiting_.size()), slowest);
+    if (shown_ == text)
+        return;
+    std::fprintf(stderr, "\r%s", text);
+    std::fflush(stderr);
+    shown_ = text;
+}
+
+void Output::ClearProgress() {
+    if (shown_.empty())
+        return;
+    std::fprintf(stderr, "\r%s\r", std::string(shown_.size(), ' ').c_str());
+    std::fflush(stderr);
+    shown_.clear();
+}

@@ -1,0 +1,64 @@
+// Standard output of a run: one line per target as each finishes, from any
+// thread, and on a terminal a progress line on standard error while printers
+// restart. Knows which targets have been reported, so a stopped run can
+// still give every target its line.
+#pragma once
+
+#include "cli/fields.h"
+#include "cli/report.h"
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+enum class LineFormat { Human, Json, Csv };
+
+inline LineFormat FormatOf(const CliRequest& request) {
+    return request.Json ? LineFormat::Json : request.Csv ? LineFormat::Csv : LineFormat::Human;
+}
+
+// How a result becomes a line: its fields for JSON and CSV, its text for people.
+struct LineMaker {
+    std::function<Fields(const TargetResult&)> Row;
+    std::function<std::string(const TargetResult&)> Human;
+};
+
+class Output {
+  public:
+    // A CSV run starts with its header row.
+    Output(LineFormat format, LineMaker maker, bool progressLine);
+
+    void Result(const TargetResult& result);
+    // A target's position in Set's wait, 0 to 100.
+    void Progress(const std::string& target, int percent);
+    // Reports every target of the list not yet reported as failed with text.
+    void FailUnreported(const std::vector<std::string>& targets, CliCommand op,
+                        const std::string& text);
+
+    bool AllOk() const;
+
+  private:
+    void ShowProgress();
+    void ClearProgress();
+
+    const LineFormat format_;
+    const LineMaker maker_;
+    const bool progressLine_;
+    mutable std::mutex lock_;
+    std::set<std::string> reported_;
+    bool anyFailed_ = false;
+    std::map<std::string, int> waiting_;
+    std::string shown_;
+};
+
+// True when standard error is a console a person watches.
+bool StandardErrorIsTerminal();
+
+// The line maker of get, set and print-test; the target padded to width.
+LineMaker ResultLines(size_t targetWidth);
+
+// Writes one line (a CSV row brings its own CRLF) and flushes it.
+void WriteLine(LineFormat format, const std::string& line);

@@ -1,0 +1,87 @@
+#include "cli/worker_main.h"
+
+#include "cli/conversation_runner.h"
+#include "cli/stop_request.h"
+#include "cli/targets.h"
+#include "cli/worker_pool.h"
+#include "cli/worker_record.h"
+#include "app/port_list.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void Write(const std::string& record) {
+    std::fputs(record.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+// One line of standard input without its line end; false at its end.
+bool ReadLine(std::string* line) {
+    line->clear();
+    int c;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n')
+        line->push_back(static_cast<char>(c));
+    if (!line->empty() && line->back() == '\r')
+        line->pop_back();
+    return c != EOF || !line->empty();
+}
+
+const char kNotANetworkTarget[] = "A worker serves network printers only.";
+
+} // namespace
+
+int WorkerMain(const CliRequest& request) {
+    const Target& target = request.Targets[0];
+    if (IsLocal(target)) {
+        std::fprintf(stderr, "didezir-cli: a worker serves network printers only\n");
+        return kExitUsage;
+    }
+    // Unattended: a crash ends the worker, which its parent reports, rather
+    // than waiting in a dialog nobody sees.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    HANDLE stop = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(request.WorkerStopEvent));
+    if (!stop_request::Install(stop))
+        return kExitFailed;
+    // A worker only ever talks over the network: no service is touched.
+    ConversationRunner runner(false);
+    // Without a progress line to feed, Set's wait sleeps until its end.
+    if (request.WorkerProgress)
+        runner.OnProgress = [](int percent) { Write(ProgressRecord(percent)); };
+    // When the target under way began: an interrupted one still tells how
+    // long it ran.
+    DWORD turnStarted = GetTickCount();
+    stop_request::OnStop([&] {
+        runner.Abandon();
+        TargetResult result;
+        result.Message = kInterrupted;
+        result.Ms = static_cast<DWORD>(GetTickCount() - turnStarted);
+        Write(ResultRecord(result));
+    });
+    TargetResult result = runner.Run(request.Command, target, request.Model);
+    Write(ResultRecord(result));
+    bool allOk = result.Ok;
+    // A serving worker then takes its parent's next targets, a line each,
+    // until its input ends: a process start costs more than a Get.
+    std::string line;
+    while (request.WorkerServe && !stop_request::Requested() && ReadLine(&line)) {
+        Target next;
+        std::string error;
+        if (!ParseTarget(line, PortList::DefaultPort(), &next, &error) || IsLocal(next)) {
+            TargetResult refused;
+            refused.Message = kNotANetworkTarget;
+            Write(ResultRecord(refused));
+            allOk = false;
+            continue;
+        }
+        turnStarted = GetTickCount();
+        result = runner.Run(request.Command, next, request.Model);
+        Write(ResultRecord(result));
+        allOk = allOk && result.Ok;
+    }
+    return allOk ? kExitOk : kExitFailed;
+}

@@ -1,0 +1,417 @@
+#include "cli/worker_pool.h"
+
+#include "cli/child_process.h"
+#include "cli/model_names.h"
+#include "cli/worker_pipe.h"
+#include "cli/worker_record.h"
+#include "app/conversations.h"
+#include "seam/clock.h"
+
+#include <cstdint>
+#include <string>
+
+const char kInterrupted[] = "Interrupted.";
+const char kNoAnswerInTime[] = "The printer did not answer in time.";
+
+namespace {
+
+const char kWorkerLost[] = "The worker for this printer ended without a result.";
+const char kWorkerNotStarted[] = "The worker for this printer could not be started.";
+// How long stopped workers get to close their ports and report, and how
+// long a worker that has reported gets to end by itself.
+constexpr DWORD kStopGraceMs = 5000;
+constexpr auto kStopPoll = std::chrono::milliseconds(100);
+// What every conversation gets beyond Set's wait: more than all its byte
+// waits and connection attempts together.
+constexpr DWORD kConversationLimitMs = 120000;
+// How long a read may still bring bytes once the worker has ended: they are
+// in the pipe already and come at once.
+constexpr DWORD kLastBytesMs = 200;
+// Deadlines run on the clock seam, which a test may run fast, so the
+// supervisor looks at them at least this often in real time.
+constexpr auto kDeadlineCheck = std::chrono::milliseconds(1000);
+
+std::wstring OwnPath() {
+    // Any length: a path under \\?\ may be longer than MAX_PATH.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return std::wstring();
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::wstring Wide(const std::string& ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+// A worker's standard error. Not its output pipe: Wine hands the standard
+// error of the first process that needs the desktop to the desktop process
+// it starts then, which outlives the run and would keep the pipe open.
+HANDLE NullDevice() {
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    static HANDLE device = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       &inheritable, OPEN_EXISTING, 0, nullptr);
+    return device;
+}
+
+HANDLE WorkerJob() {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job)
+        return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    // Silent breakaway: what a worker starts is not a worker. Under Wine the
+    // first process that needs the desktop starts the desktop process, which
+    // serves every program of the session and must outlive the run.
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    return job;
+}
+
+} // namespace
+
+DWORD WorkerDeadlineMs(CliCommand op, const Target& target) {
+    if (op != CliCommand::Set)
+        return kConversationLimitMs;
+    return static_cast<DWORD>(Conversations::SetWaitSeconds(target.Config.PortType)) * 1000 +
+           kConversationLimitMs;
+}
+
+WorkerPool::WorkerPool(CliCommand op, int model, int parallel, HANDLE stopEvent,
+                       Callbacks callbacks)
+    : op_(op), model_(model), parallel_(parallel), stop_(stopEvent),
+      callbacks_(std::move(callbacks)), job_(WorkerJob()),
+      done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      abandon_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+
+WorkerPool::~WorkerPool() {
+    Finish();
+    if (job_)
+        CloseHandle(job_);
+    CloseHandle(done_);
+    CloseHandle(abandon_);
+}
+
+void WorkerPool::Start(const std::vector<Target>& targets) {
+    targets_ = targets;
+    supervisor_ = std::thread(&WorkerPool::Supervise, this);
+}
+
+bool WorkerPool::StopRequested() const {
+    return WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0;
+}
+
+void WorkerPool::Supervise() {
+    for (const Target& target : targets_) {
+        std::unique_lock<std::mutex> hold(lock_);
+        while (running_ >= parallel_ && !finishing_ && !StopRequested())
+            WaitForChange(hold);
+        if (finishing_ || StopRequested())
+            break;
+        turns_.push_back(std::make_unique<Turn>());
+        Turn& turn = *turns_.back();
+        turn.Aim = target;
+        turn.LimitMs = WorkerDeadlineMs(op_, target);
+        ++running_;
+        if (!HandOut(turn, hold)) {
+            turn.Reported = true;
+            hold.unlock();
+            Deliver(turn, Unanswered(turn, kWorkerNotStarted));
+        }
+    }
+    std::unique_lock<std::mutex> hold(lock_);
+    while (running_ > 0 && !finishing_)
+        WaitForChange(hold);
+    hold.unlock();
+    CloseInputs();
+    if (!finishing_ && !StopRequested())
+        SetEvent(done_);
+}
+
+bool WorkerPool::HandOut(Turn& turn, std::unique_lock<std::mutex>& hold) {
+    const std::string line = turn.Aim.Name + "\n";
+    for (auto& worker : workers_) {
+        if (worker->Ended || worker->Ending || worker->Current || !worker->Input)
+            continue;
+        worker->Current = &turn;
+        turn.Started = seam::TickCount();
+        turn.HandedAt = GetTickCount();
+        DWORD put = 0;
+        // A few bytes into an empty pipe: they never wait for the reader.
+        if (WriteFile(worker->Input, line.data(), static_cast<DWORD>(line.size()), &put, nullptr) &&
+            put == line.size())
+            return true;
+        // Its input is gone, so the worker is ending: this turn goes to
+        // another, and the worker takes no more.
+        worker->Current = nullptr;
+        worker->Ending = true;
+    }
+    workers_.push_back(std::make_unique<Worker>());
+    Worker& worker = *workers_.back();
+    worker.Current = &turn;
+    turn.Started = seam::TickCount();
+    turn.HandedAt = GetTickCount();
+    hold.unlock();
+    bool started = Launch(worker, turn.Aim);
+    hold.lock();
+    if (!started) {
+        worker.Current = nullptr;
+        worker.Ended = true;
+    }
+    return started;
+}
+
+void WorkerPool::WaitForChange(std::unique_lock<std::mutex>& hold) {
+    // A stop request reaches the main thread, which calls Finish; that and
+    // every result wake this wait. Otherwise only a deadline needs a look.
+    changed_.wait_for(hold, kDeadlineCheck);
+    EndOverdueWorkers(hold);
+}
+
+void WorkerPool::EndOverdueWorkers(std::unique_lock<std::mutex>& hold) {
+    std::vector<Turn*> overdue;
+    for (auto& worker : workers_) {
+        Turn* turn = worker->Current;
+        if (worker->Ended || !turn || seam::TicksSince(turn->Started) < turn->LimitMs)
+            continue;
+        // Claimed before the process ends, so its reader, which sees the end
+        // at once, cannot report it lost instead.
+        if (!turn->Reported) {
+            turn->Reported = true;
+            overdue.push_back(turn);
+        }
+        worker->Ending = true;
+        TerminateProcess(worker->Process, 1);
+    }
+    hold.unlock();
+    for (Turn* turn : overdue)
+        Deliver(*turn, Unanswered(*turn, kNoAnswerInTime));
+    hold.lock();
+}
+
+bool WorkerPool::Launch(Worker& worker, const Target& first) {
+    WorkerPipe pipe;
+    if (!CreateWorkerPipe(&pipe))
+        return false;
+    SECURITY_ATTRIBUTES plain = {sizeof plain, nullptr, FALSE};
+    HANDLE inputRead = nullptr, inputWrite = nullptr;
+    if (!CreatePipe(&inputRead, &inputWrite, &plain, 0)) {
+        CloseHandle(pipe.Read);
+        CloseHandle(pipe.Write);
+        return false;
+    }
+    std::wstring command = L"\"" + OwnPath() + L"\" --worker " +
+                           std::to_wstring(reinterpret_cast<uintptr_t>(stop_)) + L" " +
+                           Wide(CommandName(op_)) + L" " + Wide(first.Name);
+    if (op_ == CliCommand::Set)
+        command += L" --model " + Wide(ModelDisplayName(model_));
+    if (callbacks_.Progress)
+        command += L" --worker-progress";
+    command += L" --worker-serve";
+    PROCESS_INFORMATION process = {};
+    // Suspended until it is in the job, so nothing it does escapes it.
+    // Detached: no console at all, so none opens for a tool started without
+    // one, and none is made for each worker.
+    bool started = StartChild(command, pipe.Write, NullDevice(), {stop_}, &process,
+                              CREATE_SUSPENDED | DETACHED_PROCESS, inputRead);
+    CloseHandle(pipe.Write);
+    CloseHandle(inputRead);
+    if (!started) {
+        CloseHandle(pipe.Read);
+        CloseHandle(inputWrite);
+        return false;
+    }
+    if (job_)
+        AssignProcessToJobObject(job_, process.hProcess);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        worker.Process = process.hProcess;
+        worker.Output = pipe.Read;
+        worker.Input = inputWrite;
+        // Finish ended every worker while this one was being started.
+        if (Abandoned())
+            TerminateProcess(process.hProcess, 1);
+    }
+    ResumeThread(process.hThread);
+    CloseHandle(process.hThread);
+    worker.Reader = std::thread(&WorkerPool::Read, this, &worker);
+    return true;
+}
+
+void WorkerPool::Read(Worker* worker) {
+    std::string pending;
+    char buffer[512];
+    OVERLAPPED io = {};
+    io.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD got = 0;
+    while (io.hEvent && ReadRecords(*worker, &io, buffer, sizeof buffer, &got)) {
+        pending.append(buffer, got);
+        size_t end;
+        while ((end = pending.find('\n')) != std::string::npos) {
+            std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            WorkerRecord record;
+            if (!ParseWorkerRecord(line, &record))
+                continue;
+            Turn* turn = nullptr;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                turn = worker->Current;
+                // Idle before the result counts, so the next target can
+                // come here.
+                if (record.IsResult)
+                    worker->Current = nullptr;
+            }
+            if (!turn)
+                continue;
+            if (record.IsProgress && callbacks_.Progress)
+                callbacks_.Progress(turn->Aim.Name, record.Progress);
+            // Counts now, whatever the process does next.
+            if (record.IsResult)
+                Report(*turn, record.Result);
+        }
+    }
+    if (io.hEvent)
+        CloseHandle(io.hEvent);
+    // The worker has ended, or is ending. One that hangs on its way out gets
+    // a little time and is then ended.
+    if (WaitForSingleObject(worker->Process, Abandoned() ? 0 : kStopGraceMs) != WAIT_OBJECT_0)
+        TerminateProcess(worker->Process, 1);
+    Turn* unfinished = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        unfinished = worker->Current;
+        worker->Current = nullptr;
+        worker->Ending = true;
+    }
+    if (unfinished)
+        Report(*unfinished, Unanswered(*unfinished, StopRequested() ? kInterrupted : kWorkerLost));
+    std::lock_guard<std::mutex> hold(lock_);
+    worker->Ended = true;
+    changed_.notify_all();
+}
+
+bool WorkerPool::ReadRecords(Worker& worker, OVERLAPPED* io, char* buffer, DWORD size,
+                             DWORD* got) {
+    *got = 0;
+    ResetEvent(io->hEvent);
+    if (!ReadFile(worker.Output, buffer, size, nullptr, io) && GetLastError() != ERROR_IO_PENDING)
+        return false; // every writer has gone
+    // Once the worker has ended, all it wrote is in the pipe already, so a
+    // read that finds nothing at once never will.
+    HANDLE waits[] = {io->hEvent, worker.Process, abandon_};
+    DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
+    if (woke != WAIT_OBJECT_0 && WaitForSingleObject(io->hEvent, kLastBytesMs) != WAIT_OBJECT_0)
+        CancelIo(worker.Output);
+    // Also after a cancel: the OVERLAPPED is the driver's until it completes.
+    return GetOverlappedResult(worker.Output, io, got, TRUE) && *got > 0;
+}
+
+bool WorkerPool::Abandoned() const {
+    return WaitForSingleObject(abandon_, 0) == WAIT_OBJECT_0;
+}
+
+void WorkerPool::Report(Turn& turn, TargetResult result) {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (turn.Reported)
+            return;
+        turn.Reported = true;
+    }
+    Deliver(turn, std::move(result));
+}
+
+void WorkerPool::Deliver(Turn& turn, TargetResult result) {
+    result.Target = turn.Aim.Name;
+    result.Op = op_;
+    if (callbacks_.Result)
+        callbacks_.Result(result);
+    // Counted only now, so the run is not done before its last line is out.
+    std::lock_guard<std::mutex> hold(lock_);
+    --running_;
+    changed_.notify_all();
+}
+
+TargetResult WorkerPool::Unanswered(const Turn& turn, const char* message) {
+    TargetResult result;
+    result.Message = message;
+    result.Ms = GetTickCount() - turn.HandedAt;
+    return result;
+}
+
+void WorkerPool::CloseInputs() {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& worker : workers_) {
+        if (worker->Input)
+            CloseHandle(worker->Input);
+        worker->Input = nullptr;
+    }
+}
+
+void WorkerPool::EndAll() {
+    if (job_)
+        TerminateJobObject(job_, 1);
+    for (auto& worker : workers_) {
+        if (!worker->Ended && worker->Process)
+            TerminateProcess(worker->Process, 1);
+    }
+}
+
+void WorkerPool::Finish() {
+    if (supervisor_.joinable()) {
+        // Workers see the stop event at their next sleep and end by
+        // themselves, idle ones at the end of their input; one stuck in a
+        // system call is ended after a grace time.
+        DWORD started = GetTickCount();
+        std::unique_lock<std::mutex> hold(lock_);
+        finishing_ = true;
+        changed_.notify_all();
+        hold.unlock();
+        CloseInputs();
+        hold.lock();
+        while (running_ > 0 && GetTickCount() - started < kStopGraceMs)
+            changed_.wait_for(hold, kStopPoll);
+        // Also those that reported and linger: a worker never outlives Finish.
+        bool lingering = false;
+        for (auto& worker : workers_)
+            lingering = lingering || !worker->Ended;
+        while (lingering && GetTickCount() - started < kStopGraceMs) {
+            changed_.wait_for(hold, kStopPoll);
+            lingering = false;
+            for (auto& worker : workers_)
+                lingering = lingering || !worker->Ended;
+        }
+        EndAll();
+        // Whatever holds a pipe open now holds it without a worker.
+        SetEvent(abandon_);
+        hold.unlock();
+        supervisor_.join();
+    }
+    for (auto& worker : workers_) {
+        if (worker->Reader.joinable())
+            worker->Reader.join();
+        if (worker->Process)
+            CloseHandle(worker->Process);
+        if (worker->Output)
+            CloseHandle(worker->Output);
+        worker->Process = worker->Output = nullptr;
+    }
+    CloseInputs();
+    for (size_t i = turns_.size(); i < targets_.size(); ++i) {
+        TargetResult result;
+        result.Target = targets_[i].Name;
+        result.Op = op_;
+        result.Message = kInterrupted;
+        if (callbacks_.Result)
+            callbacks_.Result(result);
+    }
+    targets_.resize(turns_.size());
+}

@@ -1,0 +1,120 @@
+// Runs the conversations with network printers in worker processes, up to N
+// at once. The transports keep their locks and queues once per class, so one
+// process can hold one conversation per port type at a time; a worker process
+// gives each conversation a port library of its own, and serves its targets
+// one after another. A worker is this same program started with --worker for
+// its first target and --worker-serve for the rest.
+//
+// Nobody may be watching a run, so every worker is supervised: it has a
+// deadline, its result counts the moment its record arrives, and the workers
+// belong to a job that ends them when this process ends, however it ends.
+#pragma once
+
+#include "cli/command_line.h"
+#include "cli/report.h"
+
+#include <windows.h>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class WorkerPool {
+  public:
+    struct Callbacks {
+        std::function<void(const TargetResult&)> Result;
+        // Left empty when nobody shows the progress: the workers then send
+        // none, and sleep through Set's wait.
+        std::function<void(const std::string& target, int percent)> Progress;
+    };
+
+    // stopEvent: the run's stop request, inherited by every worker.
+    WorkerPool(CliCommand op, int model, int parallel, HANDLE stopEvent, Callbacks callbacks);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Starts working through the targets on a thread of its own.
+    void Start(const std::vector<Target>& targets);
+    // Signalled once every target has its result.
+    HANDLE Done() const { return done_; }
+    // After a stop request: waits a little for the workers to end on their
+    // own, ends the rest, and returns when no worker is left. Targets never
+    // started, and workers that had to be ended, get "Interrupted.".
+    void Finish();
+
+  private:
+    struct Worker;
+    // One target's turn, from the moment a worker takes it to its result.
+    struct Turn {
+        Target Aim;
+        DWORD Started = 0; // tick count when handed out, read through the clock seam
+        DWORD HandedAt = 0; // the same moment in real time, for a row's ms
+        DWORD LimitMs = 0; // how long it may take
+        bool Reported = false;
+    };
+    // A worker process. It serves one target at a time and takes the next
+    // from its standard input, so a run of many printers starts few.
+    struct Worker {
+        HANDLE Process = nullptr;
+        HANDLE Output = nullptr; // its records
+        HANDLE Input = nullptr;  // its next targets; closed, it ends
+        std::thread Reader;
+        Turn* Current = nullptr; // the target it serves, null when idle
+        bool Ending = false;     // ended by us: takes no more targets
+        bool Ended = false;      // its reader is done: the process is gone
+    };
+
+    void Supervise();
+    // Hands the turn to an idle worker or a new one; false when none could
+    // be started. Called with the lock held, returns with it held.
+    bool HandOut(Turn& turn, std::unique_lock<std::mutex>& hold);
+    void WaitForChange(std::unique_lock<std::mutex>& hold);
+    void EndOverdueWorkers(std::unique_lock<std::mutex>& hold);
+    bool Launch(Worker& worker, const Target& first);
+    void Read(Worker* worker);
+    // One read of the worker's records; false when there are no more.
+    bool ReadRecords(Worker& worker, OVERLAPPED* io, char* buffer, DWORD size, DWORD* got);
+    bool Abandoned() const;
+    // The first result of a turn counts; later ones are dropped.
+    void Report(Turn& turn, TargetResult result);
+    // Hands on a result whose turn is already marked reported.
+    void Deliver(Turn& turn, TargetResult result);
+    // A turn that ends without the worker's result: its row still tells how
+    // long the target took.
+    static TargetResult Unanswered(const Turn& turn, const char* message);
+    // Workers with nothing to do end at the end of their input.
+    void CloseInputs();
+    void EndAll();
+    bool StopRequested() const;
+
+    const CliCommand op_;
+    const int model_;
+    const int parallel_;
+    const HANDLE stop_;
+    Callbacks callbacks_;
+    // Every worker is in it; closing its last handle ends them all.
+    const HANDLE job_;
+    std::vector<Target> targets_;
+    std::vector<std::unique_ptr<Turn>> turns_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int running_ = 0;
+    bool finishing_ = false;
+    HANDLE done_;
+    // Set when every worker has been ended: readers stop waiting for bytes.
+    HANDLE abandon_;
+    std::thread supervisor_;
+};
+
+extern const char kInterrupted[];
+extern const char kNoAnswerInTime[];
+
+// How long one target may take, from the moment a worker takes it to its
+// result: the conversation's own limits and then some. A worker past it is
+// ended.
+DWORD WorkerDeadlineMs(CliCommand op, const Target& target);

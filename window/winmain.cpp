@@ -1,0 +1,72 @@
+// The entry point: one instance at a time, then the main window and the Add
+// Port dialog under the application's message loop.
+#include "window/add_port_form.h"
+#include "window/main_form.h"
+#include "seam/library_search.h"
+#include "ui/application.h"
+
+#include <windows.h>
+
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+const char kMutexName[] = "KV-X7310IVPrinterModelSetting Utility";
+const char kTitle[] = "KV-X7310IV Printer Model Setting Utility";
+
+// Another instance runs: bring its window back and leave.
+int RaiseRunningInstance() {
+    HWND running = FindWindowA("TApplication", kTitle);
+    if (running) {
+        if (IsIconic(running)) {
+            SendMessageA(running, WM_SYSCOMMAND, SC_RESTORE, 0);
+        }
+        SetForegroundWindow(running);
+    }
+    return -1;
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    seam::RestrictLibrarySearch();
+    // Held until the process ends: its existence is the single-instance flag.
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, kMutexName);
+    DWORD error = GetLastError();
+    if (!mutex) {
+        return -1;
+    }
+    if (error == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return RaiseRunningInstance();
+    }
+
+    TApplication application;
+    try {
+        Application->Initialize();
+        Application->SetTitle(kTitle);
+        MainForm = new TMainForm();
+        // The first frame needs only the main window. The dialog, with a
+        // walk of the USB devices of its own, is made once that frame is
+        // out and before any click can ask for it.
+        MainForm->Show();
+        RedrawWindow(MainForm->Handle(), nullptr, nullptr,
+                     RDW_UPDATENOW | RDW_ERASENOW | RDW_ALLCHILDREN);
+        AddPortForm = new TAddPortForm(MainForm->Handle());
+        // The services are stopped by now; the catch below and the deletes
+        // after it give them back.
+        if (!AddPortForm->Handle())
+            throw std::runtime_error("The Add Port dialog could not be created");
+        Application->Run();
+    } catch (const std::exception& e) {
+        Application->ShowException(e.what());
+    } catch (...) {
+        Application->ShowException(std::string());
+    }
+    delete AddPortForm;
+    AddPortForm = nullptr;
+    delete MainForm;
+    MainForm = nullptr;
+    return 0;
+}
