@@ -14,7 +14,7 @@ class ExclusiveAccess {
     ExclusiveAccess(const ExclusiveAccess&) = delete;
     ExclusiveAccess& operator=(const ExclusiveAccess&) = delete;
 
-    // Stops the five services in their order, noting which it took down.
+    // Stops the five services in their order.
     void StopServices();
     // PortInitialize with this instance.
     void InitializePorts(HINSTANCE instance);
@@ -22,9 +22,10 @@ class ExclusiveAccess {
     int CreateNextTransport();
 
     // PortDestroy for every create made, the last first, PortFinalize, then
-    // the services this run stopped started again, the spooler first; one
-    // that was stopped before the utility ran stays stopped. Does nothing
-    // once nothing is held.
+    // every one of the five services that is stopped started, from the last
+    // of the table back to the spooler: also one that was stopped before the
+    // utility ran. A service a console's close handler already started is
+    // not started twice. Does nothing once nothing is held.
     void Release();
 
   private:

@@ -21,7 +21,7 @@ void SetStartupTimeouts(PORTCONFIG& c, int handle) {
 } // namespace
 
 void MainLogic::Construct() {
-    // Release starts again only services that were stopped here.
+    // Without service control Release starts no service either.
     if (ControlServices)
         access_.StopServices();
 

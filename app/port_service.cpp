@@ -32,24 +32,19 @@ bool SendStart(SC_HANDLE service) {
     return seam::Scm().StartServiceA(service, 0, nullptr) != 0;
 }
 
-// Drives the service from `from` towards `to`: `pending` is the state it may
-// pass through, and `nudge` is sent again whenever it is still at `from`. A
-// service that is stopping is let finish first; whatever state it was found
-// in, it was not at `to` and is now on its way only through this call.
+// Drives the service from `from` to `to`, passing through `pending`;
+// `nudge` is sent again whenever it is still at `from`. A service found in
+// any other state (stopping, starting, paused) is someone else's work and
+// is left alone at once, neither waited for nor nudged.
 int Drive(SC_HANDLE service, DWORD from, DWORD pending, DWORD to, bool (*nudge)(SC_HANDLE),
-          DWORD limitMs, bool* acted) {
+          DWORD limitMs) {
     DWORD state = 0;
     if (!Query(service, &state))
         return 0;
     if (state == to)
         return 1;
-    if (state == from) {
-        if (!nudge(service))
-            return 0;
-    } else if (state != SERVICE_STOP_PENDING) {
-        return 0; // starting or paused: someone else is at work, leave it
-    }
-    *acted = true;
+    if (state != from || !nudge(service))
+        return 0;
     // The tick count: a clock set back or forward meanwhile neither holds
     // start-up for an hour nor gives up at once.
     const DWORD started = seam::TickCount();
@@ -61,13 +56,18 @@ int Drive(SC_HANDLE service, DWORD from, DWORD pending, DWORD to, bool (*nudge)(
         if (state == from) {
             if (!nudge(service))
                 return 0;
-        } else if (state != pending && state != SERVICE_STOP_PENDING) {
+        } else if (state != pending) {
             return 0;
         }
         if (seam::TicksSince(started) >= limitMs)
             return 0;
         seam::SleepMs(kPollMs);
     }
+}
+
+// Each action asks only for the rights it uses.
+DWORD AccessFor(ServiceAction action) {
+    return SERVICE_QUERY_STATUS | (action == ServiceStop ? SERVICE_STOP : SERVICE_START);
 }
 
 } // namespace
@@ -82,37 +82,26 @@ void DisconnectServiceManager(SC_HANDLE manager) {
         seam::Scm().CloseServiceHandle(manager);
 }
 
-int ControlPortService(ServiceAction action, const char* name, bool* stoppedHere, DWORD limitMs) {
-    if (stoppedHere)
-        *stoppedHere = false;
+int ControlPortService(ServiceAction action, const char* name, DWORD limitMs) {
     SC_HANDLE manager = ConnectServiceManager();
     if (!manager)
         return 0;
-    int result = ControlPortService(manager, action, name, stoppedHere, limitMs);
+    int result = ControlPortService(manager, action, name, limitMs);
     DisconnectServiceManager(manager);
     return result;
 }
 
-int ControlPortService(SC_HANDLE manager, ServiceAction action, const char* name,
-                       bool* stoppedHere, DWORD limitMs) {
-    bool acted = false;
-    if (stoppedHere)
-        *stoppedHere = false;
+int ControlPortService(SC_HANDLE manager, ServiceAction action, const char* name, DWORD limitMs) {
     if (!manager)
         return 0;
     auto& scm = seam::Scm();
-    SC_HANDLE service =
-        scm.OpenServiceA(manager, name, SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS);
+    SC_HANDLE service = scm.OpenServiceA(manager, name, AccessFor(action));
     if (!service)
         return 0;
-    int result =
-        action == ServiceStop
-            ? Drive(service, SERVICE_RUNNING, SERVICE_STOP_PENDING, SERVICE_STOPPED, SendStop,
-                    limitMs, &acted)
-            : Drive(service, SERVICE_STOPPED, SERVICE_START_PENDING, SERVICE_RUNNING, SendStart,
-                    limitMs, &acted);
-    if (stoppedHere)
-        *stoppedHere = action == ServiceStop && acted;
+    int result = action == ServiceStop ? Drive(service, SERVICE_RUNNING, SERVICE_STOP_PENDING,
+                                               SERVICE_STOPPED, SendStop, limitMs)
+                                       : Drive(service, SERVICE_STOPPED, SERVICE_START_PENDING,
+                                               SERVICE_RUNNING, SendStart, limitMs);
     scm.CloseServiceHandle(service);
     return result;
 }

@@ -13,20 +13,17 @@ enum ServiceAction {
 constexpr DWORD kServiceWaitMs = 21000;
 
 // 1 when the service ends in the requested state, 0 otherwise (not
-// installed, no rights, stuck in a pending state for longer than limitMs
-// ...). A service already stopping is waited for, whichever way it is asked
-// to go: a start then follows once it has stopped. stoppedHere, when given,
-// is set to whether this stop took the service down: the stop request was
-// taken, or the service was stopping already and was waited for.
-int ControlPortService(ServiceAction action, const char* name, bool* stoppedHere = nullptr,
-                       DWORD limitMs = kServiceWaitMs);
+// installed, no rights, found stopping, starting or paused, stuck in a
+// pending state for longer than limitMs ...). The service is opened with
+// only the rights the action needs: its status, and stop or start.
+int ControlPortService(ServiceAction action, const char* name, DWORD limitMs = kServiceWaitMs);
 
 // The same over a connection to the service manager the caller holds (0
 // when manager is null). A pass over several services connects once: each
 // connection is a round trip to the manager, most of what a call costs for
 // a service that is not installed, and start-up waits for five of them.
 int ControlPortService(SC_HANDLE manager, ServiceAction action, const char* name,
-                       bool* stoppedHere, DWORD limitMs = kServiceWaitMs);
+                       DWORD limitMs = kServiceWaitMs);
 // Null when the manager cannot be reached.
 SC_HANDLE ConnectServiceManager();
 void DisconnectServiceManager(SC_HANDLE manager);

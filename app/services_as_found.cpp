@@ -11,23 +11,22 @@ namespace services_as_found {
 namespace {
 
 constexpr int kServiceCount = 5;
-constexpr int kSpooler = 0;
 // A crash has no one waiting for it: each service gets its usual time, the
 // whole at most about that of two.
 constexpr DWORD kAfterCrashMs = 2 * kServiceWaitMs;
 
-// 1 while service i is noted as stopped by this run. Claimed with an
+// 1 from StopAll until a way out has asked for service i. Claimed with an
 // exchange by whichever way out starts it, so two of them (the main thread
 // at exit and the console's close handler) never both start one.
-volatile LONG stopped[kServiceCount] = {};
+volatile LONG toStart[kServiceCount] = {};
 
 LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
 std::terminate_handler previousTerminate = nullptr;
 volatile LONG lastChanceInstalled = 0;
 
-// The order services are started in: the spooler, then the last stopped
-// back to the first.
-constexpr int kStartOrder[kServiceCount] = {kSpooler, 4, 3, 2, 1};
+// Indexes into kPortServices, in the order each way out starts them.
+constexpr int kExitOrder[kServiceCount] = {4, 3, 2, 1, 0};
+constexpr int kHurriedOrder[kServiceCount] = {0, 4, 3, 2, 1};
 
 LONG WINAPI StartAfterCrash(EXCEPTION_POINTERS* exception) {
     StartStopped(kAfterCrashMs);
@@ -54,34 +53,36 @@ void InstallLastChance() {
 
 void StopAll() {
     InstallLastChance();
+    // Armed before the first stop: a stop that throws or crashes half-way
+    // still has every way out start them.
+    for (volatile LONG& service : toStart)
+        InterlockedExchange(&service, 1);
     SC_HANDLE manager = ConnectServiceManager();
-    for (int i = 0; i < kServiceCount; ++i) {
-        bool stoppedHere = false;
-        ControlPortService(manager, ServiceStop, kPortServices[i], &stoppedHere);
-        if (stoppedHere)
-            InterlockedExchange(&stopped[i], 1);
-    }
+    for (const char* name : kPortServices)
+        ControlPortService(manager, ServiceStop, name);
     DisconnectServiceManager(manager);
 }
 
 void StartStopped(DWORD limitMs) {
     const DWORD started = seam::TickCount();
+    const int* order = limitMs == kNoLimit ? kExitOrder : kHurriedOrder;
     SC_HANDLE manager = nullptr;
-    for (int i : kStartOrder) {
+    for (int n = 0; n < kServiceCount; ++n) {
+        const int i = order[n];
         DWORD left = kServiceWaitMs;
         if (limitMs != kNoLimit) {
             DWORD spent = seam::TicksSince(started);
             if (spent >= limitMs)
-                break; // the rest stays noted for whoever comes next
+                break; // the rest stays armed for whoever comes next
             left = limitMs - spent < left ? limitMs - spent : left;
         }
-        if (InterlockedExchange(&stopped[i], 0) != 1)
+        if (InterlockedExchange(&toStart[i], 0) != 1)
             continue;
-        // Connected on the first service there is to start: most runs
-        // stopped only the spooler, or nothing.
+        // Connected on the first service there is to start: a run without
+        // service control has none.
         if (!manager)
             manager = ConnectServiceManager();
-        ControlPortService(manager, ServiceStart, kPortServices[i], nullptr, left);
+        ControlPortService(manager, ServiceStart, kPortServices[i], left);
     }
     DisconnectServiceManager(manager);
 }

@@ -1,8 +1,9 @@
-// Which of the spooler and the maker's services this run stopped, kept for
-// the whole process, so that every way out (exit, a closing console, a
-// crash) starts exactly those again and leaves the others as they were
-// found: a service an administrator stopped stays stopped. The spooler is
-// always started first, as the one whose absence hurts most.
+// The spooler and the maker's services around a run: stopped at start-up,
+// and started again by every way out (exit, a closing console, a crash).
+// Nothing is remembered of how they were found: a way out starts every one
+// of the five that exists and is stopped, also one that was stopped before
+// the run or left stopped by an earlier run that was killed, because a shop
+// relies on printing working once the utility is gone.
 #pragma once
 
 #include <windows.h>
@@ -11,15 +12,17 @@ namespace services_as_found {
 
 constexpr DWORD kNoLimit = INFINITE;
 
-// Stops the five services in their order and notes each one this run took
-// down, including one that was stopping already and was waited for. Also
-// installs the last-chance handlers that start them again after a crash.
+// Stops the five services in their order, one ControlPortService call each;
+// one found stopping or starting is left alone. Also installs the
+// last-chance handlers that start them again after a crash.
 void StopAll();
 
-// Starts the services this run stopped that no other way out has started
-// yet: the spooler first, then the others from the last stopped back. With
-// a limit, the whole stays within about limitMs and what it did not reach
-// is left noted for a later call.
+// Starts each of the five that no other way out has started since StopAll,
+// one ControlPortService call each. Without a limit (the exit work) in the
+// reverse order of the stop table, spooler last. With one (a crash, a
+// closing console, whose time is short) the spooler first, then the others
+// in that same reverse order, the whole within about limitMs; what it did
+// not reach is left for a later call.
 void StartStopped(DWORD limitMs = kNoLimit);
 
 } // namespace services_as_found

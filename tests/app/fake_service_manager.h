@@ -1,6 +1,7 @@
 // The service control manager as a few scripted services. A service moves
 // through the states of its script, one per status query, after a stop or
-// start request; the last state then stays.
+// start request; the last state then stays. A request the service handle
+// has no right for is refused, as Windows refuses it.
 #pragma once
 
 #include "seam/override.h"
@@ -38,9 +39,13 @@ class FakeServiceManager {
                 return SC_HANDLE(nullptr);
             ++Open;
             names_.push_back(name);
+            access_.push_back(access);
+            Opened.push_back(name);
             return Handle(static_cast<int>(names_.size()));
         };
         scm_->QueryServiceStatus = [this](SC_HANDLE h, LPSERVICE_STATUS status) {
+            if (!Allows(h, SERVICE_QUERY_STATUS))
+                return FALSE;
             FakeService& s = Of(h);
             if (!s.script.empty()) {
                 s.State = s.script.front();
@@ -55,6 +60,8 @@ class FakeServiceManager {
             FakeService& s = Of(h);
             Log.push_back("stop " + names_[Index(h) - 1]);
             ++s.StopRequests;
+            if (!Allows(h, SERVICE_STOP))
+                return FALSE;
             if (control != SERVICE_CONTROL_STOP || s.ControlFails)
                 return FALSE;
             if (s.StopRequests == 1) // a repeated request does not restart the script
@@ -65,6 +72,8 @@ class FakeServiceManager {
             FakeService& s = Of(h);
             Log.push_back("start " + names_[Index(h) - 1]);
             ++s.StartRequests;
+            if (!Allows(h, SERVICE_START))
+                return FALSE;
             if (argc != 0 || argv || s.StartFails)
                 return FALSE;
             if (s.StartRequests == 1)
@@ -78,7 +87,8 @@ class FakeServiceManager {
     }
 
     std::map<std::string, FakeService> Services;
-    std::vector<std::string> Log; // "stop <name>", "start <name>" in order
+    std::vector<std::string> Log;    // "stop <name>", "start <name>" in order
+    std::vector<std::string> Opened; // names of the services opened, in order
     bool ManagerFails = false;
     DWORD ManagerAccess = 0;
     DWORD ServiceAccess = 0;
@@ -92,7 +102,14 @@ class FakeServiceManager {
         return static_cast<int>(reinterpret_cast<intptr_t>(h) - 0x100);
     }
     FakeService& Of(SC_HANDLE h) { return Services[names_[Index(h) - 1]]; }
+    bool Allows(SC_HANDLE h, DWORD right) const {
+        if (access_[Index(h) - 1] & right)
+            return true;
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
 
     seam::Override<seam::Services> scm_;
     std::vector<std::string> names_;
+    std::vector<DWORD> access_; // what each service handle was opened for
 };

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using ::testing::ElementsAre;
 
@@ -71,7 +72,7 @@ TEST_F(MainLogicTest, StartUpStopsServicesAndSetsUpEveryPort) {
     EXPECT_TRUE(view.AllEnabled(true));
 }
 
-TEST_F(MainLogicTest, ServicesAreStoppedInOrderAndStartedSpoolerFirst) {
+TEST_F(MainLogicTest, ServicesAreStoppedInOrderAndStartedInReverse) {
     for (const char* name : kPortServices)
         scm.Services[name];
     logic.Construct();
@@ -79,10 +80,10 @@ TEST_F(MainLogicTest, ServicesAreStoppedInOrderAndStartedSpoolerFirst) {
 
     EXPECT_THAT(scm.Log, ElementsAre("stop spooler", "stop DraxoPOSPort", "stop DraxoLumet",
                                      "stop DRAXO_Port_Communication_Service",
-                                     "stop DRAXO_Port_Communication_Service_KVS", "start spooler",
+                                     "stop DRAXO_Port_Communication_Service_KVS",
                                      "start DRAXO_Port_Communication_Service_KVS",
                                      "start DRAXO_Port_Communication_Service", "start DraxoLumet",
-                                     "start DraxoPOSPort"));
+                                     "start DraxoPOSPort", "start spooler"));
     EXPECT_THAT(ScriptedPrinter::Destroyed, ElementsAre(5, 4, 3, 2, 1, 0));
     for (int type = 0; type < kPortTypeCount; ++type)
         EXPECT_EQ(nullptr, PortTable[type]);
@@ -103,55 +104,62 @@ TEST_F(MainLogicTest, ARunWithoutServiceControlTouchesNoService) {
     EXPECT_THAT(ScriptedPrinter::Destroyed, ElementsAre(5, 4, 3, 2, 1, 0));
 }
 
-// Each service as it was found before start-up, and as exit leaves it: what
-// an administrator stopped stays stopped; what was stopping when the utility
-// started was waited for, so it counts as taken down by this run.
-TEST_F(MainLogicTest, ExitLeavesEveryServiceAsStartUpFoundIt) {
+// Each service as start-up finds it, against the requests made at start-up
+// and at exit. Exit asks for every one of the five, from the last of the
+// table back to the spooler, and starts each that is stopped by then: also
+// one stopped before the run. One found stopping or starting is left alone
+// at start-up at once.
+TEST_F(MainLogicTest, ExitStartsEveryStoppedServiceLastFirst) {
     const DWORD kStopped = SERVICE_STOPPED, kRunning = SERVICE_RUNNING,
-                kStopping = SERVICE_STOP_PENDING;
+                kStopping = SERVICE_STOP_PENDING, kStarting = SERVICE_START_PENDING;
+    const std::vector<std::string> kExitOrder = {"DRAXO_Port_Communication_Service_KVS",
+                                                 "DRAXO_Port_Communication_Service", "DraxoLumet",
+                                                 "DraxoPOSPort", "spooler"};
     struct Row {
-        DWORD before;
-        DWORD after;
-        bool started; // whether exit asks for a start
+        DWORD found;
+        std::vector<DWORD> onItsOwn; // states it goes through, one per query
+        bool stopAsked, startAsked;  // requests for it at start-up, at exit
     } rows[] = {
-        // state before start-up, state after exit, started at exit
-        {kRunning, kRunning, true},
-        {kStopped, kStopped, false},
-        {kStopping, kRunning, true},
+        // state found, its own way from there, stop asked, start asked
+        {kRunning, {}, true, true},
+        {kStopped, {}, false, true},
+        {kStopping, {kStopping, kStopped}, false, true},
+        {kStarting, {kStarting, kRunning}, false, false},
     };
     for (int i = 0; i < 5; ++i) {
         for (const Row& r : rows) {
-            const char* name = kPortServices[i];
-            SCOPED_TRACE(std::string(name) + " found in state " + std::to_string(r.before));
+            const std::string name = kPortServices[i];
+            SCOPED_TRACE(name + " found in state " + std::to_string(r.found));
             FakeServiceManager found;
             for (const char* other : kPortServices)
                 found.Services[other];
             FakeService& s = found.Services[name];
-            s.State = r.before;
-            if (r.before == kStopping)
-                s.script = {kStopping, kStopping, kStopped}; // stops on its own
-            {
-                MainLogic run{view};
-                run.InstallMakers = PrinterPorts::Install;
-                run.Construct();
-                EXPECT_EQ(kStopped, s.State) << "stopped while the utility runs";
-                run.Destroy();
-            }
-            EXPECT_EQ(r.after, s.State);
-            EXPECT_EQ(r.started ? 1 : 0, s.StartRequests);
-            auto firstStart = std::find_if(found.Log.begin(), found.Log.end(), [](const std::string& l) {
-                return l.rfind("start ", 0) == 0;
-            });
-            ASSERT_NE(found.Log.end(), firstStart);
-            EXPECT_EQ(i == 0 && !r.started ? "start DRAXO_Port_Communication_Service_KVS"
-                                           : "start spooler",
-                      *firstStart)
-                << "the spooler first";
-            for (const char* other : kPortServices) {
-                if (other != name) {
-                    EXPECT_EQ(kRunning, found.Services[other].State) << other;
-                }
-            }
+            s.State = r.found;
+            s.script = r.onItsOwn;
+            MainLogic run{view};
+            run.InstallMakers = PrinterPorts::Install;
+
+            long long start = clock.NowMs();
+            run.Construct();
+            std::vector<std::string> stops;
+            for (const char* other : kPortServices)
+                if (other != name || r.stopAsked)
+                    stops.push_back("stop " + std::string(other));
+            EXPECT_EQ(stops, found.Log);
+            // 500 ms for each service stopped, nothing for one left alone.
+            EXPECT_EQ(500 * static_cast<long long>(stops.size()), clock.NowMs() - start);
+
+            found.Log.clear();
+            found.Opened.clear();
+            run.Destroy();
+            EXPECT_EQ(kExitOrder, found.Opened) << "one call for each service";
+            std::vector<std::string> starts;
+            for (const std::string& other : kExitOrder)
+                if (other != name || r.startAsked)
+                    starts.push_back("start " + other);
+            EXPECT_EQ(starts, found.Log);
+            for (const char* other : kPortServices)
+                EXPECT_EQ(kRunning, found.Services[other].State) << other;
             EXPECT_EQ(0, found.Open);
         }
     }

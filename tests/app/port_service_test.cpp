@@ -20,9 +20,8 @@ TEST(ControlPortService, DrivesTheServiceOrLeavesIt) {
         bool requestFails;
         int result;
         int requests;
-        long long minMs, maxMs; // fake time spent
+        long long minMs, maxMs;         // fake time spent
         std::vector<DWORD> before = {}; // states it goes through on its own
-        bool stoppedHere = false;       // a stop that took it down
     };
     const Row rows[] = {
         // what, action, state, script, request fails, result, requests, time
@@ -34,9 +33,7 @@ TEST(ControlPortService, DrivesTheServiceOrLeavesIt) {
          1,
          1,
          1000,
-         1000,
-         {},
-         true},
+         1000},
         {"already stopped", ServiceStop, kStopped, {}, false, 1, 0, 0, 0},
         {"stop refused", ServiceStop, kRunning, {}, true, 0, 1, 0, 0},
         {"still running is asked again",
@@ -47,20 +44,8 @@ TEST(ControlPortService, DrivesTheServiceOrLeavesIt) {
          1,
          2,
          500,
-         500,
-         {},
-         true},
-        {"stuck stopping",
-         ServiceStop,
-         kRunning,
-         {kStopPending},
-         false,
-         0,
-         1,
-         21000,
-         21500,
-         {},
-         true},
+         500},
+        {"stuck stopping", ServiceStop, kRunning, {kStopPending}, false, 0, 1, 21000, 21500},
         {"paused while stopping",
          ServiceStop,
          kRunning,
@@ -69,21 +54,17 @@ TEST(ControlPortService, DrivesTheServiceOrLeavesIt) {
          0,
          1,
          500,
-         500,
-         {},
-         true},
-        {"already stop-pending is waited for",
+         500},
+        {"stop-pending is left alone at once",
          ServiceStop,
          kStopPending,
          {},
          false,
-         1,
          0,
-         500,
-         500,
-         {kStopPending, kStopPending, kStopped},
-         true},
-        {"stuck stop-pending", ServiceStop, kStopPending, {}, false, 0, 0, 21000, 21500, {}, true},
+         0,
+         0,
+         0,
+         {kStopPending, kStopPending, kStopped}},
         {"start-pending left alone", ServiceStop, kStartPending, {}, false, 0, 0, 0, 0},
         {"starts", ServiceStart, kStopped, {kStartPending, kRunning}, false, 1, 1, 500, 500},
         {"already running", ServiceStart, kRunning, {}, false, 1, 0, 0, 0},
@@ -98,26 +79,36 @@ TEST(ControlPortService, DrivesTheServiceOrLeavesIt) {
          500,
          500},
         {"stuck starting", ServiceStart, kStopped, {kStartPending}, false, 0, 1, 21000, 21500},
-        {"paused is left alone", ServiceStart, kPaused, {}, false, 0, 0, 0, 0},
-        {"stop-pending is started once stopped",
+        {"stopping while starting",
          ServiceStart,
-         kStopPending,
-         {kStartPending, kRunning},
+         kStopped,
+         {kStartPending, kStopPending},
          false,
+         0,
          1,
-         1,
-         1000,
-         1000,
-         {kStopPending, kStopped}},
-        {"stuck stop-pending is not started",
+         500,
+         500},
+        {"paused is left alone", ServiceStart, kPaused, {}, false, 0, 0, 0, 0},
+        {"stop-pending is not started",
          ServiceStart,
          kStopPending,
          {},
          false,
          0,
          0,
-         21000,
-         21500},
+         0,
+         0,
+         {kStopPending, kStopped}},
+        {"start-pending is left alone at once",
+         ServiceStart,
+         kStartPending,
+         {},
+         false,
+         0,
+         0,
+         0,
+         0,
+         {kStartPending, kRunning}},
     };
     for (const Row& r : rows) {
         testing_support::FakeClock clock;
@@ -129,16 +120,31 @@ TEST(ControlPortService, DrivesTheServiceOrLeavesIt) {
         s.script = r.before;
         long long start = clock.NowMs();
 
-        bool stoppedHere = !r.stoppedHere;
-        EXPECT_EQ(r.result, ControlPortService(r.action, "DraxoLumet", &stoppedHere)) << r.what;
-        EXPECT_EQ(r.stoppedHere, stoppedHere) << r.what;
+        EXPECT_EQ(r.result, ControlPortService(r.action, "DraxoLumet")) << r.what;
         EXPECT_EQ(r.requests, r.action == ServiceStop ? s.StopRequests : s.StartRequests) << r.what;
         EXPECT_EQ(0, r.action == ServiceStop ? s.StartRequests : s.StopRequests) << r.what;
         EXPECT_GE(clock.NowMs() - start, r.minMs) << r.what;
         EXPECT_LE(clock.NowMs() - start, r.maxMs) << r.what;
         EXPECT_EQ(0, scm.Open) << r.what << ": every handle is closed";
-        EXPECT_EQ(DWORD(SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS), scm.ServiceAccess);
         EXPECT_EQ(DWORD(SC_MANAGER_CONNECT), scm.ManagerAccess);
+    }
+}
+
+// Each action opens the service with only the rights it uses.
+TEST(ControlPortService, AsksOnlyForTheRightsOfItsAction) {
+    struct Row {
+        ServiceAction action;
+        DWORD access;
+    } rows[] = {
+        // action, rights asked of OpenServiceA
+        {ServiceStop, SERVICE_QUERY_STATUS | SERVICE_STOP},
+        {ServiceStart, SERVICE_QUERY_STATUS | SERVICE_START},
+    };
+    for (const Row& r : rows) {
+        FakeServiceManager scm;
+        scm.Services["spooler"].State = r.action == ServiceStop ? kRunning : kStopped;
+        EXPECT_EQ(1, ControlPortService(r.action, "spooler")) << r.access;
+        EXPECT_EQ(r.access, scm.ServiceAccess);
     }
 }
 

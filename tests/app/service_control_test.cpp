@@ -71,13 +71,15 @@ TEST(ServiceControl, AServiceStuckStoppingIsGivenUpAfterAbout21Seconds) {
     EXPECT_GE(spent, 21000);
     EXPECT_LE(spent, 21500);
     EXPECT_EQ(DWORD(SERVICE_STOP_PENDING), StateOf("DidezirLingeringService"));
-    // Still stopping: waited for (in real time, it lingers 1.5 s), and so
-    // taken down by this call.
-    bool stoppedHere = false;
-    EXPECT_EQ(1, ControlPortService(ServiceStop, "DidezirLingeringService", &stoppedHere))
-        << "a service already stopping is waited for";
-    EXPECT_TRUE(stoppedHere);
-    EXPECT_EQ(DWORD(SERVICE_STOPPED), StateOf("DidezirLingeringService"));
+    // Still stopping: left alone at once, neither waited for nor asked
+    // again; it stops on its own (it lingers 1.5 s of real time).
+    {
+        testing_support::FakeClock clock;
+        long long start = clock.NowMs();
+        EXPECT_EQ(0, ControlPortService(ServiceStop, "DidezirLingeringService"));
+        EXPECT_EQ(0, clock.NowMs() - start);
+    }
+    EXPECT_TRUE(service.WaitFor(SERVICE_STOPPED));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The ways out other than a tidy exit: a crash and a closing console start
-// the services this run stopped, the spooler first.
+// every stopped one of the five, the spooler first, also one an
+// administrator had stopped before the run.
 #include "cli/stop_request.h"
 #include "app/port_service.h"
 #include "app/services_as_found.h"
@@ -38,7 +39,7 @@ class ServicesAsFound : public ::testing::Test {
     FakeServiceManager scm;
 };
 
-TEST_F(ServicesAsFound, ACrashStartsWhatThisRunStoppedSpoolerFirst) {
+TEST_F(ServicesAsFound, ACrashStartsEveryStoppedServiceSpoolerFirst) {
     services_as_found::StopAll();
     // The filter the system calls for an exception nobody handles.
     LPTOP_LEVEL_EXCEPTION_FILTER installed = SetUnhandledExceptionFilter(nullptr);
@@ -50,10 +51,11 @@ TEST_F(ServicesAsFound, ACrashStartsWhatThisRunStoppedSpoolerFirst) {
     EXCEPTION_POINTERS crash = {&record, &context};
 
     EXPECT_EQ(EXCEPTION_CONTINUE_SEARCH, installed(&crash)) << "the crash still ends the process";
-    EXPECT_THAT(StartsOnly(), ElementsAre("start spooler", "start DRAXO_Port_Communication_Service_KVS",
-                                          "start DRAXO_Port_Communication_Service",
-                                          "start DraxoLumet"));
-    EXPECT_EQ(DWORD(SERVICE_STOPPED), scm.Services["DraxoPOSPort"].State);
+    EXPECT_THAT(StartsOnly(),
+                ElementsAre("start spooler", "start DRAXO_Port_Communication_Service_KVS",
+                            "start DRAXO_Port_Communication_Service", "start DraxoLumet",
+                            "start DraxoPOSPort"));
+    EXPECT_EQ(DWORD(SERVICE_RUNNING), scm.Services["DraxoPOSPort"].State);
     EXPECT_EQ(DWORD(SERVICE_RUNNING), scm.Services["spooler"].State);
 }
 
@@ -67,20 +69,34 @@ TEST_F(ServicesAsFound, AClosingConsoleStartsTheSpoolerFirstWithinTheSystemsTime
         DWORD event;
         std::vector<DWORD> spoolerStarts; // its states after the start request
         std::vector<std::string> starts;
+        std::vector<std::string> exitStarts;
     } rows[] = {
+        // what, console event, the spooler's states after its start request,
+        // the handler's start requests, then those of the exit work
         {"console closed",
          CTRL_CLOSE_EVENT,
          {SERVICE_START_PENDING, SERVICE_RUNNING},
          {"start spooler", "start DRAXO_Port_Communication_Service_KVS",
-          "start DRAXO_Port_Communication_Service", "start DraxoLumet"}},
+          "start DRAXO_Port_Communication_Service", "start DraxoLumet", "start DraxoPOSPort"},
+         {}},
         {"logging off, the spooler slow to start",
          CTRL_LOGOFF_EVENT,
          {SERVICE_START_PENDING},
-         {"start spooler"}},
-        {"shutting down", CTRL_SHUTDOWN_EVENT, {SERVICE_RUNNING}, {"start spooler",
-          "start DRAXO_Port_Communication_Service_KVS", "start DRAXO_Port_Communication_Service",
-          "start DraxoLumet"}},
-        {"Ctrl-C leaves it to the main thread", CTRL_C_EVENT, {SERVICE_RUNNING}, {}},
+         {"start spooler"},
+         {"start DRAXO_Port_Communication_Service_KVS", "start DRAXO_Port_Communication_Service",
+          "start DraxoLumet", "start DraxoPOSPort"}},
+        {"shutting down",
+         CTRL_SHUTDOWN_EVENT,
+         {SERVICE_RUNNING},
+         {"start spooler", "start DRAXO_Port_Communication_Service_KVS",
+          "start DRAXO_Port_Communication_Service", "start DraxoLumet", "start DraxoPOSPort"},
+         {}},
+        {"Ctrl-C leaves it to the main thread",
+         CTRL_C_EVENT,
+         {SERVICE_RUNNING},
+         {},
+         {"start DRAXO_Port_Communication_Service_KVS", "start DRAXO_Port_Communication_Service",
+          "start DraxoLumet", "start DraxoPOSPort", "start spooler"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -99,8 +115,11 @@ TEST_F(ServicesAsFound, AClosingConsoleStartsTheSpoolerFirstWithinTheSystemsTime
         EXPECT_EQ(TRUE, handled);
         EXPECT_EQ(r.starts, StartsOnly());
         EXPECT_LE(clock.NowMs() - start, 4500);
-        // What the handler had no time for is still noted for the exit work.
+        // The exit work on the main thread meanwhile: what the handler had
+        // no time for, and nothing it started already.
+        scm.Log.clear();
         services_as_found::StartStopped();
+        EXPECT_EQ(r.exitStarts, StartsOnly());
     }
 }
 

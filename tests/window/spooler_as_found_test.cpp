@@ -1,5 +1,5 @@
 // The program itself under Wine, with the prefix's own print spooler: Exit
-// leaves the spooler as start-up found it.
+// leaves the spooler running, also when it was stopped before start-up.
 #include "app/port_service.h"
 #include "tests/app/installed_service.h"
 
@@ -31,7 +31,7 @@ class SpoolerKept {
     bool running_;
 };
 
-TEST(SpoolerAsFound, ExitLeavesTheSpoolerAsStartUpFoundIt) {
+TEST(SpoolerAsFound, ExitLeavesTheSpoolerRunning) {
     ASSERT_NE(0u, StateOf("spooler")) << "the prefix has its print spooler";
     SpoolerKept kept;
     struct Row {
@@ -39,7 +39,7 @@ TEST(SpoolerAsFound, ExitLeavesTheSpoolerAsStartUpFoundIt) {
         DWORD after;
     } rows[] = {
         // the spooler before start-up, its state after Exit
-        {ServiceStop, SERVICE_STOPPED},
+        {ServiceStop, SERVICE_RUNNING},
         {ServiceStart, SERVICE_RUNNING},
     };
     for (const Row& r : rows) {
