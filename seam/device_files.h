@@ -9,6 +9,11 @@
 
 namespace seam {
 
+// Flags every device open carries: whatever answers behind a device name
+// (a driver, or a pipe another program put there) may identify this process,
+// never act as it.
+constexpr DWORD kIdentifyOnly = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
+
 struct DeviceFiles {
     std::function<HANDLE(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE)>
         CreateFileA;

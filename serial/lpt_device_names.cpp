@@ -36,9 +36,6 @@ HANDLE OpenLptDevice(int code, DWORD attributes) {
     }
     char path[64];
     BuildLptPath(code, path, sizeof(path));
-    // As every port open: the server behind the name may identify this
-    // process, never act as it.
     return seam::Files().CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                     attributes | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
-                                     nullptr);
+                                     attributes | seam::kIdentifyOnly, nullptr);
 }

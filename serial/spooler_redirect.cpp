@@ -15,10 +15,8 @@ namespace {
 constexpr DWORD kTargetListSize = 4160;
 const char kPipes[] = "\\Device\\NamedPipe\\";
 constexpr size_t kPipesLength = sizeof(kPipes) - 1;
-// A device this process opens can only identify it to the server behind
-// the name, never act as it: the name might lead to a pipe that another
-// account made.
-constexpr DWORD kNoImpersonation = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
+const char kSpoolerPipes[] = "\\Device\\NamedPipe\\Spooler\\";
+constexpr size_t kSpoolerPipesLength = sizeof(kSpoolerPipes) - 1;
 
 // A target list as the system returns it, with two spare NULs so that a list
 // cut off at the buffer's end still ends in a terminated, empty entry.
@@ -37,6 +35,10 @@ TargetList QueryTargets(const char* dosName) {
 // A named pipe (the spooler's, or one anybody may create) is never a port.
 bool IsPipe(const char* target) {
     return _strnicmp(target, kPipes, kPipesLength) == 0;
+}
+
+bool IsSpoolerPipe(const char* target) {
+    return _strnicmp(target, kSpoolerPipes, kSpoolerPipesLength) == 0;
 }
 
 // The first entry that is not a pipe, or null when the list holds only
@@ -61,15 +63,18 @@ std::map<std::string, std::string>& DefinedTargets() {
 
 HANDLE OpenDevice(const char* path, DWORD attributes) {
     return seam::Files().CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                     attributes | kNoImpersonation, nullptr);
+                                     attributes | seam::kIdentifyOnly, nullptr);
 }
 
-// Whether the DOS name itself leads to a pipe now: its newest target.
-bool NameLeadsToPipe(const char* dosName) {
+// Whether the DOS name itself leads to a pipe other than the spooler's now:
+// its newest target. The spooler puts its own pipe on a port's name, and
+// the port's own name is then what reaches the port; a pipe of any other
+// name there is another program's, squatting the name.
+bool NameLeadsToForeignPipe(const char* dosName) {
     if (!HasSpoolerRedirect())
         return false;
     TargetList list = QueryTargets(dosName);
-    return list.Size > 0 && IsPipe(list.Text);
+    return list.Size > 0 && IsPipe(list.Text) && !IsSpoolerPipe(list.Text);
 }
 
 // An alias the system accepted can still fail to open (an emulated system
@@ -141,7 +146,7 @@ HANDLE OpenPortDevice(const char* dosName, const char* alias, DWORD attributes) 
             return device;
         std::snprintf(path, sizeof(path), "\\\\.\\%s", dosName);
     }
-    if (NameLeadsToPipe(dosName)) {
+    if (NameLeadsToForeignPipe(dosName)) {
         SetLastError(ERROR_FILE_NOT_FOUND); // no port behind the name
         return INVALID_HANDLE_VALUE;
     }

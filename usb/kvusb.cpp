@@ -24,7 +24,7 @@ HANDLE OpenChannel(const char* path, DWORD flags) {
     if (!path[0])
         return INVALID_HANDLE_VALUE;
     return seam::Files().CreateFileA(path, kChannelAccess, kChannelShare, nullptr, OPEN_EXISTING,
-                                     flags, nullptr);
+                                     flags | seam::kIdentifyOnly, nullptr);
 }
 
 void CloseValid(HANDLE& handle) {

@@ -282,10 +282,11 @@ TEST_F(DosRedirect, APortOpensByItsOwnNameWhereTheAliasDoesNot) {
     }
 }
 
-// A name that leads to a named pipe, the spooler's or one another account
-// made, is never opened as a port; every open lets the other end only
-// identify this process, never act as it.
-TEST_F(DosRedirect, APipeIsNeverOpenedAsAPort) {
+// A name whose targets are only the spooler's own pipes is opened by its
+// own name, which is what reaches the port then; a name that leads to any
+// other pipe (another program's, squatting the name) is never opened. Every
+// open lets the other end only identify this process, never act as it.
+TEST_F(DosRedirect, OnlyTheSpoolersOwnPipeIsOpenedByThePortsName) {
     testing_support::FakeClock clock;
     const DWORD kNoImpersonation = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
     struct Row {
@@ -297,18 +298,27 @@ TEST_F(DosRedirect, APipeIsNeverOpenedAsAPort) {
     } rows[] = {
         // kind, targets of the DOS name, error opening the alias; paths
         // tried, Open's result
-        {false, "\\Device\\NamedPipe\\Spooler\\COM1", ERROR_SUCCESS, {}, 0},
+        {false, "\\Device\\NamedPipe\\Spooler\\COM1", ERROR_SUCCESS, {"\\\\.\\COM1"}, 1},
         {false, "\\Device\\NamedPipe\\squatted", ERROR_SUCCESS, {}, 0},
         {false, "\\device\\namedpipe\\squatted", ERROR_SUCCESS, {}, 0},
-        {false, "\\Device\\NamedPipe\\squatted|\\Device\\Serial0", ERROR_SUCCESS,
-         {"\\\\.\\ComPortName"}, 1},
+        {false,
+         "\\Device\\NamedPipe\\squatted|\\Device\\Serial0",
+         ERROR_SUCCESS,
+         {"\\\\.\\ComPortName"},
+         1},
         // The alias does not open, and the own name leads to the pipe.
-        {false, "\\Device\\NamedPipe\\squatted|\\Device\\Serial0", ERROR_FILE_NOT_FOUND,
-         {"\\\\.\\ComPortName"}, 0},
+        {false,
+         "\\Device\\NamedPipe\\squatted|\\Device\\Serial0",
+         ERROR_FILE_NOT_FOUND,
+         {"\\\\.\\ComPortName"},
+         0},
         {false, kSerial, ERROR_SUCCESS, {"\\\\.\\ComPortName"}, 1},
-        {true, "\\Device\\NamedPipe\\Spooler\\LPT1", ERROR_SUCCESS, {}, 0},
-        {true, "\\Device\\NamedPipe\\x|\\Device\\Parallel0", ERROR_FILE_NOT_FOUND,
-         {"\\\\.\\LptPortName"}, 0},
+        {true, "\\Device\\NamedPipe\\Spooler\\LPT1", ERROR_SUCCESS, {"\\\\.\\LPT1"}, 1},
+        {true,
+         "\\Device\\NamedPipe\\x|\\Device\\Parallel0",
+         ERROR_FILE_NOT_FOUND,
+         {"\\\\.\\LptPortName"},
+         0},
     };
     for (const Row& row : rows) {
         SetUp();

@@ -14,6 +14,8 @@
 namespace {
 
 using Opens = std::vector<std::pair<std::string, DWORD>>;
+// Every channel open lets the driver only identify this process.
+const DWORD kIdentifyOnly = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
 
 const char kInterface[] = "\\\\?\\usb#vid_0dd4&pid_0200#5&1#{5dd901c0-bcf4-11d1-9738-008029e6a5b3}";
 
@@ -47,7 +49,9 @@ TEST_F(UsbDriverTest, OpensBothChannelsByNameAndHandsThemTheTimeouts) {
     config.WriteTotalConstant = 900;
     ASSERT_EQ(1, OpenWith(config));
 
-    EXPECT_EQ((Opens{{"\\\\.\\KVUSB003\\KV", 0}, {"\\\\.\\KVUSB003\\DM", 0}}), driver.Opened());
+    EXPECT_EQ(
+        (Opens{{"\\\\.\\KVUSB003\\KV", kIdentifyOnly}, {"\\\\.\\KVUSB003\\DM", kIdentifyOnly}}),
+        driver.Opened());
     EXPECT_TRUE(SameTimeouts(driver.Device(3).Timeouts[KV], config));
     EXPECT_TRUE(SameTimeouts(driver.Device(3).Timeouts[DM], config));
     EXPECT_EQ(1, usb.IsOpen());
@@ -69,13 +73,14 @@ TEST_F(UsbDriverTest, ChannelSelection) {
         Channel writesTo;
     } cases[] = {
         // UsbChannel, channel files opened, channel that carries the bytes
-        {0, {{"\\\\.\\KVUSB000\\KV", 0}}, KV},
-        {2, {{"\\\\.\\KVUSB000\\KV", 0}, {"\\\\.\\KVUSB000\\DM", 0}}, KV},
-        {-5, {{"\\\\.\\KVUSB000\\KV", 0}, {"\\\\.\\KVUSB000\\DM", 0}}, KV},
+        {0, {{"\\\\.\\KVUSB000\\KV", kIdentifyOnly}}, KV},
+        {2, {{"\\\\.\\KVUSB000\\KV", kIdentifyOnly}, {"\\\\.\\KVUSB000\\DM", kIdentifyOnly}}, KV},
+        {-5, {{"\\\\.\\KVUSB000\\KV", kIdentifyOnly}, {"\\\\.\\KVUSB000\\DM", kIdentifyOnly}}, KV},
         // DM only: the KV handle is never valid, so the interface path is
         // always looked up; the port is open once the DM channel is.
         {1,
-         {{"\\\\.\\KVUSB000\\DM", 0}, {std::string(kInterface) + "\\DM", FILE_ATTRIBUTE_NORMAL}},
+         {{"\\\\.\\KVUSB000\\DM", kIdentifyOnly},
+          {std::string(kInterface) + "\\DM", FILE_ATTRIBUTE_NORMAL | kIdentifyOnly}},
          DM},
     };
     setup.AddInterface(maker_driver::kInterfaceClass, kInterface);
@@ -123,10 +128,10 @@ TEST_F(UsbDriverTest, FallsBackToTheInterfacePathOfTheSameMemberIndex) {
     driver.Device(1).InterfacePath = kInterface;
 
     ASSERT_EQ(1, OpenWith(UsbConfig(1, 2)));
-    Opens expected = {{"\\\\.\\KVUSB001\\KV", 0},
-                      {"\\\\.\\KVUSB001\\DM", 0},
-                      {std::string(kInterface) + "\\KV", FILE_ATTRIBUTE_NORMAL},
-                      {std::string(kInterface) + "\\DM", FILE_ATTRIBUTE_NORMAL}};
+    Opens expected = {{"\\\\.\\KVUSB001\\KV", kIdentifyOnly},
+                      {"\\\\.\\KVUSB001\\DM", kIdentifyOnly},
+                      {std::string(kInterface) + "\\KV", FILE_ATTRIBUTE_NORMAL | kIdentifyOnly},
+                      {std::string(kInterface) + "\\DM", FILE_ATTRIBUTE_NORMAL | kIdentifyOnly}};
     EXPECT_EQ(expected, driver.Opened());
     EXPECT_EQ(DIGCF_PRESENT | DIGCF_DEVICEINTERFACE, setup.LastFlags());
     EXPECT_EQ(0, setup.OpenLists());
@@ -359,8 +364,7 @@ TEST_F(UsbDriverTest, WaitsAreMeasuredOnTheTickNotTheWallClock) {
             jumped = true;
         };
         auto write = jumpFirst->WriteFile;
-        jumpFirst->WriteFile = [&, write](HANDLE h, LPCVOID d, DWORD n, LPDWORD c,
-                                          LPOVERLAPPED o) {
+        jumpFirst->WriteFile = [&, write](HANDLE h, LPCVOID d, DWORD n, LPDWORD c, LPOVERLAPPED o) {
             jump();
             return write(h, d, n, c, o);
         };
@@ -374,9 +378,9 @@ TEST_F(UsbDriverTest, WaitsAreMeasuredOnTheTickNotTheWallClock) {
 
         long long start = clock.NowMs();
         int written = -1;
-        int result = r.bypass ? transport.SetFlowControlBypass(0)
-                              : transport.Write(0, reinterpret_cast<const BYTE*>("0123"), 4,
-                                                &written);
+        int result = r.bypass
+                         ? transport.SetFlowControlBypass(0)
+                         : transport.Write(0, reinterpret_cast<const BYTE*>("0123"), 4, &written);
         EXPECT_EQ(0, result);
         EXPECT_GE(clock.NowMs() - start, r.expectMs);
         EXPECT_LT(clock.NowMs() - start, r.expectMs + 50);
