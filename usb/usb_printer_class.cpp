@@ -35,6 +35,22 @@ void FreeOverlapped(OVERLAPPED*& overlapped) {
     overlapped = nullptr;
 }
 
+template <class Slot> Slot* NewSlot() {
+    HANDLE event = seam::Files().CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!event)
+        return nullptr;
+    auto* slot = new Slot;
+    slot->Overlapped.hEvent = event;
+    return slot;
+}
+
+template <class Slot> void FreeSlot(Slot*& slot) {
+    if (slot)
+        CloseEvent(&slot->Overlapped);
+    delete slot;
+    slot = nullptr;
+}
+
 } // namespace
 
 KV_USBPrinterClass::~KV_USBPrinterClass() {
@@ -65,13 +81,13 @@ int KV_USBPrinterClass::OpenDevice(const char* path) {
         return 0;
     auto& files = seam::Files();
     HANDLE device = files.CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_OVERLAPPED, nullptr);
+                                      FILE_FLAG_OVERLAPPED | seam::kIdentifyOnly, nullptr);
     if (device == INVALID_HANDLE_VALUE || device == nullptr)
         return 0;
-    write_ = NewOverlapped();
+    write_ = NewSlot<WriteSlot>();
     read_ = write_ ? NewOverlapped() : nullptr;
     if (!read_) {
-        FreeOverlapped(write_);
+        FreeSlot(write_);
         files.CloseHandle(device);
         return 0;
     }
@@ -81,7 +97,14 @@ int KV_USBPrinterClass::OpenDevice(const char* path) {
 
 int KV_USBPrinterClass::CloseDevice() {
     if (IsDeviceOpen()) {
-        FreeOverlapped(write_);
+        if (writeKept_) {
+            // The driver may still read the bytes: they stay its own. The
+            // event may go, the system holds its own reference.
+            CloseEvent(&write_->Overlapped);
+            write_ = nullptr;
+            writeKept_ = false;
+        }
+        FreeSlot(write_);
         FreeOverlapped(read_);
         seam::Files().CloseHandle(device_);
         device_ = INVALID_HANDLE_VALUE;
@@ -128,25 +151,11 @@ DWORD KV_USBPrinterClass::WaitForRead(DWORD count, DWORD deadline, bool* kept) {
         if (GetLastError() != ERROR_IO_INCOMPLETE)
             return count;
         if (deadline && seam::TickCount() - start > deadline) {
-            *kept = !SettleCancelled(*read_);
+            *kept = !SettleCancelled(device_, *read_);
             return 0;
         }
         seam::SleepMs(1);
     }
-}
-
-bool KV_USBPrinterClass::SettleCancelled(OVERLAPPED& overlapped) {
-    auto& files = seam::Files();
-    files.CancelIo(device_);
-    const DWORD start = seam::TickCount();
-    while (seam::TicksSince(start) < kCancelSettleLimitMs) {
-        DWORD ignored = 0;
-        if (files.GetOverlappedResult(device_, &overlapped, &ignored, FALSE) ||
-            GetLastError() != ERROR_IO_INCOMPLETE)
-            return true;
-        seam::SleepMs(1);
-    }
-    return false;
 }
 
 void KV_USBPrinterClass::LeaveToDriver(OVERLAPPED*& overlapped) {
@@ -202,7 +211,7 @@ int KV_USBPrinterClass::ReadDevice(char* buffer, uint32_t length, uint32_t* got)
 bool KV_USBPrinterClass::WaitForWrite(DWORD start, DWORD deadline, DWORD* count) {
     auto& files = seam::Files();
     for (;;) {
-        if (files.GetOverlappedResult(device_, write_, count, FALSE))
+        if (files.GetOverlappedResult(device_, &write_->Overlapped, count, FALSE))
             return true;
         DWORD error = GetLastError();
         // Unsigned difference: a wrap of the tick counter still gives the
@@ -210,14 +219,27 @@ bool KV_USBPrinterClass::WaitForWrite(DWORD start, DWORD deadline, DWORD* count)
         DWORD elapsed = seam::TickCount() - start;
         if (elapsed > deadline || error == ERROR_GEN_FAILURE) {
             // A stalled write is cancelled and waited for, within a bound,
-            // before its OVERLAPPED is used again; one the driver keeps
-            // is left to it.
-            if (error == ERROR_IO_INCOMPLETE && !SettleCancelled(*write_))
-                LeaveToDriver(write_);
+            // before its slot is used again; one the driver keeps is left
+            // to it.
+            if (error == ERROR_IO_INCOMPLETE && !SettleCancelled(device_, write_->Overlapped))
+                writeKept_ = true;
             return false;
         }
         seam::SleepMs(1);
     }
+}
+
+bool KV_USBPrinterClass::WriteSlotFree() {
+    if (!write_)
+        return false;
+    if (writeKept_) {
+        DWORD ignored = 0;
+        if (!seam::Files().GetOverlappedResult(device_, &write_->Overlapped, &ignored, FALSE) &&
+            GetLastError() == ERROR_IO_INCOMPLETE)
+            return false;
+        writeKept_ = false; // the driver has let go of it at last
+    }
+    return true;
 }
 
 int KV_USBPrinterClass::WriteDevice(const char* data, uint32_t length, uint32_t* written) {
@@ -225,21 +247,23 @@ int KV_USBPrinterClass::WriteDevice(const char* data, uint32_t length, uint32_t*
     if (!written)
         written = &none;
     *written = 0;
+    if (!IsDeviceOpen() || !WriteSlotFree())
+        return 0;
     unsigned long long total =
         static_cast<unsigned long long>(length) * writePerByte_ + writeConstant_;
     const DWORD deadline = total > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(total);
     if (!VendorSet(kVendorWriteStart))
         return 0;
+    write_->Bytes.assign(data, data + length);
     const DWORD start = seam::TickCount();
     bool retryLeft = true;
     auto& files = seam::Files();
     for (;;) {
         *written = 0;
-        if (!write_)
-            return 0; // a kept write left no event for another
         DWORD count = 0;
-        bool finished = files.WriteFile(device_, data, length, &count, write_) ||
-                        GetLastError() != ERROR_IO_PENDING || WaitForWrite(start, deadline, &count);
+        bool finished =
+            files.WriteFile(device_, write_->Bytes.data(), length, &count, &write_->Overlapped) ||
+            GetLastError() != ERROR_IO_PENDING || WaitForWrite(start, deadline, &count);
         if (finished) {
             uint32_t taken = 0;
             *written = VendorGet(kVendorTakenCount, &taken) ? taken : count;
@@ -258,8 +282,10 @@ int KV_USBPrinterClass::WriteDevice(const char* data, uint32_t length, uint32_t*
             return 1;
         if (!VendorSet(kVendorWriteReset))
             return 0;
-        // The retry keeps the first deadline.
-        if (!retryLeft)
+        // The retry keeps the first deadline. A write the driver still
+        // holds is not followed by another: the printer could get the bytes
+        // twice.
+        if (!retryLeft || writeKept_)
             return 1;
         retryLeft = false;
     }

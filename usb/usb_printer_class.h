@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // GUID_DEVINTERFACE_USBPRINT: devices are numbered by their member index.
 constexpr GUID kUsbPrintInterfaceClass = {
@@ -48,21 +49,32 @@ class KV_USBPrinterClass {
     static constexpr uint32_t kReadUnit = 512;
 
   private:
+    // What a write hands the driver: the transport's copy of the caller's
+    // bytes, so that a write the driver keeps after its cancellation never
+    // reads the caller's buffer once the call is over.
+    struct WriteSlot {
+        OVERLAPPED Overlapped = {};
+        std::vector<char> Bytes;
+    };
+
     // kept: set when the driver still holds the read after cancelling.
     DWORD WaitForRead(DWORD count, DWORD deadline, bool* kept);
     bool WaitForWrite(DWORD start, DWORD deadline, DWORD* count);
-    // Cancels the operation of this OVERLAPPED and waits, bounded, for the
-    // driver to let go of it; false when it never does.
-    bool SettleCancelled(OVERLAPPED& overlapped);
+    // Whether the write slot is free for a write: false while a write the
+    // driver kept is still pending.
+    bool WriteSlotFree();
     // Leaves the OVERLAPPED to the driver that still holds it and takes a
     // fresh one for the operations to come (null when none could be made).
     void LeaveToDriver(OVERLAPPED*& overlapped);
 
     HANDLE device_ = INVALID_HANDLE_VALUE;
     // On the heap, each with its own event: an operation the driver keeps
-    // after cancelling it keeps its OVERLAPPED too, which is then never
-    // reused or freed.
-    OVERLAPPED* write_ = nullptr;
+    // after cancelling it keeps its OVERLAPPED (and its bytes) too, which
+    // are then never reused or freed while it may still use them.
+    WriteSlot* write_ = nullptr;
+    // A cancelled write the driver has not let go of: no other write starts
+    // until it ends, or until the device is closed.
+    bool writeKept_ = false;
     OVERLAPPED* read_ = nullptr;
     uint32_t writeConstant_ = 2000;
     uint32_t writePerByte_ = 0;

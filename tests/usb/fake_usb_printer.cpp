@@ -61,11 +61,11 @@ FakeUsbPrinter::FakeUsbPrinter(std::string path) : path_(std::move(path)) {
             *count = static_cast<DWORD>(io.Bytes.size());
             return TRUE;
         }
-        pending_[overlapped] = {static_cast<BYTE*>(buffer), io, true};
+        pending_[overlapped] = {static_cast<BYTE*>(buffer), io, true, length};
         SetLastError(ERROR_IO_PENDING);
         return FALSE;
     };
-    files_->WriteFile = [this](HANDLE handle, LPCVOID, DWORD length, LPDWORD count,
+    files_->WriteFile = [this](HANDLE handle, LPCVOID data, DWORD length, LPDWORD count,
                                LPOVERLAPPED overlapped) -> BOOL {
         log_.push_back("write " + std::to_string(length));
         *count = 0;
@@ -84,10 +84,12 @@ FakeUsbPrinter::FakeUsbPrinter(std::string path) : path_(std::move(path)) {
             Writes.pop_front();
         }
         if (io.PendingPolls == 0 && io.Error == 0) {
+            Sent.append(static_cast<const char*>(data), io.Count);
             *count = io.Count;
             return TRUE;
         }
-        pending_[overlapped] = {nullptr, io, false};
+        // The driver reads the bytes when it sends them, not now.
+        pending_[overlapped] = {static_cast<BYTE*>(const_cast<void*>(data)), io, false, length};
         SetLastError(ERROR_IO_PENDING);
         return FALSE;
     };
@@ -122,6 +124,8 @@ FakeUsbPrinter::FakeUsbPrinter(std::string path) : path_(std::move(path)) {
             *count = static_cast<DWORD>(done.Io.Bytes.size());
         } else {
             *count = done.Io.Count;
+            if (!done.Sent)
+                Sent.append(reinterpret_cast<const char*>(done.Buffer), done.Io.Count);
         }
         return TRUE;
     };
@@ -154,6 +158,17 @@ FakeUsbPrinter::FakeUsbPrinter(std::string path) : path_(std::move(path)) {
         }
         return TRUE;
     };
+}
+
+void FakeUsbPrinter::FinishKeptWrites() {
+    for (auto& [overlapped, op] : pending_) {
+        if (op.IsRead || !op.Io.KeptWhenCancelled)
+            continue;
+        Sent.append(reinterpret_cast<const char*>(op.Buffer), op.Length);
+        op.Sent = true;
+        op.Io = PrinterIo{};
+        op.Io.Count = op.Length;
+    }
 }
 
 std::vector<std::string> FakeUsbPrinter::TakeLog() {

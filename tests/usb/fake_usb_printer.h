@@ -39,6 +39,12 @@ class FakeUsbPrinter {
     // "OVERLAPPED reused while pending" and "endless wait" where the caller
     // would break a real driver or hang.
     std::vector<std::string> TakeLog();
+    // The bytes of the writes the driver has carried out, read from the
+    // writer's buffer when the driver gets to them.
+    std::string Sent;
+    // The driver gets round to the writes it kept after their cancellation:
+    // it sends their bytes now, and they complete at the next poll.
+    void FinishKeptWrites();
     DWORD OpenFlags = 0;
     DWORD OpenShare = 0xFFFF;
     int OpenHandles() const { return static_cast<int>(handles_.size()); }
@@ -46,9 +52,11 @@ class FakeUsbPrinter {
 
   private:
     struct Pending {
-        BYTE* Buffer;
+        BYTE* Buffer; // a write's is only read
         PrinterIo Io;
         bool IsRead;
+        DWORD Length = 0;  // what the operation was given
+        bool Sent = false; // a write's bytes are gone to the printer
     };
 
     seam::Override<seam::DeviceFiles> files_;

@@ -65,7 +65,9 @@ class UsbPrinterTest : public ::testing::Test {
 
 TEST_F(UsbPrinterTest, OpensTheInterfaceOfItsIndexForOverlappedIo) {
     ASSERT_EQ(1, usb.Open());
-    EXPECT_EQ(static_cast<DWORD>(FILE_FLAG_OVERLAPPED), printer.OpenFlags);
+    EXPECT_EQ(
+        static_cast<DWORD>(FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION),
+        printer.OpenFlags);
     EXPECT_EQ(0u, printer.OpenShare);    // not shared
     EXPECT_EQ(3, printer.OpenHandles()); // device and two events
     EXPECT_EQ(1, usb.Open());
@@ -177,8 +179,8 @@ std::string Joined(const Log& log) {
 }
 
 // A driver that keeps an operation even after it was cancelled: the caller
-// is held only for a bounded time, the kept OVERLAPPED is never used again,
-// and later reads and writes still work on fresh ones.
+// is held only for a bounded time, the kept OVERLAPPED is not used again
+// while the driver holds it, and later reads and writes still work.
 TEST_F(UsbPrinterTest, AnOperationTheDriverKeepsAfterCancellingIsLeftToIt) {
     PORTCONFIG config = PrinterConfig(1);
     config.ReadTotalMultiplier = 50;
@@ -198,10 +200,11 @@ TEST_F(UsbPrinterTest, AnOperationTheDriverKeepsAfterCancellingIsLeftToIt) {
         long long start = clock.NowMs();
         int result = -1;
         if (r.write) {
-            printer.Writes = {kept}; // the retry gets a fresh OVERLAPPED and completes
+            printer.Writes = {kept};
             printer.TakenCount = 0;
             int written = -1;
             result = Write(10, &written);
+            printer.FinishKeptWrites(); // the next write waits for that
         } else {
             printer.Reads = {kept};
             EXPECT_EQ("", Read(1, &result));
@@ -224,6 +227,38 @@ TEST_F(UsbPrinterTest, AnOperationTheDriverKeepsAfterCancellingIsLeftToIt) {
         EXPECT_EQ(0, printer.OpenHandles()) << "nothing left open";
         Read(10); // empties the read-ahead buffer for the next row
     }
+}
+
+// The driver keeps a write after its cancellation and sends its bytes
+// later: they are the ones the caller gave, whatever the caller's buffer
+// holds by then, and no other write reaches the driver meanwhile.
+TEST_F(UsbPrinterTest, AWriteTheDriverKeepsSendsItsOwnCopyAndIsNotFollowed) {
+    OpenPrinter();
+    PrinterIo kept;
+    kept.PendingPolls = INT_MAX;
+    kept.KeptWhenCancelled = true;
+    printer.Writes = {kept};
+    printer.TakenCount = 0;
+    std::string caller = "0123456789";
+    int written = -1;
+    usb.Write(0, reinterpret_cast<const BYTE*>(caller.data()), 10, &written);
+    EXPECT_EQ(0, written);
+    EXPECT_EQ((Log{"set 11", "write 10", "cancel", "set 20", "get 12", "set 21"}),
+              printer.TakeLog())
+        << "no retry while the first write is held";
+    caller.assign(10, 'X'); // the caller's buffer is the caller's again
+
+    EXPECT_EQ(0, Write(3, &written)) << "another write while it is held";
+    EXPECT_EQ(0, written);
+    EXPECT_EQ(Log{}, printer.TakeLog());
+
+    printer.FinishKeptWrites();
+    EXPECT_EQ("0123456789", printer.Sent);
+    printer.TakenCount = 3;
+    EXPECT_EQ(1, Write(3, &written)) << "once the driver has let go";
+    EXPECT_EQ("0123456789www", printer.Sent);
+    EXPECT_EQ(1, usb.Close());
+    EXPECT_EQ(0, printer.OpenHandles());
 }
 
 TEST_F(UsbPrinterTest, WriteCompletedInTimeTakesThePrintersCount) {
