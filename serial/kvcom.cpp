@@ -5,11 +5,11 @@
 #include "port/overlapped_io.h"
 #include "seam/clock.h"
 #include "seam/device_files.h"
-#include "seam/dos_devices.h"
 #include "seam/serial_line.h"
 #include "serial/com_recv_thread.h"
 #include "serial/com_send_thread.h"
 #include "serial/line_settings.h"
+#include "serial/read_limit.h"
 #include "serial/spooler_redirect.h"
 #include "usb/maker_driver.h"
 
@@ -26,15 +26,6 @@ TClassWide<TWorkerQueues> queues;
 constexpr DWORD kComBufferSize = 4096;
 constexpr int kComReceiveBlockSize = 4096;
 constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
-// How long past its own total timeout a read on the NT family is let run.
-constexpr DWORD kStuckReadSlackMs = 500;
-
-bool IsNtFamily() {
-    OSVERSIONINFOA version = {};
-    version.dwOSVersionInfoSize = sizeof(version);
-    return seam::Dos().GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
-}
-
 } // namespace
 
 TKVCOM::TKVCOM(int handle)
@@ -143,7 +134,8 @@ int TKVCOM::ReadQueued(BYTE* buffer, int length) {
         if (GetLastError() != ERROR_IO_PENDING)
             count = 0;
         else
-            count = FinishRead(slot, PendingReadLimitMs(length));
+            count = FinishRead(
+                slot, PendingReadLimitMs(Timeouts, static_cast<DWORD>(length), IsNtFamily()));
     }
     if (count > static_cast<DWORD>(length))
         count = 0;
@@ -151,18 +143,6 @@ int TKVCOM::ReadQueued(BYTE* buffer, int length) {
         std::memcpy(buffer, slot.Buffer.data(), count);
     AcknowledgeLineErrors();
     return static_cast<int>(count);
-}
-
-// On Windows the read timeouts end a read. Outside the NT family an
-// overlapped read may not end on its own, so the port's own timeouts are the
-// bound; on the NT family a read can take bytes and then stay pending past
-// them (Wine's serial reads do), so it is let run a while longer.
-DWORD TKVCOM::PendingReadLimitMs(int length) const {
-    unsigned long long limit = 1ull * Timeouts.ReadTotalTimeoutMultiplier * length +
-                               Timeouts.ReadTotalTimeoutConstant;
-    if (IsNtFamily())
-        limit += kStuckReadSlackMs;
-    return limit == 0 ? 1 : limit > MAXDWORD ? MAXDWORD : static_cast<DWORD>(limit);
 }
 
 DWORD TKVCOM::FinishRead(ReadSlot& slot, DWORD limitMs) {

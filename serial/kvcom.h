@@ -61,7 +61,6 @@ class TKVCOM : public TWorkerTransport {
     // Waits, bounded, for Read's pending overlapped read; past the bound it
     // is cancelled. Returns the bytes it moved.
     DWORD FinishRead(ReadSlot& slot, DWORD limitMs);
-    DWORD PendingReadLimitMs(int length) const;
 
     std::unique_ptr<ReadSlot> readSlot_;
     // A cancelled read the driver never let go of: nothing more is read

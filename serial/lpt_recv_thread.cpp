@@ -2,21 +2,8 @@
 
 #include "port/overlapped_io.h"
 #include "seam/device_files.h"
-#include "seam/dos_devices.h"
 #include "seam/serial_line.h"
-
-namespace {
-
-// How long past its own total timeout a read on the NT family is let run.
-constexpr DWORD kStuckReadSlackMs = 500;
-
-bool IsNtFamily() {
-    OSVERSIONINFOA version = {};
-    version.dwOSVersionInfoSize = sizeof(version);
-    return seam::Dos().GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
-}
-
-} // namespace
+#include "serial/read_limit.h"
 
 TLptRecvThread::TLptRecvThread(TKVCCC* owner, HANDLE device, const OVERLAPPED& overlapped,
                                const ReceiveChannel& channel)
@@ -29,15 +16,7 @@ int TLptRecvThread::ReadPiece(BYTE* buffer, int size) {
         return 0;
     COMMTIMEOUTS timeouts = {};
     seam::Serial().GetCommTimeouts(Device, &timeouts);
-    unsigned long long limitMs =
-        1ull * timeouts.ReadTotalTimeoutMultiplier * size + timeouts.ReadTotalTimeoutConstant;
-    // Outside the NT family an overlapped read may never end on its own, so
-    // the wait is bounded by what the port's own timeouts allow. On the NT
-    // family a read can take bytes and then stay pending past its timeouts
-    // (Wine's serial reads do); it is cancelled a while after them.
-    if (ntFamily_)
-        limitMs += kStuckReadSlackMs;
-    DWORD limit = limitMs == 0 ? 1 : limitMs > MAXDWORD ? MAXDWORD : static_cast<DWORD>(limitMs);
+    DWORD limit = PendingReadLimitMs(timeouts, static_cast<DWORD>(size), ntFamily_);
     Overlapped.InternalHigh = 0;
     int got = OverlappedRead(*this, buffer, size, limit);
     if (got > 0 || IoAbandoned)
