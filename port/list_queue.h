@@ -4,6 +4,12 @@
 
 typedef unsigned char BYTE;
 
+// Received bytes a transport lets wait in its receive queue. A receive
+// worker stops reading there and lets the device hold the rest; where the
+// bytes come without asking (the port-handler library's callback), what
+// comes past it is refused.
+constexpr int kReceiveQueueBound = 256 * 1024;
+
 struct QueueBlock {
     int Tag;
     BYTE* Data;

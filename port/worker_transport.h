@@ -23,16 +23,26 @@ struct TWorkerQueues {
     TWorkerQueues(const TWorkerQueues&) = delete;
     TWorkerQueues& operator=(const TWorkerQueues&) = delete;
 
+    // Guards SendQueue and, with it, the send block size of the class's
+    // transports.
     CRITICAL_SECTION SendLock;
+    // Guards ReceiveQueue and the receive block size.
     CRITICAL_SECTION ReceiveLock;
+    // Appended to by the caller's thread (Write), taken from by the send
+    // worker; both under SendLock. Cleared by the caller's thread
+    // (ClearSend, Close) under SendLock.
     TListQueue SendQueue;
+    // Appended to by the receive worker, taken from by the caller's thread
+    // (Read); both under ReceiveLock. Cleared by the caller's thread
+    // (ClearReceive, Close) under ReceiveLock.
     TListQueue ReceiveQueue;
+    // Filled by the send worker under SendLock (Take), then written out by
+    // it outside the lock. The class has one, so only one transport of a
+    // class may run a send worker at a time: the flat interface holds one
+    // transport per class.
     BYTE SendStaging[kMaxSendBlockSize];
 };
 
-// Received bytes a receive worker queues before it stops reading and lets
-// the device hold the rest.
-constexpr int kReceiveQueueBound = 256 * 1024;
 // How long Close waits for a worker's thread to end before it gives up on
 // it (a driver call that never returns).
 constexpr DWORD kWorkerStopLimitMs = 5000;
@@ -60,9 +70,17 @@ class TWorkerTransport : public TKVCCC {
     int GetReceiveBlockSize() override { return ReceiveBlockSize; }
     int SetReceiveBlockSize(int size) override;
 
+    // Written and read by the caller's thread only.
     int DirectMode = 0;
+    // Written by the caller's thread under the class's SendLock; read by
+    // the send worker under it.
     int SendBlockSize = kDefaultSendBlockSize;
+    // Written by the caller's thread under the class's ReceiveLock; read by
+    // the receive worker through GetReceiveBlockSize before it takes that
+    // lock, so a change reaches the next read or the one after.
     int ReceiveBlockSize;
+    // Made, started, stopped and deleted by the caller's thread (Open,
+    // Close); the workers never touch these.
     TSendThread* SendWorker = nullptr;
     TCommThread* RecvWorker = nullptr;
 
@@ -113,7 +131,9 @@ class TWorkerTransport : public TKVCCC {
     static void Discard(TCommThread* worker);
 
     TClassShare<TWorkerQueues> queues_;
-    // Shared with the workers of the current open.
+    // Shared with the workers of the current open: made and cut by the
+    // caller's thread (Open, Close); the link's own lock guards its way
+    // back to this object.
     std::shared_ptr<TWorkerLink> link_;
 };
 

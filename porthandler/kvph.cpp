@@ -17,12 +17,6 @@ namespace {
 // and deleted by the last; the callback finds the object through `current`.
 TClassWide<TPortHandlerQueue> receiveSide;
 std::atomic<TKVPH*> current{nullptr};
-// Bytes queued past which the callback refuses what the library delivers:
-// the library gives no way to make it wait, and unread bytes must not grow
-// without end. A refusal is answered with a nonzero result and makes the
-// next Read fail.
-constexpr int kReceiveQueueBound = 256 * 1024;
-
 constexpr size_t kUriSize = 160;
 } // namespace
 
@@ -155,6 +149,9 @@ int32_t WINAPI TKVPH::Received(int32_t, int32_t, const BYTE* data, int32_t count
     bool refused = false;
     if (data && count > 0) {
         Locked hold(transport->received_->Lock);
+        // The library gives no way to make it wait, and unread bytes must
+        // not grow without end: past the bound what it delivers is refused,
+        // with a nonzero result, and the next Read fails.
         refused = transport->received_->Queue.GetByteCount() >= kReceiveQueueBound;
         if (refused)
             transport->received_->Lost = true;

@@ -17,10 +17,15 @@ struct TPortHandlerQueue {
     ~TPortHandlerQueue();
     TPortHandlerQueue(const TPortHandlerQueue&) = delete;
     TPortHandlerQueue& operator=(const TPortHandlerQueue&) = delete;
+    // Guards Queue and Lost.
     CRITICAL_SECTION Lock;
+    // Appended to by the library's own thread (the receive callback), taken
+    // from and cleared by the caller's thread (Read, ClearReceive, Close);
+    // all under Lock.
     TListQueue Queue;
-    // Set when the callback had to refuse bytes at the bound; the next Read
-    // fails, so that the gap in the stream is never silent.
+    // Set under Lock by the callback's thread when it had to refuse bytes at
+    // the bound; read and cleared under Lock by the caller's thread, whose
+    // next Read then fails, so that the gap in the stream is never silent.
     bool Lost = false;
 };
 
