@@ -2,6 +2,7 @@
 // simulated printer: wall time beside the floor the transport's own fixed
 // sleeps set (100 ms after connecting, 100 ms before closing), and CPU time.
 #include "net/kvnet.h"
+#include "bench/port/reply_block.h"
 #include "port/flat_port.h"
 #include "sim/net_printer.h"
 
@@ -15,21 +16,6 @@ const BYTE kIdentify[] = {0x10, 0x14, 0x12, 0x00, 0x03};
 const BYTE kReadModel[] = {0x1D, 0x28, 0x45, 0x02, 0x00, 0x06, 0x7F};
 const BYTE kReadName[] = {0x1D, 0x49, 0x43};
 
-bool ReadBlock(int handle) {
-    auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-        BYTE b;
-        int got = 0;
-        if (PortRead(handle, &b, 1, &got) == 1 && got == 1) {
-            if (b == 0)
-                return true;
-            continue;
-        }
-        Sleep(1);
-    }
-    return false;
-}
-
 bool Get(int handle) {
     if (PortOpen(handle) != 1)
         return false;
@@ -37,9 +23,10 @@ bool Get(int handle) {
     int got, written;
     for (int i = 0; i < 5; ++i)
         PortRead(handle, drain, sizeof drain, &got);
-    bool ok = PortWrite(handle, 0, kIdentify, sizeof kIdentify, &written) && ReadBlock(handle) &&
-              PortWrite(handle, 0, kReadModel, sizeof kReadModel, &written) && ReadBlock(handle) &&
-              PortWrite(handle, 0, kReadName, sizeof kReadName, &written) && ReadBlock(handle);
+    bool ok =
+        PortWrite(handle, 0, kIdentify, sizeof kIdentify, &written) && ReadReplyBlock(handle) &&
+        PortWrite(handle, 0, kReadModel, sizeof kReadModel, &written) && ReadReplyBlock(handle) &&
+        PortWrite(handle, 0, kReadName, sizeof kReadName, &written) && ReadReplyBlock(handle);
     PortClose(handle);
     return ok;
 }

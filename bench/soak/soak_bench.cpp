@@ -7,6 +7,7 @@
 //   soak_bench porthandler  the port-handler transport over the stand-in library
 // An optional second argument sets the number of conversations (1000).
 #include "net/kvnet.h"
+#include "bench/port/reply_block.h"
 #include "port/flat_port.h"
 #include "porthandler/install.h"
 #include "serial/install.h"
@@ -84,26 +85,9 @@ Usage Measure() {
     return Usage{HandleCount(), PrivateBytes()};
 }
 
-// One reply block, read one byte at a time up to its NUL as the reply
-// reader does; bytes before it (status, XON/XOFF) are skipped.
-bool ReadBlock(int handle) {
-    auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-        BYTE b;
-        int got = 0;
-        if (PortRead(handle, &b, 1, &got) == 1 && got == 1) {
-            if (b == 0)
-                return true;
-            continue;
-        }
-        Sleep(1);
-    }
-    return false;
-}
-
 bool Exchange(int handle, const BYTE* command, int length) {
     int written = 0;
-    return PortWrite(handle, 0, command, length, &written) == 1 && ReadBlock(handle);
+    return PortWrite(handle, 0, command, length, &written) == 1 && ReadReplyBlock(handle);
 }
 
 // Open, the five drain reads, the three exchanges (or those the transport's

@@ -1,5 +1,6 @@
 #include "port/send_worker.h"
 #include "tests/port/recording_transport.h"
+#include "tests/support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace {
+
+using testing_support::Eventually;
 
 struct SentNotice {
     int tag, count, complete;
@@ -86,15 +89,6 @@ class SendWorker : public ::testing::Test {
         LeaveCriticalSection(&lock);
         worker->RequestAbort();
     }
-    bool WaitUntil(const std::function<bool()>& done, DWORD limitMs = 5000) {
-        DWORD start = GetTickCount();
-        while (!done()) {
-            if (GetTickCount() - start > limitMs)
-                return false;
-            Sleep(1);
-        }
-        return true;
-    }
     std::vector<SentNotice> Notices() {
         std::lock_guard<std::mutex> hold(noticesLock);
         return notices;
@@ -132,15 +126,15 @@ TEST_F(SendWorker, WritesPiecesOfAtMostTheBlockSizeAndReportsEach) {
     });
     auto bytes = Pattern(250);
     Queue(bytes);
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(Eventually([&] {
         std::lock_guard<std::mutex> hold(deviceLock);
         return device.size() == 250;
     }));
-    ASSERT_TRUE(WaitUntil([&] { return Notices().size() == 3; }));
+    ASSERT_TRUE(Eventually([&] { return Notices().size() == 3; }));
     EXPECT_EQ(bytes, device);
     EXPECT_EQ((std::vector<int>{100, 100, 50}), pieces);
     EXPECT_EQ((std::vector<SentNotice>{{0, 100, 1}, {0, 100, 1}, {0, 50, 1}}), Notices());
-    ASSERT_TRUE(WaitUntil([&] { return InFlight() == 0; }));
+    ASSERT_TRUE(Eventually([&] { return InFlight() == 0; }));
 }
 
 TEST_F(SendWorker, PartialWritesAreReportedIncompleteAndTheRestFollows) {
@@ -153,7 +147,7 @@ TEST_F(SendWorker, PartialWritesAreReportedIncompleteAndTheRestFollows) {
     });
     auto bytes = Pattern(25);
     Queue(bytes);
-    ASSERT_TRUE(WaitUntil([&] { return Notices().size() == 3; }));
+    ASSERT_TRUE(Eventually([&] { return Notices().size() == 3; }));
     EXPECT_EQ((std::vector<SentNotice>{{0, 10, 0}, {0, 20, 0}, {0, 25, 1}}), Notices());
     std::lock_guard<std::mutex> hold(deviceLock);
     EXPECT_EQ(bytes, device);
@@ -175,7 +169,7 @@ TEST_F(SendWorker, ClearSendAbandonsTheBlockAfterTheCurrentPiece) {
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(inWrite, 5000));
     ClearSend();
     SetEvent(release);
-    ASSERT_TRUE(WaitUntil([&] { return worker->AbortBlock == 0 && InFlight() == 0; }));
+    ASSERT_TRUE(Eventually([&] { return worker->AbortBlock == 0 && InFlight() == 0; }));
     EXPECT_EQ(1, writes.load());
     EXPECT_EQ(0, queue.GetByteCount());
     CloseHandle(inWrite);
@@ -184,7 +178,7 @@ TEST_F(SendWorker, ClearSendAbandonsTheBlockAfterTheCurrentPiece) {
 
 TEST_F(SendWorker, StopWhileParkedEnds) {
     Start([](const BYTE*, int length) { return length; });
-    ASSERT_TRUE(WaitUntil([&] { return worker->Suspended != 0; }));
+    ASSERT_TRUE(Eventually([&] { return worker->Suspended != 0; }));
     EXPECT_TRUE(Stop()) << "a parked worker must see the stop";
 }
 
@@ -207,7 +201,7 @@ TEST_F(SendWorker, WakeUpRacingAParkIsNeverLost) {
     const int rounds = 3000;
     for (int i = 0; i < rounds; ++i) {
         Queue({static_cast<BYTE>(i)});
-        ASSERT_TRUE(WaitUntil([&] { return written.load() == i + 1; }, 3000))
+        ASSERT_TRUE(Eventually([&] { return written.load() == i + 1; }, 3000))
             << "byte " << i << " was never written";
         if (i % 3 == 0)
             SwitchToThread();
@@ -235,7 +229,7 @@ TEST_F(SendWorker, HeldWorkerWritesNothingUntilReleased) {
     Sleep(50);
     EXPECT_EQ(0, written.load());
     worker->Resume();
-    ASSERT_TRUE(WaitUntil([&] { return written.load() == 5; }));
+    ASSERT_TRUE(Eventually([&] { return written.load() == 5; }));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "serial/kvcom.h"
 #include "serial/kvlpt.h"
 #include "tests/serial/fake_port_device.h"
+#include "tests/support/eventually.h"
 #include "tests/support/fake_clock.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+using testing_support::Eventually;
 
 struct Sent {
     int count, complete;
@@ -50,15 +53,6 @@ class Lpt : public ::testing::Test {
         config.WriteTotalConstant = writeConstant;
         ASSERT_EQ(1, lpt.SetConfig(&config));
     }
-    template <class Done> static bool WaitUntil(Done done) {
-        for (int i = 0; i < 3000; ++i) {
-            if (done())
-                return true;
-            Sleep(1);
-        }
-        return false;
-    }
-
     FakePortDevice dev;
     TKVLPT lpt{1};
 };
@@ -94,8 +88,9 @@ TEST_F(LptDirect, OpenOpensTheDeviceOfTheCode) {
     }
     EXPECT_EQ(std::vector<std::string>({"\\\\.\\LPT1", "\\\\.\\KVLPT1", "\\\\.\\QRN_LPT2"}),
               dev.OpenedPaths);
-    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION),
-              dev.OpenFlags[0]);
+    EXPECT_EQ(
+        static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION),
+        dev.OpenFlags[0]);
 }
 
 TEST_F(Lpt, AFailedOpenLeavesNothingOpen) {
@@ -194,8 +189,8 @@ TEST_F(LptDirect, BlockSizeLimits) {
 TEST_F(Lpt, WorkerModeDrainsWritesQueuesArrivalsAndCloseEndsBothWorkers) {
     Configure(0);
     ASSERT_EQ(1, lpt.Open());
-    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT |
-                                 SECURITY_IDENTIFICATION),
+    EXPECT_EQ(static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED |
+                                 SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION),
               dev.OpenFlags[0]);
     ASSERT_NE(nullptr, lpt.SendWorker);
     ASSERT_NE(nullptr, lpt.RecvWorker);
@@ -205,11 +200,11 @@ TEST_F(Lpt, WorkerModeDrainsWritesQueuesArrivalsAndCloseEndsBothWorkers) {
     dev.OverlappedWriteFailures = 1;
     EXPECT_EQ(1, lpt.Write(0, text, 42, &count));
     EXPECT_EQ(42, count);
-    EXPECT_TRUE(WaitUntil([&] { return dev.WrittenBytes().size() == 42; }));
-    EXPECT_TRUE(WaitUntil([&] { return lpt.GetSendPending() == 0; }));
+    EXPECT_TRUE(Eventually([&] { return dev.WrittenBytes().size() == 42; }));
+    EXPECT_TRUE(Eventually([&] { return lpt.GetSendPending() == 0; }));
 
     dev.Arrive(std::string("\x37\x20\x00\x14", 4));
-    EXPECT_TRUE(WaitUntil([&] { return lpt.GetReceivedCount() == 4; }));
+    EXPECT_TRUE(Eventually([&] { return lpt.GetReceivedCount() == 4; }));
     BYTE buffer[16] = {};
     DWORD start = GetTickCount();
     EXPECT_EQ(0, lpt.Read(buffer, 10, &count)) << "fewer bytes than asked";
@@ -236,7 +231,7 @@ TEST_F(Lpt, CloseDropsBytesNobodyRead) {
     Configure(0);
     ASSERT_EQ(1, lpt.Open());
     dev.Arrive("abc");
-    EXPECT_TRUE(WaitUntil([&] { return lpt.GetReceivedCount() == 3; }));
+    EXPECT_TRUE(Eventually([&] { return lpt.GetReceivedCount() == 3; }));
     EXPECT_EQ(1, lpt.Close());
     Configure(0);
     ASSERT_EQ(1, lpt.Open());

@@ -8,6 +8,7 @@
 #include "serial/kvcom.h"
 #include "serial/kvlpt.h"
 #include "tests/serial/fake_port_device.h"
+#include "tests/support/eventually.h"
 #include "tests/support/fake_clock.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@
 
 namespace {
 
+using testing_support::Eventually;
+
 struct Sent {
     int count, complete;
 };
@@ -37,15 +40,6 @@ void RecordSent(int, int, int count, int complete) {
 Sent LastNotice() {
     std::lock_guard<std::mutex> hold(noticeLock);
     return sentNotices.empty() ? Sent{-1, -1} : sentNotices.back();
-}
-
-bool Eventually(const std::function<bool()>& done, int limitMs = 5000) {
-    for (int i = 0; i < limitMs; ++i) {
-        if (done())
-            return true;
-        Sleep(1);
-    }
-    return done();
 }
 
 enum Kind { Serial, Parallel };
@@ -469,7 +463,8 @@ TEST_F(SerialFaults, AWorkerModeReadEndsWithinItsBound) {
          kNtBound + kCancelSettleLimitMs},
     };
     for (const Row& row : rows) {
-        dev.Version.dwPlatformId = row.ntFamily ? VER_PLATFORM_WIN32_NT : VER_PLATFORM_WIN32_WINDOWS;
+        dev.Version.dwPlatformId =
+            row.ntFamily ? VER_PLATFORM_WIN32_NT : VER_PLATFORM_WIN32_WINDOWS;
         Open(Serial);
         PORTCONFIG config = Config();
         config.ReadTotalConstant = kConstant;

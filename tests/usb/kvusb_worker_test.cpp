@@ -4,6 +4,7 @@
 #include "usb/kvusb.h"
 
 #include "tests/port/recording_transport.h"
+#include "tests/support/eventually.h"
 #include "tests/support/fake_clock.h"
 #include "tests/usb/fake_maker_driver.h"
 #include "tests/support/fake_setup_api.h"
@@ -17,14 +18,7 @@
 
 namespace {
 
-bool Eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000; ++i) {
-        if (done())
-            return true;
-        Sleep(1);
-    }
-    return done();
-}
+using testing_support::Eventually;
 
 class UsbWorkerTest : public ::testing::Test {
   protected:
