@@ -18,6 +18,7 @@ cmake --build "$build" --target didezir native_printersim didezir-cli
 
 run="$root/tools/wine-run.sh"
 . "$root/tools/netns-pair.sh"
+. "$root/tools/wait-for.sh"
 tag=dzdemo$$
 app_ns=${tag}h printer_ns=${tag}p
 app_prefix=$build/wineprefix-demo
@@ -44,16 +45,7 @@ ip netns exec "$printer_ns" "$build/native-sim/printersim" \
     --broadcast 10.232.0.2 <"$work/stop" >"$simlog" 2>&1 &
 sim=$!
 exec 3>"$work/stop"
-waited=0
-until grep -q ready "$simlog" 2>/dev/null; do
-    sleep 0.2
-    waited=$((waited + 1))
-    if [ $waited -gt 600 ]; then
-        echo "demo: the simulated printer did not start" >&2
-        cat "$simlog" >&2
-        exit 1
-    fi
-done
+wait_ready "$simlog" 120 "" "demo: the simulated printer did not start" || exit 1
 
 if [ -n "${DISPLAY:-}" ]; then
     echo "demo: opening the utility's window"

@@ -21,6 +21,7 @@ printer_prefix=$build/wineprefix-netns-printers
 root=$(cd "$(dirname "$0")/../.." && pwd)
 run="$root/tools/wine-run.sh"
 . "$root/tools/netns-pair.sh"
+. "$root/tools/wait-for.sh"
 logdir=$(mktemp -d)
 sims=""
 
@@ -58,16 +59,7 @@ while [ $# -gt 0 ]; do
     ip netns exec "$printer_ns" "$run" "$printer_prefix" "$printersim" --broadcast --no-tcp \
         $sim_args <"$logdir/stop" >"$logdir/sim$n.log" 2>&1 7>&- &
     sims="$sims $!"
-    waited=0
-    until grep -q ready "$logdir/sim$n.log" 2>/dev/null; do
-        sleep 0.2
-        waited=$((waited + 1))
-        if [ $waited -gt 600 ]; then
-            echo "in_namespaces: simulator $n did not start" >&2
-            cat "$logdir/sim$n.log" >&2
-            exit 1
-        fi
-    done
+    wait_ready "$logdir/sim$n.log" 120 "" "in_namespaces: simulator $n did not start" || exit 1
 done
 
 status=0
@@ -76,11 +68,7 @@ ip netns exec "$host_ns" "$run" "$host_prefix" "$client" $client_args 7>&- || st
 
 exec 7>&-
 for pid in $sims; do
-    waited=0
-    while kill -0 "$pid" 2>/dev/null && [ $waited -lt 100 ]; do
-        sleep 0.1
-        waited=$((waited + 1))
-    done
+    wait_gone "$pid" 10
 done
 if [ $status -ne 0 ]; then
     for log in "$logdir"/sim*.log; do

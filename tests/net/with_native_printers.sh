@@ -22,6 +22,7 @@ host_prefix=$build/wineprefix-netns-client
 root=$(cd "$(dirname "$0")/../.." && pwd)
 run="$root/tools/wine-run.sh"
 . "$root/tools/netns-pair.sh"
+. "$root/tools/wait-for.sh"
 logdir=$(mktemp -d)
 sim=""
 
@@ -46,27 +47,15 @@ exec 7<>"$logdir/stop"
 ip netns exec "$printer_ns" "$build/native-sim/printersim" "$@" <"$logdir/stop" \
     >"$logdir/sim.log" 2>&1 7>&- &
 sim=$!
-waited=0
-until grep -q ready "$logdir/sim.log" 2>/dev/null; do
-    sleep 0.2
-    waited=$((waited + 1))
-    if [ $waited -gt 150 ] || ! kill -0 "$sim" 2>/dev/null; then
-        echo "with_native_printers: the simulator did not start" >&2
-        cat "$logdir/sim.log" >&2
-        exit 1
-    fi
-done
+wait_ready "$logdir/sim.log" 30 "$sim" "with_native_printers: the simulator did not start" ||
+    exit 1
 
 status=0
 # shellcheck disable=SC2086
 ip netns exec "$host_ns" "$run" "$host_prefix" "$client" $client_args 7>&- || status=$?
 
 exec 7>&-
-waited=0
-while kill -0 "$sim" 2>/dev/null && [ $waited -lt 100 ]; do
-    sleep 0.1
-    waited=$((waited + 1))
-done
+wait_gone "$sim" 10
 sim=""
 if [ $status -ne 0 ]; then
     echo "with_native_printers: simulator log:" >&2

@@ -6,6 +6,7 @@
 # Runs in a private network namespace with only its own loopback.
 set -eu
 sim=$1
+. "$(dirname "$0")/../../tools/wait-for.sh"
 ns=dzs$$
 pid=""
 cleanup() {
@@ -21,7 +22,8 @@ trap 'cleanup; rm -f "$log"' EXIT
 ip netns exec "$ns" "$sim" --seconds 60 --fault trickle 127.0.0.2 </dev/null \
     >"$log" 2>&1 &
 pid=$!
-for _ in $(seq 50); do grep -q ready "$log" && break; sleep 0.1; done
+# Not ready in time: the checks below tell what went wrong.
+wait_ready "$log" 5 "" "native_peer_gone: the simulator is not ready yet" || true
 
 # Identify, enter setup, read the model: a reply the printer sends slowly.
 # A printf format: the bytes hold NULs, which no shell variable can.
