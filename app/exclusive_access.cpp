@@ -4,7 +4,7 @@
 #include "port/flat_port.h"
 
 void ExclusiveAccess::StopServices() {
-    // Marked first: a stop that throws still has what it stopped started
+    // Marked first: a stop that throws still has the services started
     // again.
     servicesStopped_ = true;
     services_as_found::StopAll();

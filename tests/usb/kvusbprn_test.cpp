@@ -257,6 +257,17 @@ TEST_F(UsbPrinterTest, AWriteTheDriverKeepsSendsItsOwnCopyAndIsNotFollowed) {
     printer.TakenCount = 3;
     EXPECT_EQ(1, Write(3, &written)) << "once the driver has let go";
     EXPECT_EQ("0123456789www", printer.Sent);
+
+    // Closed while the driver still holds a write: nothing stays open, and
+    // the next open writes again.
+    printer.Writes = {kept};
+    printer.TakenCount = 0;
+    Write(4, &written);
+    EXPECT_EQ(1, usb.Close());
+    EXPECT_EQ(0, printer.OpenHandles());
+    OpenPrinter();
+    printer.TakenCount = 2;
+    EXPECT_EQ(1, Write(2, &written));
     EXPECT_EQ(1, usb.Close());
     EXPECT_EQ(0, printer.OpenHandles());
 }
