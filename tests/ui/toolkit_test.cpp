@@ -3,6 +3,7 @@
 // modal showing, closing, help requests and the exception box.
 #include "tests/ui/toolkit_fixture.h"
 
+#include "tests/ui/control_table.h"
 #include "tests/ui/layout_check.h"
 
 #include "ui/bevel.h"
@@ -253,6 +254,19 @@ TEST_F(ToolkitTest, LayoutAndFontsScaleWithTheScreensDpi) {
             EXPECT_EQ(ui_testing::LayoutFaults(form.Handle()), std::vector<std::string>())
                 << row.Dpi;
         }
+    }
+}
+
+TEST_F(ToolkitTest, SampleFormMatchesItsKeptControlTableAtEveryScale) {
+    SampleForm form;
+    form.Show();
+    for (int dpi : {96, 144, 192, 96}) {
+        ui_testing::MoveToScreenOfDpi(form.Handle(), dpi);
+        std::string name = "ui/control_tables/sample-" + std::to_string(dpi) + ".txt";
+        std::vector<std::string> now = ui_testing::ControlTable(form.Handle());
+        std::vector<std::string> kept = ui_testing::KeptTable(name, now);
+        ASSERT_FALSE(kept.empty()) << name << " is missing";
+        EXPECT_EQ(ui_testing::TableDifferences(kept, now), std::vector<std::string>()) << name;
     }
 }
 
