@@ -260,9 +260,13 @@ TEST_F(ToolkitTest, LayoutAndFontsScaleWithTheScreensDpi) {
 TEST_F(ToolkitTest, SampleFormMatchesItsKeptControlTableAtEveryScale) {
     SampleForm form;
     form.Show();
-    for (int dpi : {96, 144, 192, 96}) {
-        ui_testing::MoveToScreenOfDpi(form.Handle(), dpi);
-        std::string name = "ui/control_tables/sample-" + std::to_string(dpi) + ".txt";
+    // the dpi the form is moved to, in turn; 0 for none, as made
+    for (int dpi : {0, 144, 192, 96}) {
+        if (dpi) {
+            ui_testing::MoveToScreenOfDpi(form.Handle(), dpi);
+        }
+        std::string scale = dpi ? std::to_string(dpi) : std::string("made-at-96");
+        std::string name = "ui/control_tables/sample-" + scale + ".txt";
         std::vector<std::string> now = ui_testing::ControlTable(form.Handle());
         std::vector<std::string> kept = ui_testing::KeptTable(name, now);
         ASSERT_FALSE(kept.empty()) << name << " is missing";

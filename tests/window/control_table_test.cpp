@@ -9,28 +9,25 @@ using ui_testing::WindowTest;
 
 namespace {
 
+// Each window's table, kept under window/control_tables/NAME-SCALE.txt.
+void ExpectKeptTable(TForm& form, const std::string& name, const std::string& scale) {
+    std::string kept = "window/control_tables/" + name + "-" + scale + ".txt";
+    std::vector<std::string> now = ui_testing::ControlTable(form.Handle());
+    std::vector<std::string> table = ui_testing::KeptTable(kept, now);
+    ASSERT_FALSE(table.empty()) << kept << " is missing";
+    EXPECT_EQ(ui_testing::TableDifferences(table, now), std::vector<std::string>()) << kept;
+}
+
 TEST_F(WindowTest, BothWindowsMatchTheirKeptControlTablesAtEveryScale) {
     Open({true, true});
+    ExpectKeptTable(*Main, "main", "made-at-96");
+    ExpectKeptTable(*Dialog, "addport", "made-at-96");
     // the dpi the windows are moved to, in turn
-    for (int dpi : {96, 144, 192, 96}) {
+    for (int dpi : {144, 192, 96}) {
         ui_testing::MoveToScreenOfDpi(Main->Handle(), dpi);
         ui_testing::MoveToScreenOfDpi(Dialog->Handle(), dpi);
-        // window, the name its table is kept under
-        struct Row {
-            TForm* Form;
-            const char* Name;
-        } rows[] = {
-            {Main.get(), "main"},
-            {Dialog.get(), "addport"},
-        };
-        for (const Row& row : rows) {
-            std::string name =
-                std::string("window/control_tables/") + row.Name + "-" + std::to_string(dpi) + ".txt";
-            std::vector<std::string> now = ui_testing::ControlTable(row.Form->Handle());
-            std::vector<std::string> kept = ui_testing::KeptTable(name, now);
-            ASSERT_FALSE(kept.empty()) << name << " is missing";
-            EXPECT_EQ(ui_testing::TableDifferences(kept, now), std::vector<std::string>()) << name;
-        }
+        ExpectKeptTable(*Main, "main", std::to_string(dpi));
+        ExpectKeptTable(*Dialog, "addport", std::to_string(dpi));
     }
 }
 
