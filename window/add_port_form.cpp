@@ -21,6 +21,8 @@ TFormArgs AddPortArgs(HWND mainForm) {
     args.ClientHeight = 217;
     args.Position = poMainFormCenter;
     args.Owner = mainForm;
+    args.BoldControls = true;
+    args.ControlsInTabOrder = true;
     return args;
 }
 
@@ -113,18 +115,17 @@ TAddPortForm::TAddPortForm(HWND mainForm, AddressSearch search)
       Edit1(TabSheet4, {104, 24, 41, 21}, "192"), Edit2(TabSheet4, {147, 24, 41, 21}, "168"),
       Edit3(TabSheet4, {189, 24, 41, 21}, "192"), Edit4(TabSheet4, {232, 24, 41, 21}, "168"),
       search_(std::move(search)) {
-    // The page control's weight is inherited by its pages and their
-    // controls, as with a designer's parent font.
-    for (TControl* c : std::initializer_list<TControl*>{
-             &PageControl1, &Button1,    &Button2,    &ComboBox41, &ComboBox11, &ComboBox21,
-             &ComboBox31,   &ComboBox12, &ComboBox13, &Label1,     &Label2,     &Label3,
-             &Label4,       &Label5,     &Label6,     &Button3,    &Button4,    &Edit1,
-             &Edit2,        &Edit3,      &Edit4}) {
-        c->SetBold(true);
-    }
+    // Enter anywhere in the dialog is OK and Esc is Cancel, as users expect
+    // of a dialog (a focused button still takes Enter for itself). These
+    // and the design's tab are given before the windows are made.
+    Button1.SetModalResult(mrOk);
+    Button1.SetDefault(true);
+    Button2.SetModalResult(mrCancel);
+    Button2.SetCancel(true);
+    PageControl1.SetActivePage(&TabSheet3);
     // Each list and field right after its label: a screen reader names a
     // control after the text before it. The four address fields are one
-    // address under one label.
+    // address under one label. The windows are made in this order.
     SetTabOrder({&Label1, &ComboBox11, &Label5, &ComboBox12, &Label6, &ComboBox13});
     SetTabOrder({&Label2, &ComboBox21});
     SetTabOrder({&Label3, &ComboBox31, &Button3});
@@ -142,13 +143,6 @@ TAddPortForm::TAddPortForm(HWND mainForm, AddressSearch search)
     for (TEdit* field : {&Edit1, &Edit2, &Edit3, &Edit4}) {
         field->SetMaxLength(3);
     }
-    // Enter anywhere in the dialog is OK and Esc is Cancel, as users expect
-    // of a dialog (a focused button still takes Enter for itself).
-    Button1.SetModalResult(mrOk);
-    Button1.SetDefault(true);
-    Button2.SetModalResult(mrCancel);
-    Button2.SetCancel(true);
-    PageControl1.SetActivePage(&TabSheet3);
 
     PageControl1.OnChange = [this](TControl* s) { PageControl1Change(s); };
     Button3.OnClick = [this](TControl* s) { Button3Click(s); };
