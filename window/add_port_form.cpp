@@ -99,7 +99,8 @@ std::vector<std::string> TAddPortForm::DiscoverAddresses() {
     return addresses;
 }
 
-TAddPortForm::TAddPortForm(HWND mainForm, AddressSearch search)
+TAddPortForm::TAddPortForm(HWND mainForm, AddressSearch search,
+                           const std::vector<std::string>* usbWalk)
     : TForm(AddPortArgs(mainForm)), PageControl1(*this, {8, 8, 304, 169}),
       TabSheet1(PageControl1, "COM"), TabSheet2(PageControl1, "LPT"),
       TabSheet3(PageControl1, "USB"), TabSheet4(PageControl1, "Ethernet"),
@@ -114,7 +115,7 @@ TAddPortForm::TAddPortForm(HWND mainForm, AddressSearch search)
       Button3(TabSheet3, {221, 51, 56, 25}, "Find"), Button4(TabSheet4, {221, 75, 56, 25}, "Find"),
       Edit1(TabSheet4, {104, 24, 41, 21}, "192"), Edit2(TabSheet4, {147, 24, 41, 21}, "168"),
       Edit3(TabSheet4, {189, 24, 41, 21}, "192"), Edit4(TabSheet4, {232, 24, 41, 21}, "168"),
-      search_(std::move(search)) {
+      search_(std::move(search)), usbWalk_(usbWalk) {
     // Enter anywhere in the dialog is OK and Esc is Cancel, as users expect
     // of a dialog (a focused button still takes Enter for itself). These
     // and the design's tab are given before the windows are made.
@@ -171,8 +172,9 @@ void TAddPortForm::FillPortLists() {
     }
     ComboBox21.SetItemIndex(0);
     if (active == &TabSheet3) {
-        FillList(ComboBox31, UsbDriverDeviceNames());
+        FillList(ComboBox31, usbWalk_ ? *usbWalk_ : UsbDriverDeviceNames());
     }
+    usbWalk_ = nullptr;
     ComboBox31.SetItemIndex(0);
     if (active == &TabSheet4) {
         FillList(ComboBox41, search_ ? search_() : std::vector<std::string>());

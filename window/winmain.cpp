@@ -47,13 +47,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         Application->Initialize();
         Application->SetTitle(kTitle);
         MainForm = new TMainForm();
-        // The first frame needs only the main window. The dialog, with a
-        // walk of the USB devices of its own, is made once that frame is
-        // out and before any click can ask for it.
+        // The first frame needs only the main window. The dialog, listing
+        // the USB devices the port list's walk found, is made once that
+        // frame is out and before any click can ask for it.
         MainForm->Show();
         RedrawWindow(MainForm->Handle(), nullptr, nullptr,
                      RDW_UPDATENOW | RDW_ERASENOW | RDW_ALLCHILDREN);
-        AddPortForm = new TAddPortForm(MainForm->Handle());
+        AddPortForm = new TAddPortForm(MainForm->Handle(), TAddPortForm::DiscoverAddresses,
+                                       MainForm->Logic.Ports.UsbWalk());
         // The services are stopped by now; the catch below and the deletes
         // after it give them back.
         if (!AddPortForm->Handle())

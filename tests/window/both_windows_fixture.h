@@ -38,7 +38,8 @@ class BothWindowsTest : public ToolkitTest {
                      TAddPortForm::AddressSearch search) {
         Main = std::make_unique<TMainForm>(prepare);
         MainForm = Main.get();
-        Dialog = std::make_unique<TAddPortForm>(Main->Handle(), std::move(search));
+        Dialog = std::make_unique<TAddPortForm>(Main->Handle(), std::move(search),
+                                                Main->Logic.Ports.UsbWalk());
         AddPortForm = Dialog.get();
     }
 

@@ -97,3 +97,27 @@ TEST_F(WindowTest, EachControlIsSentItsFontOnceAndNeverMovedInZOrderWhileMade) {
 }
 
 } // namespace
+
+TEST_F(WindowTest, TheDialogMadeAtStartUpListsTheUsbDevicesThePortListsWalkFound) {
+    // readable USB devices; the names both lists hold
+    struct Row {
+        std::vector<bool> Usb;
+        std::vector<std::string> Names;
+    } rows[] = {
+        {{true, false, true}, {"USB-000", "USB-001"}},
+        {{}, {}},
+    };
+    for (const Row& row : rows) {
+        DestroyWindows();
+        Make(row.Usb);
+        std::vector<std::string> listed;
+        for (int i = 0; i < Dialog->ComboBox31.Items().Count(); ++i) {
+            listed.push_back(Dialog->ComboBox31.Items()[i]);
+        }
+        EXPECT_EQ(listed, row.Names);
+        EXPECT_EQ(Main->PortComboBox.Items().Count(), static_cast<int>(row.Names.size()));
+        EXPECT_EQ(Usb->ListsDestroyed(), 1) << "one walk for both windows";
+        Dialog->FillPortLists();
+        EXPECT_EQ(Usb->ListsDestroyed(), 2) << "an opening walks anew";
+    }
+}
