@@ -2,6 +2,7 @@
 
 #include "window/add_port_form.h"
 #include "window/shutdown_block.h"
+#include "window/startup_marks.h"
 #include "ui/tab_order.h"
 
 #include <stdexcept>
@@ -78,7 +79,9 @@ TMainForm::TMainForm(const std::function<void(MainLogic&)>& prepare)
     if (prepare) {
         prepare(Logic);
     }
+    STARTUP_MARK("controls");
     Logic.Construct();
+    STARTUP_MARK("start-up work");
     DoCreate();
 }
 
