@@ -17,6 +17,7 @@
 #include "ui/page_control.h"
 #include "ui/progress_bar.h"
 #include "ui/radio_button.h"
+#include "ui/tab_order.h"
 #include "ui/vista_alt_fix.h"
 
 #include <commctrl.h>
@@ -68,6 +69,85 @@ struct SampleForm : TForm {
     TButton InSheet{SheetB, {4, 4, 60, 20}, "Find"};
     TEdit InSheetA{SheetA, {4, 4, 40, 20}, "A"};
 };
+
+TFormArgs OrderedArgs() {
+    TFormArgs args = SampleArgs();
+    args.ClassName = "TOrderedForm";
+    args.BoldControls = true;
+    args.ControlsInTabOrder = true;
+    return args;
+}
+
+// Declared in another order than Tab visits them, with states given before
+// the windows exist.
+struct OrderedForm : TForm {
+    OrderedForm() : TForm(OrderedArgs()) {
+        Ok.SetDefault(true);
+        Edit.SetEnabled(false);
+        Second.SetChecked(true);
+        Pages.SetActivePage(&SheetB);
+        SetTabOrder({&Label, &Edit, &Group, &Bar, &Ok});
+        SetTabOrder({&Second, &First});
+        DoCreate();
+    }
+    TButton Ok{*this, {60, 8, 75, 25}, "OK"};
+    TEdit Edit{*this, {8, 8, 40, 21}, "12"};
+    TProgressBar Bar{*this, {8, 140, 300, 22}};
+    TGroupBox Group{*this, {8, 40, 150, 90}, "Models"};
+    TRadioButton First{Group, {10, 20, 100, 17}, "First"};
+    TRadioButton Second{Group, {10, 40, 100, 17}, "Second"};
+    TLabel Label{*this, {170, 70, 3, 13}, "Name"};
+    TPageControl Pages{*this, {8, 176, 300, 60}};
+    TTabSheet SheetA{Pages, "A"};
+    TTabSheet SheetB{Pages, "B"};
+};
+
+TEST_F(ToolkitTest, AFormMadeInTabOrderMakesEachWindowWhereTabFindsItInItsFinalState) {
+    OrderedForm form;
+    auto order = [](HWND parent) {
+        std::vector<HWND> children;
+        for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            children.push_back(c);
+        }
+        return children;
+    };
+    EXPECT_EQ(order(form.Handle()),
+              (std::vector<HWND>{form.Label.Handle(), form.Edit.Handle(), form.Group.Handle(),
+                                 form.Bar.Handle(), form.Ok.Handle(), form.Pages.Handle()}))
+        << "named by SetTabOrder first, the rest as declared";
+    EXPECT_EQ(order(form.Group.Handle()),
+              (std::vector<HWND>{form.Second.Handle(), form.First.Handle()}));
+    auto style = [](TControl& c) { return GetWindowLongA(c.Handle(), GWL_STYLE); };
+    // control, whether it is bold, style bits it has, style bits it lacks
+    struct Row {
+        const char* What;
+        TControl* Control;
+        bool Bold;
+        LONG Has;
+        LONG Lacks;
+    } rows[] = {
+        {"default button", &form.Ok, true, BS_DEFPUSHBUTTON | WS_TABSTOP, WS_DISABLED},
+        {"disabled field", &form.Edit, true, WS_DISABLED, 0},
+        {"ticked radio button", &form.Second, true, WS_GROUP | WS_TABSTOP, 0},
+        {"other radio button", &form.First, true, 0, WS_GROUP | WS_TABSTOP},
+        {"progress bar", &form.Bar, false, 0, 0},
+        {"label", &form.Label, true, 0, 0},
+        {"active page", &form.SheetB, true, WS_VISIBLE, 0},
+        {"other page", &form.SheetA, true, 0, WS_VISIBLE},
+    };
+    for (const Row& row : rows) {
+        ASSERT_NE(row.Control->Handle(), nullptr) << row.What;
+        EXPECT_EQ(row.Control->Bold(), row.Bold) << row.What;
+        EXPECT_EQ(style(*row.Control) & row.Has, row.Has) << row.What;
+        EXPECT_EQ(style(*row.Control) & row.Lacks, 0) << row.What;
+    }
+    EXPECT_TRUE(form.Second.Checked());
+    EXPECT_FALSE(form.First.Checked());
+    EXPECT_EQ(form.Pages.ActivePage(), &form.SheetB);
+    EXPECT_EQ(ui_testing::FontHeight(form.Label.Handle()), -11);
+    EXPECT_GT(form.Label.Bounds().Width, 3) << "the label fits its caption";
+    EXPECT_EQ(ui_testing::LayoutFaults(form.Handle()), std::vector<std::string>());
+}
 
 TEST_F(ToolkitTest, NotificationsReachTheControlObjectsThroughTheirParents) {
     SampleForm form;
