@@ -115,9 +115,9 @@ HWND TControl::MakeWindow(const TRecipe& recipe) {
         b = ScaledBounds(design_, dpi_);
     }
     BeforeCreate(style, b);
-    handle_ = CreateWindowExA(recipe.ExStyle, recipe.ClassName, recipe.Text.c_str(), style, b.Left,
-                              b.Top, b.Width, b.Height, parentHandle, menu,
-                              GetModuleHandleA(nullptr), nullptr);
+    handle_ =
+        CreateWindowExA(recipe.ExStyle, recipe.ClassName, recipe.Text.c_str(), style, b.Left, b.Top,
+                        b.Width, b.Height, parentHandle, menu, GetModuleHandleA(nullptr), nullptr);
     if (!handle_) {
         return nullptr;
     }

@@ -16,8 +16,8 @@ const char kPageControlClass[] = "TPageControl";
 class TPageControl::TTabStrip : public TControl {
   public:
     TTabStrip(TPageControl& owner, const TBounds& bounds) : TControl(&owner), owner_(owner) {
-        CreateHandle(WC_TABCONTROLA, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | TCS_BUTTONS,
-                     0, bounds);
+        CreateHandle(WC_TABCONTROLA, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | TCS_BUTTONS, 0,
+                     bounds);
     }
 
     LRESULT Notify(NMHDR* header) override { return owner_.Notify(header); }
@@ -54,7 +54,8 @@ class TPageControl::TTabStrip : public TControl {
 TPageControl::TPageControl(TControl& parent, const TBounds& bounds)
     : TControl(&parent), form_(parent.OwnerForm()) {
     if (form_) {
-        form_->AddMessageFilter(this, [this](const MSG& message) { return TurnPageByKey(message); });
+        form_->AddMessageFilter(this,
+                                [this](const MSG& message) { return TurnPageByKey(message); });
     }
     CreateHandle(RegisterPlainClass(kPageControlClass), "", WS_VISIBLE | WS_CLIPCHILDREN,
                  WS_EX_CONTROLPARENT, bounds);
@@ -128,8 +129,8 @@ LRESULT TPageControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 TTabSheet* TPageControl::ActivePage() const {
-    int index = tabs_ ? static_cast<int>(SendMessageA(tabs_->Handle(), TCM_GETCURSEL, 0, 0))
-                      : activeIndex_;
+    int index =
+        tabs_ ? static_cast<int>(SendMessageA(tabs_->Handle(), TCM_GETCURSEL, 0, 0)) : activeIndex_;
     return index >= 0 && index < PageCount() ? pages_[index] : nullptr;
 }
 
@@ -184,8 +185,8 @@ void TPageControl::StepPage(int step, bool wrap) {
 }
 
 bool TPageControl::TurnPageByKey(const MSG& message) {
-    if (message.message != WM_KEYDOWN || message.wParam != VK_TAB ||
-        GetKeyState(VK_CONTROL) >= 0 || !tabs_) {
+    if (message.message != WM_KEYDOWN || message.wParam != VK_TAB || GetKeyState(VK_CONTROL) >= 0 ||
+        !tabs_) {
         return false;
     }
     HWND form = form_->Handle();

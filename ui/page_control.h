@@ -27,7 +27,6 @@ class TPageControl : public TControl {
     // The row of tabs, the window that takes the focus and the clicks.
     TControl& Tabs() const;
 
-
     TNotifyEvent OnChange;
 
     LRESULT Notify(NMHDR* header) override;
@@ -61,10 +60,10 @@ class TPageControl : public TControl {
 
     std::unique_ptr<TTabStrip> tabs_;
     std::vector<TTabSheet*> pages_;
-    int tabCount_ = 0;          // pages with their tab in the row
-    int activeIndex_ = 0;       // the page to show once the tabs are made
-    bool makingPages_ = false;  // in Created: the layout waits for the last
-    TForm* form_ = nullptr;     // where the Ctrl+Tab filter is
+    int tabCount_ = 0;         // pages with their tab in the row
+    int activeIndex_ = 0;      // the page to show once the tabs are made
+    bool makingPages_ = false; // in Created: the layout waits for the last
+    TForm* form_ = nullptr;    // where the Ctrl+Tab filter is
 };
 
 class TTabSheet : public TControl {

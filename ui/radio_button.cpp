@@ -100,8 +100,8 @@ void TRadioButton::UpdateGroup() {
         // The group opens at the first button in z-order, which a form may
         // have rearranged after making them.
         LONG old = GetWindowLongA(b, GWL_STYLE);
-        LONG style = (old & ~(WS_TABSTOP | WS_GROUP)) | (stop ? WS_TABSTOP : 0) |
-                     (first ? WS_GROUP : 0);
+        LONG style =
+            (old & ~(WS_TABSTOP | WS_GROUP)) | (stop ? WS_TABSTOP : 0) | (first ? WS_GROUP : 0);
         if (style != old) {
             SetWindowLongA(b, GWL_STYLE, style);
         }

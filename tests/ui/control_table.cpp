@@ -34,7 +34,8 @@ std::string FontOf(HWND window) {
     if (!font || !GetObjectA(font, sizeof face, &face)) {
         return " font none";
     }
-    return std::string(" font ") + face.lfFaceName + Format(" %ld/%ld", face.lfHeight, face.lfWeight);
+    return std::string(" font ") + face.lfFaceName +
+           Format(" %ld/%ld", face.lfHeight, face.lfWeight);
 }
 
 std::string ComboState(HWND combo) {
