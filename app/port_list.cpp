@@ -130,12 +130,15 @@ void PortList::PortComboBoxChange() {
 }
 
 void PortList::AddUsbDriverPorts() {
+    usbWalk_.clear();
     for (int number : UsbDriverDeviceNumbers()) {
         PORTCONFIG config = CurrentPort;
         config.PortType = PORT_USB_DRIVER;
         config.UsbPort = number;
-        AddPortEntry(UsbPortName(number), config);
+        usbWalk_.push_back(UsbPortName(number));
+        AddPortEntry(usbWalk_.back(), config);
     }
+    walked_ = true;
 }
 
 void PortList::AddButtonClick(AddPortView& dialog) {

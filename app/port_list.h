@@ -32,6 +32,10 @@ class PortList {
 
     // Adds one "USB-%03d" entry per device of the maker's USB driver.
     void AddUsbDriverPorts();
+    // The names that walk of the USB devices found, for the Add Port dialog
+    // made in the same start-up to list without a walk of its own; null when
+    // no walk ran.
+    const std::vector<std::string>* UsbWalk() const { return walked_ ? &usbWalk_ : nullptr; }
 
     // Runs the Add Port dialog and turns an OK into an entry.
     void AddButtonClick(AddPortView& dialog);
@@ -51,4 +55,6 @@ class PortList {
 
     MainView& view_;
     std::vector<std::string> Names;
+    bool walked_ = false;
+    std::vector<std::string> usbWalk_;
 };

@@ -1,13 +1,14 @@
 #include "ui/application.h"
 
 #include "seam/message_box.h"
+#include "ui/exception_hook.h"
 #include "ui/form.h"
-#include "ui/page_control.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 
 TApplication* Application = nullptr;
 
@@ -22,6 +23,8 @@ const UINT kActivateForm = WM_APP + 1;
 
 TApplication::TApplication() {
     Application = this;
+    SetFormHost(this);
+    SetToolkitExceptionHandler(ReportException);
 }
 
 TApplication::~TApplication() {
@@ -30,6 +33,8 @@ TApplication::~TApplication() {
     }
     if (Application == this) {
         Application = nullptr;
+        SetFormHost(nullptr);
+        SetToolkitExceptionHandler(nullptr);
     }
 }
 
@@ -101,11 +106,12 @@ bool TApplication::ProcessMessage(MSG& message) {
         return true;
     }
     // Tab, Shift+Tab, the arrow keys, Enter and Esc behave as in a dialog box;
-    // Ctrl+Tab turns the pages first, which the dialog manager would take
-    // for a plain Tab.
+    // the form's own filters come first (Ctrl+Tab turns the pages, which the
+    // dialog manager would take for a plain Tab).
     HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
-    if (root && dynamic_cast<TForm*>(TControl::FromHandle(root)) &&
-        (TPageControl::TurnPageByKey(root, message) || IsDialogMessageA(root, &message))) {
+    TControl* rootControl = root ? TControl::FromHandle(root) : nullptr;
+    TForm* form = rootControl ? rootControl->AsForm() : nullptr;
+    if (form && (form->PreTranslateMessage(message) || IsDialogMessageA(root, &message))) {
         return true;
     }
     TranslateMessage(&message);
@@ -162,6 +168,13 @@ void TApplication::AddForm(TForm* form) {
     forms_.push_back(form);
     if (!mainForm_) {
         mainForm_ = form;
+    }
+}
+
+void TApplication::EndModal(TForm* form) {
+    auto found = std::find(modalForms_.rbegin(), modalForms_.rend(), form);
+    if (found != modalForms_.rend()) {
+        modalForms_.erase(std::next(found).base());
     }
 }
 
@@ -238,7 +251,7 @@ LRESULT CALLBACK TApplication::WindowProc(HWND hwnd, UINT message, WPARAM wParam
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-void HandleToolkitException() {
+void TApplication::ReportException() {
     if (Application) {
         Application->HandleException();
     }

@@ -4,6 +4,8 @@
 // standard exception box and the routing of help requests.
 #pragma once
 
+#include "ui/form_host.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -13,7 +15,7 @@
 class TForm;
 class TApplicationEvents;
 
-class TApplication {
+class TApplication : public TFormHost {
   public:
     TApplication();
     ~TApplication();
@@ -28,16 +30,16 @@ class TApplication {
     void SetTitle(const std::string& title);
 
     // The first form made is the main form; closing it ends the loop.
-    TForm* MainForm() const { return mainForm_; }
+    TForm* MainForm() const override { return mainForm_; }
 
     // Shows the main form and handles messages until Terminate.
     void Run();
     // Handles every message waiting now, then returns.
     void ProcessMessages();
     // Waits for one message and handles it.
-    void HandleMessage();
-    void Terminate();
-    bool Terminated() const { return terminated_; }
+    void HandleMessage() override;
+    void Terminate() override;
+    bool Terminated() const override { return terminated_; }
 
     // Reports the exception being handled (call inside a catch block).
     void HandleException();
@@ -48,19 +50,23 @@ class TApplication {
     // A help request (F1, WM_HELP): every TApplicationEvents gets OnHelp.
     // There is no help file, so nothing else happens. True when a handler
     // said it handled the request.
-    bool HelpCommand(WORD command, LONG_PTR data);
+    bool HelpCommand(WORD command, LONG_PTR data) override;
 
     // The form that has the user's attention: the modal one, else the main.
     TForm* ActiveForm() const;
 
   private:
-    friend class TForm;
     friend class TApplicationEvents;
 
     bool ProcessMessage(MSG& message);
-    void AddForm(TForm* form);
-    void RemoveForm(TForm* form);
-    void SetIconic(bool iconic);
+    // TFormHost
+    void AddForm(TForm* form) override;
+    void RemoveForm(TForm* form) override;
+    const std::vector<TForm*>& Forms() const override { return forms_; }
+    void BeginModal(TForm* form) override { modalForms_.push_back(form); }
+    void EndModal(TForm* form) override;
+    void SetIconic(bool iconic) override;
+    static void ReportException();
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND handle_ = nullptr;
@@ -73,9 +79,6 @@ class TApplication {
 };
 
 extern TApplication* Application;
-
-// Reports an exception caught where it must not travel on (window procedures).
-void HandleToolkitException();
 
 // Application-wide events for one form; OnHelp(command, data, callHelp).
 class TApplicationEvents {

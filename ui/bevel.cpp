@@ -1,6 +1,8 @@
 #include "ui/bevel.h"
 
+// Without text it keeps the plain font on a form whose controls are bold.
 TBevel::TBevel(TControl& parent, const TBounds& bounds) : TControl(&parent) {
+    SetBold(false);
     CreateHandle("STATIC", "", WS_VISIBLE, 0, bounds);
 }
 

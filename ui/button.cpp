@@ -11,6 +11,10 @@ void TButton::SetDefault(bool isDefault) {
     if (TForm* form = OwnerForm()) {
         form->SetDefaultButton(isDefault ? this : nullptr);
     }
+    if (!Handle()) {
+        ChangeStyle(BS_DEFPUSHBUTTON, isDefault); // made with the heavy frame
+        return;
+    }
     SendMessageA(Handle(), BM_SETSTYLE, isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
 }
 

@@ -1,9 +1,8 @@
 #include "ui/control.h"
 
-#include "ui/application.h"
 #include "ui/dpi.h"
+#include "ui/exception_hook.h"
 #include "ui/font.h"
-#include "ui/form.h"
 
 #include <commctrl.h>
 
@@ -24,11 +23,23 @@ int NextId() {
     return next++;
 }
 
+// Set while a window is being made, so that the windows a control makes
+// for itself then (the page control's tabs and pages) are made with it.
+int gMaking = 0;
+
 } // namespace
 
+struct TControl::TRecipe {
+    const char* ClassName;
+    std::string Text;
+    DWORD Style;
+    DWORD ExStyle;
+    HWND Owner;
+};
+
 TControl::TControl(TControl* parent)
-    : parent_(parent), id_(NextId()), bold_(parent ? parent->Bold() : false),
-      dpi_(parent ? parent->Dpi() : SystemDpi()) {
+    : parent_(parent), id_(NextId()), bold_(parent ? parent->childrenBold_ : false),
+      childrenBold_(bold_), dpi_(parent ? parent->Dpi() : SystemDpi()) {
     if (parent_) {
         parent_->children_.push_back(this);
     }
@@ -52,17 +63,61 @@ TControl* TControl::FromHandle(HWND handle) {
 
 HWND TControl::CreateHandle(const char* className, const std::string& text, DWORD style,
                             DWORD exStyle, const TBounds& bounds, HWND owner) {
-    HWND parentHandle = parent_ ? parent_->Handle() : owner;
-    HMENU menu = nullptr;
     design_ = bounds;
-    TBounds b = bounds;
+    recipe_.reset(new TRecipe{className, text, style, exStyle, owner});
+    if (MustWait()) {
+        return nullptr;
+    }
+    HandleNeeded();
+    return handle_;
+}
+
+bool TControl::MustWait() const {
+    if (gMaking > 0) {
+        return false;
+    }
+    for (const TControl* c = parent_; c; c = c->parent_) {
+        if (c->childrenWait_) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TControl::HandleNeeded() {
+    if (handle_ || !recipe_) {
+        return;
+    }
+    if (parent_) {
+        // Making the parent may have made this one too (a page control
+        // makes its pages with it).
+        parent_->HandleNeeded();
+        if (handle_ || !recipe_) {
+            return;
+        }
+    }
+    std::unique_ptr<TRecipe> recipe = std::move(recipe_);
+    ++gMaking;
+    if (MakeWindow(*recipe)) {
+        Created();
+    }
+    --gMaking;
+}
+
+HWND TControl::MakeWindow(const TRecipe& recipe) {
+    HWND parentHandle = parent_ ? parent_->Handle() : recipe.Owner;
+    HMENU menu = nullptr;
+    DWORD style = recipe.Style;
+    TBounds b = design_;
     if (parent_) {
         style |= WS_CHILD;
         menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_));
-        b = ScaledBounds(bounds, dpi_);
+        b = ScaledBounds(design_, dpi_);
     }
-    handle_ = CreateWindowExA(exStyle, className, text.c_str(), style, b.Left, b.Top, b.Width,
-                              b.Height, parentHandle, menu, GetModuleHandleA(nullptr), nullptr);
+    BeforeCreate(style, b);
+    handle_ =
+        CreateWindowExA(recipe.ExStyle, recipe.ClassName, recipe.Text.c_str(), style, b.Left, b.Top,
+                        b.Width, b.Height, parentHandle, menu, GetModuleHandleA(nullptr), nullptr);
     if (!handle_) {
         return nullptr;
     }
@@ -74,11 +129,10 @@ HWND TControl::CreateHandle(const char* className, const std::string& text, DWOR
 
 void TControl::ApplyDpi(int dpi) {
     dpi_ = dpi;
-    if (!handle_) {
-        return;
+    if (handle_) {
+        Relayout();
+        SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(ToolkitFont(bold_, dpi_)), TRUE);
     }
-    Relayout();
-    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(ToolkitFont(bold_, dpi_)), TRUE);
     for (TControl* child : children_) {
         child->ApplyDpi(dpi);
     }
@@ -125,7 +179,7 @@ LRESULT CALLBACK TControl::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, 
     try {
         return self->Dispatch(message, wParam, lParam);
     } catch (...) {
-        HandleToolkitException();
+        ReportToolkitException();
         return 0;
     }
 }
@@ -167,26 +221,54 @@ LRESULT TControl::DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool TControl::Enabled() const {
+    if (recipe_) {
+        return (recipe_->Style & WS_DISABLED) == 0;
+    }
     return handle_ && IsWindowEnabled(handle_);
 }
 
 void TControl::SetEnabled(bool enabled) {
-    if (handle_) {
+    if (recipe_) {
+        recipe_->Style = enabled ? (recipe_->Style & ~WS_DISABLED) : (recipe_->Style | WS_DISABLED);
+    } else if (handle_ && Enabled() != enabled) {
         EnableWindow(handle_, enabled ? TRUE : FALSE);
     }
 }
 
+void TControl::ChangeStyle(DWORD bits, bool on) {
+    if (recipe_) {
+        recipe_->Style = on ? (recipe_->Style | bits) : (recipe_->Style & ~bits);
+        return;
+    }
+    if (!handle_) {
+        return;
+    }
+    DWORD style = static_cast<DWORD>(GetWindowLongA(handle_, GWL_STYLE));
+    DWORD wanted = on ? (style | bits) : (style & ~bits);
+    if (wanted != style) {
+        SetWindowLongA(handle_, GWL_STYLE, static_cast<LONG>(wanted));
+    }
+}
+
 bool TControl::Visible() const {
+    if (recipe_) {
+        return (recipe_->Style & WS_VISIBLE) != 0;
+    }
     return handle_ && (GetWindowLongA(handle_, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
 void TControl::SetVisible(bool visible) {
-    if (handle_) {
+    if (recipe_) {
+        recipe_->Style = visible ? (recipe_->Style | WS_VISIBLE) : (recipe_->Style & ~WS_VISIBLE);
+    } else if (handle_ && Visible() != visible) {
         ShowWindow(handle_, visible ? SW_SHOW : SW_HIDE);
     }
 }
 
 std::string TControl::Caption() const {
+    if (recipe_) {
+        return recipe_->Text;
+    }
     if (!handle_) {
         return std::string();
     }
@@ -198,7 +280,9 @@ std::string TControl::Caption() const {
 }
 
 void TControl::SetCaption(const std::string& caption) {
-    if (handle_) {
+    if (recipe_) {
+        recipe_->Text = caption;
+    } else if (handle_) {
         SetWindowTextA(handle_, caption.c_str());
     }
 }
@@ -222,8 +306,10 @@ void TControl::SetBounds(const TBounds& b) {
 }
 
 void TControl::SetBold(bool bold) {
+    bool changed = bold != bold_;
     bold_ = bold;
-    if (handle_) {
+    childrenBold_ = bold;
+    if (handle_ && changed) {
         SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(ToolkitFont(bold, dpi_)), TRUE);
     }
 }
@@ -240,7 +326,7 @@ bool TControl::Focused() const {
 
 TForm* TControl::OwnerForm() {
     for (TControl* c = this; c; c = c->parent_) {
-        if (auto* form = dynamic_cast<TForm*>(c)) {
+        if (TForm* form = c->AsForm()) {
             return form;
         }
     }

@@ -4,20 +4,17 @@
 // code therefore assigns OnClick/OnChange and never looks at control ids.
 #pragma once
 
+#include "ui/bounds.h"
+
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-struct TBounds {
-    int Left = 0;
-    int Top = 0;
-    int Width = 0;
-    int Height = 0;
-};
-
 class TControl;
+class TForm;
 using TNotifyEvent = std::function<void(TControl* sender)>;
 
 class TControl {
@@ -29,10 +26,16 @@ class TControl {
     // The object behind a window this toolkit made, null for any other.
     static TControl* FromHandle(HWND handle);
 
+    // Null until the window is made (see CreateHandle).
     HWND Handle() const { return handle_; }
+    // Makes the window now if it waits to be made, its parent's first.
+    void HandleNeeded();
+    // The children in the order they were made.
+    const std::vector<TControl*>& Children() const { return children_; }
     TControl* Parent() const { return parent_; }
     int Id() const { return id_; }
 
+    // Before the window is made these go into the style it is made with.
     bool Enabled() const;
     void SetEnabled(bool enabled);
     bool Visible() const;
@@ -50,8 +53,10 @@ class TControl {
     int Dpi() const { return dpi_; }
     void ApplyDpi(int dpi);
 
-    // Children take their parent's weight when they are made, as a designer's
-    // "parent font" would; SetBold changes this control alone.
+    // Children take their parent's weight for their own when they are made,
+    // as a designer's "parent font" would (a form gives its controls the
+    // weight its arguments say); SetBold changes this control alone, and
+    // before the window is made only the font it is made with.
     bool Bold() const { return bold_; }
     void SetBold(bool bold);
 
@@ -59,7 +64,8 @@ class TControl {
     bool Focused() const;
 
     // The form this control sits on (itself for a form).
-    class TForm* OwnerForm();
+    TForm* OwnerForm();
+    virtual TForm* AsForm() { return nullptr; }
 
     // Notifications the parent reflects back: the code of a WM_COMMAND, the
     // header of a WM_NOTIFY.
@@ -70,11 +76,25 @@ class TControl {
     explicit TControl(TControl* parent);
 
     // Makes the window as a child of the parent (or top-level without one),
-    // subclasses it and sets the font. A child's bounds are design bounds
-    // and are scaled; a top-level window's are taken as they are. Returns
-    // the handle or null.
+    // subclasses it and sets the font, then calls Created. A child's bounds
+    // are design bounds and are scaled; a top-level window's are taken as
+    // they are. Returns the handle or null. On a form that makes its
+    // controls in tab order the window waits, null meanwhile, until
+    // SetTabOrder or the form's DoCreate asks for it.
     HWND CreateHandle(const char* className, const std::string& text, DWORD style, DWORD exStyle,
                       const TBounds& bounds, HWND owner = nullptr);
+    // Just before the window is made: the style and the bounds in pixels it
+    // will have, for a control to settle what depends on its siblings then.
+    virtual void BeforeCreate(DWORD& style, TBounds& placed) {}
+    // Just after: the set-up that needs the window.
+    virtual void Created() {}
+    // Sets or clears style bits: in the style the window will be made with,
+    // or on the window, when that changes them.
+    void ChangeStyle(DWORD bits, bool on);
+    // A form's controls wait for their windows while this is set on it.
+    void SetChildrenWait(bool wait) { childrenWait_ = wait; }
+    // The weight a child made now takes.
+    void SetChildrenBold(bool bold) { childrenBold_ = bold; }
 
     // Puts the control where its design bounds fall at Dpi().
     virtual void Relayout();
@@ -89,6 +109,9 @@ class TControl {
     static const char* RegisterPlainClass(const char* name, UINT style = 0);
 
   private:
+    struct TRecipe;
+    HWND MakeWindow(const TRecipe& recipe);
+    bool MustWait() const;
     static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                          UINT_PTR idSubclass, DWORD_PTR refData);
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
@@ -98,7 +121,11 @@ class TControl {
     TControl* parent_;
     int id_;
     bool bold_;
+    bool childrenBold_;
+    bool childrenWait_ = false;
     int dpi_;
+    // What the window is to be made with while it waits.
+    std::unique_ptr<TRecipe> recipe_;
     TBounds design_;
     // In the order they were made, which is the order they are laid out in.
     std::vector<TControl*> children_;

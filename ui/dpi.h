@@ -3,7 +3,7 @@
 // per-monitor calls are looked up at run time: older Windows lacks them.
 #pragma once
 
-#include "ui/control.h"
+#include "ui/bounds.h"
 
 #include <windows.h>
 

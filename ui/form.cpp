@@ -1,9 +1,9 @@
 #include "ui/form.h"
 
-#include "ui/application.h"
-#include "ui/button.h"
 #include "ui/dpi.h"
+#include "ui/form_host.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -11,12 +11,23 @@ namespace {
 const DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
 const DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
 
+// Makes the windows still waiting, each parent before its children and
+// siblings in the order they were made.
+void MakeWaitingWindows(TControl& control) {
+    control.HandleNeeded();
+    for (TControl* child : control.Children()) {
+        MakeWaitingWindows(*child);
+    }
+}
+
 } // namespace
 
 TForm::TForm(const TFormArgs& args)
     : TControl(nullptr),
       position_(args.Position), designClient_{args.ClientWidth, args.ClientHeight} {
     DWORD exStyle = kDialogExStyle | (args.Owner ? 0 : WS_EX_APPWINDOW);
+    SetChildrenBold(args.BoldControls);
+    SetChildrenWait(args.ControlsInTabOrder);
     SIZE frame = FrameSize(designClient_.cx, designClient_.cy, kDialogStyle, exStyle, Dpi());
     TBounds bounds{0, 0, frame.cx, frame.cy};
     CreateHandle(RegisterPlainClass(args.ClassName, CS_DBLCLKS), args.Caption, kDialogStyle,
@@ -27,18 +38,20 @@ TForm::TForm(const TFormArgs& args)
     if (Handle() && dpi != Dpi()) {
         ApplyDpi(dpi);
     }
-    if (Application) {
-        Application->AddForm(this);
+    if (TFormHost* host = FormHost()) {
+        host->AddForm(this);
     }
 }
 
 TForm::~TForm() {
-    if (Application) {
-        Application->RemoveForm(this);
+    if (TFormHost* host = FormHost()) {
+        host->RemoveForm(this);
     }
 }
 
 void TForm::DoCreate() {
+    SetChildrenWait(false);
+    MakeWaitingWindows(*this);
     if (OnCreate) {
         OnCreate(this);
     }
@@ -74,7 +87,7 @@ void TForm::PlaceOnScreen() {
     RECT area = {};
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
     RECT centre = area;
-    TForm* main = Application ? Application->MainForm() : nullptr;
+    TForm* main = FormHost() ? FormHost()->MainForm() : nullptr;
     if (position_ == poMainFormCenter && main && main != this && IsWindowVisible(main->Handle())) {
         GetWindowRect(main->Handle(), &centre);
     }
@@ -109,11 +122,11 @@ void TForm::Close() {
     }
     if (modal_) {
         modalResult_ = mrCancel;
-    } else if (Application && Application->MainForm() == this) {
+    } else if (FormHost() && FormHost()->MainForm() == this) {
         // Gone from the screen at once: the exit work after the loop may
         // take a while (services starting again).
         Hide();
-        Application->Terminate();
+        FormHost()->Terminate();
     } else if (action == caMinimize) {
         ShowWindow(Handle(), SW_MINIMIZE);
     } else {
@@ -122,28 +135,29 @@ void TForm::Close() {
 }
 
 int TForm::ShowModal() {
-    if (modal_ || !Application) {
+    TFormHost* host = FormHost();
+    if (modal_ || !host) {
         return mrNone;
     }
     modal_ = true;
     modalResult_ = mrNone;
     // Every other form waits while this one is up, as with a dialog box.
     std::vector<HWND> disabled;
-    for (TForm* form : Application->forms_) {
+    for (TForm* form : host->Forms()) {
         HWND other = form->Handle();
         if (form != this && IsWindowVisible(other) && IsWindowEnabled(other)) {
             EnableWindow(other, FALSE);
             disabled.push_back(other);
         }
     }
-    Application->modalForms_.push_back(this);
+    host->BeginModal(this);
     PlaceOnScreen();
     ShowWindow(Handle(), SW_SHOWNORMAL);
     SetForegroundWindow(Handle());
 
     while (modalResult_ == mrNone) {
-        Application->HandleMessage();
-        if (Application->Terminated()) {
+        host->HandleMessage();
+        if (host->Terminated()) {
             modalResult_ = mrCancel;
         }
     }
@@ -153,7 +167,7 @@ int TForm::ShowModal() {
         EnableWindow(other, TRUE);
     }
     Hide();
-    Application->modalForms_.pop_back();
+    host->EndModal(this);
     modal_ = false;
     if (!disabled.empty() && IsWindowVisible(disabled.front())) {
         SetForegroundWindow(disabled.front());
@@ -202,8 +216,10 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case DM_GETDEFID: {
         // A focused push button is the one Enter presses, as in a dialog box.
-        auto* focused = dynamic_cast<TButton*>(FromHandle(GetFocus()));
-        TButton* target = focused ? focused : defaultButton_;
+        TControl* focused = FromHandle(GetFocus());
+        bool pushButton = focused && (SendMessageA(focused->Handle(), WM_GETDLGCODE, 0, 0) &
+                                      (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
+        TControl* target = pushButton ? focused : defaultButton_;
         if (target && target->Handle()) {
             return MAKELRESULT(target->Id(), DC_HASDEFID);
         }
@@ -225,26 +241,49 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         // Esc arrives as a bare IDCANCEL with no control behind it.
         if (lParam == 0 && LOWORD(wParam) == IDCANCEL) {
+            // Pressed as a click would press it: its click notification.
             if (cancelButton_ && cancelButton_->Enabled()) {
-                cancelButton_->Click();
+                HWND button = cancelButton_->Handle();
+                SendMessageA(GetParent(button), WM_COMMAND,
+                             MAKEWPARAM(cancelButton_->Id(), BN_CLICKED),
+                             reinterpret_cast<LPARAM>(button));
             }
             return 0;
         }
         break;
     case WM_HELP:
-        if (Application) {
-            Application->HelpCommand(HELP_CONTEXT, 0);
+        if (FormHost()) {
+            FormHost()->HelpCommand(HELP_CONTEXT, 0);
         }
         return TRUE;
     case WM_SIZE:
-        if (Application && Application->MainForm() == this) {
+        if (FormHost() && FormHost()->MainForm() == this) {
             if (wParam == SIZE_MINIMIZED) {
-                Application->SetIconic(true);
+                FormHost()->SetIconic(true);
             } else if (wParam == SIZE_RESTORED) {
-                Application->SetIconic(false);
+                FormHost()->SetIconic(false);
             }
         }
         break;
     }
     return TControl::WindowProc(message, wParam, lParam);
+}
+
+void TForm::AddMessageFilter(const TControl* owner, TMessageFilter filter) {
+    filters_.emplace_back(owner, std::move(filter));
+}
+
+void TForm::RemoveMessageFilters(const TControl* owner) {
+    filters_.erase(std::remove_if(filters_.begin(), filters_.end(),
+                                  [owner](const auto& f) { return f.first == owner; }),
+                   filters_.end());
+}
+
+bool TForm::PreTranslateMessage(const MSG& message) {
+    for (const auto& filter : filters_) {
+        if (filter.second(message)) {
+            return true;
+        }
+    }
+    return false;
 }

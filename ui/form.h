@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 enum TPosition {
     poScreenCenter,
@@ -24,8 +25,6 @@ constexpr int mrNone = 0;
 constexpr int mrOk = 1;
 constexpr int mrCancel = 2;
 
-class TButton;
-
 struct TFormArgs {
     const char* ClassName = "TForm"; // the window class, named after the form's type
     std::string Caption;
@@ -33,6 +32,12 @@ struct TFormArgs {
     int ClientHeight = 0;
     TPosition Position = poScreenCenter;
     HWND Owner = nullptr; // the window it stays above (the main form for a dialog)
+    // Labels, buttons, lists and fields made on the form take the bold font
+    // (a progress bar and a bevel, having no text, keep the plain one).
+    bool BoldControls = false;
+    // The controls' windows are made in the order SetTabOrder names them,
+    // the rest at DoCreate, so that each is made where Tab finds it.
+    bool ControlsInTabOrder = false;
 };
 
 class TForm : public TControl {
@@ -55,8 +60,16 @@ class TForm : public TControl {
     void SetModalResult(int result) { modalResult_ = result; }
 
     // The buttons Enter and Esc press.
-    void SetDefaultButton(TButton* button) { defaultButton_ = button; }
-    void SetCancelButton(TButton* button) { cancelButton_ = button; }
+    void SetDefaultButton(TControl* button) { defaultButton_ = button; }
+    void SetCancelButton(TControl* button) { cancelButton_ = button; }
+
+    // Sees each message for this form or its controls before the dialog
+    // keys do; true when one took it. A control adds its own (the page
+    // control its Ctrl+Tab) and takes it away when it goes.
+    using TMessageFilter = std::function<bool(const MSG& message)>;
+    void AddMessageFilter(const TControl* owner, TMessageFilter filter);
+    void RemoveMessageFilters(const TControl* owner);
+    bool PreTranslateMessage(const MSG& message);
 
     int ClientWidth() const;
     int ClientHeight() const;
@@ -64,8 +77,11 @@ class TForm : public TControl {
     std::function<void(TForm* sender)> OnCreate;
     std::function<void(TForm* sender, TCloseAction& action)> OnClose;
 
+    TForm* AsForm() override { return this; }
+
   protected:
-    // Derived forms call this once their controls and data are in place.
+    // Derived forms call this once their controls and data are in place;
+    // the windows still waiting are made first.
     void DoCreate();
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // The frame takes the designed client area at Dpi(), where it stands.
@@ -79,7 +95,8 @@ class TForm : public TControl {
     SIZE designClient_; // at 96 dpi
     int modalResult_ = mrNone;
     bool modal_ = false;
-    TButton* defaultButton_ = nullptr;
-    TButton* cancelButton_ = nullptr;
+    TControl* defaultButton_ = nullptr;
+    TControl* cancelButton_ = nullptr;
     HWND lastFocus_ = nullptr;
+    std::vector<std::pair<const TControl*, TMessageFilter>> filters_;
 };

@@ -4,14 +4,16 @@
 
 TLabel::TLabel(TControl& parent, const TBounds& bounds, const std::string& caption)
     : TControl(&parent) {
+    // The font it is made with fits its width (WM_SETFONT below).
     CreateHandle("STATIC", caption, WS_VISIBLE | SS_LEFT, 0, bounds);
-    FitWidth();
 }
 
 void TLabel::SetCaption(const std::string& caption) {
     TControl::SetCaption(caption);
-    FitWidth();
-    InvalidateRect(Handle(), nullptr, TRUE);
+    if (Handle()) {
+        FitWidth();
+        InvalidateRect(Handle(), nullptr, TRUE);
+    }
 }
 
 LRESULT TLabel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

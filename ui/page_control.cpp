@@ -1,5 +1,7 @@
 #include "ui/page_control.h"
 
+#include "ui/form.h"
+
 #include <commctrl.h>
 
 namespace {
@@ -14,8 +16,8 @@ const char kPageControlClass[] = "TPageControl";
 class TPageControl::TTabStrip : public TControl {
   public:
     TTabStrip(TPageControl& owner, const TBounds& bounds) : TControl(&owner), owner_(owner) {
-        CreateHandle(WC_TABCONTROLA, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | TCS_BUTTONS,
-                     0, bounds);
+        CreateHandle(WC_TABCONTROLA, "", WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | TCS_BUTTONS, 0,
+                     bounds);
     }
 
     LRESULT Notify(NMHDR* header) override { return owner_.Notify(header); }
@@ -49,16 +51,70 @@ class TPageControl::TTabStrip : public TControl {
 // control parent) and meets the tabs as one tab stop, then the visible page's
 // controls. Were the pages children of the tabs, the tabs would have to be
 // the control parent and could never take the focus themselves.
-TPageControl::TPageControl(TControl& parent, const TBounds& bounds) : TControl(&parent) {
+TPageControl::TPageControl(TControl& parent, const TBounds& bounds)
+    : TControl(&parent), form_(parent.OwnerForm()) {
+    if (form_) {
+        form_->AddMessageFilter(this,
+                                [this](const MSG& message) { return TurnPageByKey(message); });
+    }
     CreateHandle(RegisterPlainClass(kPageControlClass), "", WS_VISIBLE | WS_CLIPCHILDREN,
                  WS_EX_CONTROLPARENT, bounds);
+}
+
+TPageControl::~TPageControl() {
+    if (form_) {
+        form_->RemoveMessageFilters(this);
+    }
+}
+
+// The tabs take the whole client area until their row is known; the pages
+// that joined before the window was made are made in one go after it, each
+// in its place, with one layout for all.
+void TPageControl::Created() {
     RECT r = {};
     GetClientRect(Handle(), &r);
     tabs_ = std::make_unique<TTabStrip>(*this, TBounds{0, 0, r.right, r.bottom});
+    makingPages_ = true;
+    for (TTabSheet* page : pages_) {
+        InsertTab(page);
+    }
+    if (activeIndex_ > 0 && activeIndex_ < tabCount_) {
+        SendMessageA(tabs_->Handle(), TCM_SETCURSEL, activeIndex_, 0);
+    }
     LayoutTabs();
+    for (TTabSheet* page : pages_) {
+        page->HandleNeeded();
+    }
+    makingPages_ = false;
 }
 
-TPageControl::~TPageControl() = default;
+int TPageControl::Register(TTabSheet* page) {
+    pages_.push_back(page);
+    return PageCount() - 1;
+}
+
+void TPageControl::InsertTab(TTabSheet* page) {
+    if (!tabs_ || page->PageIndex() < tabCount_) {
+        return;
+    }
+    std::string caption = page->Caption();
+    TCITEMA item = {};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<char*>(caption.c_str());
+    SendMessageA(tabs_->Handle(), TCM_INSERTITEMA, tabCount_, reinterpret_cast<LPARAM>(&item));
+    ++tabCount_;
+}
+
+// A page made after its page control: its tab joins the row, which may have
+// grown, so everything is laid out again.
+void TPageControl::PageCreated(TTabSheet* page) {
+    if (makingPages_) {
+        return;
+    }
+    InsertTab(page);
+    LayoutTabs();
+    ShowActivePage();
+}
 
 TControl& TPageControl::Tabs() const {
     return *tabs_;
@@ -73,15 +129,22 @@ LRESULT TPageControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 TTabSheet* TPageControl::ActivePage() const {
-    int index = static_cast<int>(SendMessageA(tabs_->Handle(), TCM_GETCURSEL, 0, 0));
+    int index =
+        tabs_ ? static_cast<int>(SendMessageA(tabs_->Handle(), TCM_GETCURSEL, 0, 0)) : activeIndex_;
     return index >= 0 && index < PageCount() ? pages_[index] : nullptr;
 }
 
 void TPageControl::SetActivePage(TTabSheet* page) {
-    if (page) {
-        SendMessageA(tabs_->Handle(), TCM_SETCURSEL, page->PageIndex(), 0);
-        ShowActivePage();
+    if (!page) {
+        return;
     }
+    if (!tabs_) {
+        // Not made yet: the page is made the shown one.
+        activeIndex_ = page->PageIndex();
+        return;
+    }
+    SendMessageA(tabs_->Handle(), TCM_SETCURSEL, page->PageIndex(), 0);
+    ShowActivePage();
 }
 
 LRESULT TPageControl::Notify(NMHDR* header) {
@@ -121,11 +184,12 @@ void TPageControl::StepPage(int step, bool wrap) {
     }
 }
 
-bool TPageControl::TurnPageByKey(HWND form, const MSG& message) {
-    if (message.message != WM_KEYDOWN || message.wParam != VK_TAB ||
-        GetKeyState(VK_CONTROL) >= 0) {
+bool TPageControl::TurnPageByKey(const MSG& message) {
+    if (message.message != WM_KEYDOWN || message.wParam != VK_TAB || GetKeyState(VK_CONTROL) >= 0 ||
+        !tabs_) {
         return false;
     }
+    HWND form = form_->Handle();
     // The page control holding the focus, else the form's own.
     TPageControl* pages = nullptr;
     HWND focus = GetFocus();
@@ -136,29 +200,19 @@ bool TPageControl::TurnPageByKey(HWND form, const MSG& message) {
         pages = dynamic_cast<TPageControl*>(
             FromHandle(FindWindowExA(form, nullptr, kPageControlClass, nullptr)));
     }
-    if (!pages || !IsWindowVisible(pages->Handle()) || !IsWindowEnabled(pages->Handle())) {
+    if (pages != this || !IsWindowVisible(Handle()) || !IsWindowEnabled(Handle())) {
         return false;
     }
-    pages->StepPage(GetKeyState(VK_SHIFT) < 0 ? -1 : 1, true);
+    StepPage(GetKeyState(VK_SHIFT) < 0 ? -1 : 1, true);
     // On the tabs the focus stays to turn on; from anywhere else it goes to
     // the new page's first control, the page's old one being hidden now.
-    if (focus != pages->tabs_->Handle()) {
-        HWND first = GetNextDlgTabItem(form, pages->tabs_->Handle(), FALSE);
+    if (focus != tabs_->Handle()) {
+        HWND first = GetNextDlgTabItem(form, tabs_->Handle(), FALSE);
         if (first) {
             SendMessageA(form, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(first), TRUE);
         }
     }
     return true;
-}
-
-void TPageControl::AddPage(TTabSheet* page, const std::string& caption) {
-    TCITEMA item = {};
-    item.mask = TCIF_TEXT;
-    item.pszText = const_cast<char*>(caption.c_str());
-    SendMessageA(tabs_->Handle(), TCM_INSERTITEMA, pages_.size(), reinterpret_cast<LPARAM>(&item));
-    pages_.push_back(page);
-    LayoutTabs();
-    ShowActivePage();
 }
 
 void TPageControl::LayoutTabs() {
@@ -193,11 +247,23 @@ void TPageControl::ShowActivePage() {
     }
 }
 
-TTabSheet::TTabSheet(TPageControl& owner, const std::string& caption) : TControl(&owner) {
+TTabSheet::TTabSheet(TPageControl& owner, const std::string& caption)
+    : TControl(&owner), index_(owner.Register(this)) {
     CreateHandle(RegisterPlainClass("TTabSheet"), caption, WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT,
-                 owner.SheetBounds());
-    index_ = owner.PageCount();
-    owner.AddPage(this, caption);
+                 TBounds{});
+}
+
+// Made where its page control puts it, and shown when it is the active one.
+void TTabSheet::BeforeCreate(DWORD& style, TBounds& placed) {
+    auto* owner = static_cast<TPageControl*>(Parent());
+    placed = owner->SheetBounds();
+    if (owner->ActivePage() == this) {
+        style |= WS_VISIBLE;
+    }
+}
+
+void TTabSheet::Created() {
+    static_cast<TPageControl*>(Parent())->PageCreated(this);
 }
 
 void TTabSheet::Relayout() {

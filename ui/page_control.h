@@ -27,21 +27,27 @@ class TPageControl : public TControl {
     // The row of tabs, the window that takes the focus and the clicks.
     TControl& Tabs() const;
 
-    // Turns the pages of the form the key message is for when it is a
-    // Ctrl+Tab; true when it was one and was handled.
-    static bool TurnPageByKey(HWND form, const MSG& message);
-
     TNotifyEvent OnChange;
 
     LRESULT Notify(NMHDR* header) override;
 
   protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Makes the tabs and the pages there are, then lays them out once.
+    void Created() override;
 
   private:
     friend class TTabSheet;
     class TTabStrip;
-    void AddPage(TTabSheet* page, const std::string& caption);
+    // A page joins at construction; its tab and window come with the page
+    // control's when that waits to be made.
+    int Register(TTabSheet* page);
+    void PageCreated(TTabSheet* page);
+    void InsertTab(TTabSheet* page);
+    // Ctrl+Tab (Ctrl+Shift+Tab backwards) of the form's message loop: turns
+    // these pages when the focus is in them, or outside every page control
+    // when these are the form's first; true when it did.
+    bool TurnPageByKey(const MSG& message);
     TBounds SheetBounds() const;
     // Puts the tabs and every page where the page control's size and the
     // tabs' font put them.
@@ -54,6 +60,10 @@ class TPageControl : public TControl {
 
     std::unique_ptr<TTabStrip> tabs_;
     std::vector<TTabSheet*> pages_;
+    int tabCount_ = 0;         // pages with their tab in the row
+    int activeIndex_ = 0;      // the page to show once the tabs are made
+    bool makingPages_ = false; // in Created: the layout waits for the last
+    TForm* form_ = nullptr;    // where the Ctrl+Tab filter is
 };
 
 class TTabSheet : public TControl {
@@ -65,6 +75,8 @@ class TTabSheet : public TControl {
   protected:
     // A page fills what its page control leaves below the tabs.
     void Relayout() override;
+    void BeforeCreate(DWORD& style, TBounds& placed) override;
+    void Created() override;
 
   private:
     int index_ = 0;

@@ -6,9 +6,11 @@
 #define PBS_SMOOTHREVERSE 0x10
 #endif
 
+// Without text it keeps the plain font on a form whose controls are bold.
+// The class's own range, 0 to 100, is the one wanted.
 TProgressBar::TProgressBar(TControl& parent, const TBounds& bounds) : TControl(&parent) {
+    SetBold(false);
     CreateHandle(PROGRESS_CLASSA, "", WS_VISIBLE, 0, bounds);
-    SetRange(0, 100);
 }
 
 int TProgressBar::Position() const {
@@ -24,7 +26,5 @@ void TProgressBar::SetRange(int min, int max) {
 }
 
 void TProgressBar::SetSmoothReverse(bool smooth) {
-    LONG style = GetWindowLongA(Handle(), GWL_STYLE);
-    SetWindowLongA(Handle(), GWL_STYLE,
-                   smooth ? (style | PBS_SMOOTHREVERSE) : (style & ~PBS_SMOOTHREVERSE));
+    ChangeStyle(PBS_SMOOTHREVERSE, smooth);
 }

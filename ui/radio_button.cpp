@@ -12,28 +12,70 @@ bool FirstRadioOn(HWND parent) {
     return true;
 }
 
+bool IsChecked(HWND button) {
+    return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
 } // namespace
 
 TRadioButton::TRadioButton(TControl& parent, const TBounds& bounds, const std::string& caption)
     : TControl(&parent) {
-    DWORD style = WS_VISIBLE | BS_AUTORADIOBUTTON;
-    if (FirstRadioOn(parent.Handle())) {
+    CreateHandle("BUTTON", caption, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, bounds);
+}
+
+void TRadioButton::BeforeCreate(DWORD& style, TBounds&) {
+    if (FirstRadioOn(Parent()->Handle())) {
         style |= WS_GROUP | WS_TABSTOP;
     }
-    CreateHandle("BUTTON", caption, style, 0, bounds);
+}
+
+// Ticked before its window was made: ticked now, and the group put right
+// only where that ticking leaves it wrong (a button made first and ticked
+// already has the group's tab stop).
+void TRadioButton::Created() {
+    if (!checkWhenMade_) {
+        return;
+    }
+    SendMessageA(Handle(), BM_SETCHECK, BST_CHECKED, 0);
+    bool groupRight = (GetWindowLongA(Handle(), GWL_STYLE) & WS_TABSTOP) != 0;
+    for (HWND b = GetWindow(GetParent(Handle()), GW_CHILD); b; b = GetWindow(b, GW_HWNDNEXT)) {
+        if (b != Handle() && dynamic_cast<TRadioButton*>(FromHandle(b)) &&
+            (IsChecked(b) || (GetWindowLongA(b, GWL_STYLE) & WS_TABSTOP))) {
+            groupRight = false;
+        }
+    }
+    if (!groupRight) {
+        SetChecked(true);
+    }
 }
 
 bool TRadioButton::Checked() const {
-    return SendMessageA(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (!Handle()) {
+        return checkWhenMade_;
+    }
+    return IsChecked(Handle());
 }
 
 void TRadioButton::SetChecked(bool checked) {
-    SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (!Handle()) {
+        checkWhenMade_ = checked;
+        for (TControl* other : Parent()->Children()) {
+            auto* radio = dynamic_cast<TRadioButton*>(other);
+            if (checked && radio && radio != this && !radio->Handle()) {
+                radio->checkWhenMade_ = false;
+            }
+        }
+        return;
+    }
+    if (Checked() != checked) {
+        SendMessageA(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
     if (checked) {
         HWND parent = GetParent(Handle());
         for (HWND other = GetWindow(parent, GW_CHILD); other;
              other = GetWindow(other, GW_HWNDNEXT)) {
-            if (other != Handle() && dynamic_cast<TRadioButton*>(FromHandle(other))) {
+            if (other != Handle() && dynamic_cast<TRadioButton*>(FromHandle(other)) &&
+                IsChecked(other)) {
                 SendMessageA(other, BM_SETCHECK, BST_UNCHECKED, 0);
             }
         }
@@ -46,7 +88,7 @@ void TRadioButton::UpdateGroup() {
     bool anyChecked = false;
     for (HWND b = GetWindow(parent, GW_CHILD); b; b = GetWindow(b, GW_HWNDNEXT)) {
         if (dynamic_cast<TRadioButton*>(FromHandle(b))) {
-            anyChecked = anyChecked || SendMessageA(b, BM_GETCHECK, 0, 0) == BST_CHECKED;
+            anyChecked = anyChecked || IsChecked(b);
         }
     }
     bool first = true;
@@ -54,12 +96,15 @@ void TRadioButton::UpdateGroup() {
         if (!dynamic_cast<TRadioButton*>(FromHandle(b))) {
             continue;
         }
-        bool stop = anyChecked ? SendMessageA(b, BM_GETCHECK, 0, 0) == BST_CHECKED : first;
+        bool stop = anyChecked ? IsChecked(b) : first;
         // The group opens at the first button in z-order, which a form may
         // have rearranged after making them.
-        LONG style = GetWindowLongA(b, GWL_STYLE) & ~(WS_TABSTOP | WS_GROUP);
-        style |= (stop ? WS_TABSTOP : 0) | (first ? WS_GROUP : 0);
-        SetWindowLongA(b, GWL_STYLE, style);
+        LONG old = GetWindowLongA(b, GWL_STYLE);
+        LONG style =
+            (old & ~(WS_TABSTOP | WS_GROUP)) | (stop ? WS_TABSTOP : 0) | (first ? WS_GROUP : 0);
+        if (style != old) {
+            SetWindowLongA(b, GWL_STYLE, style);
+        }
         first = false;
     }
 }

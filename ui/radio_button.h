@@ -16,7 +16,13 @@ class TRadioButton : public TControl {
 
     void Command(WORD code) override;
 
+  protected:
+    void BeforeCreate(DWORD& style, TBounds& placed) override;
+    void Created() override;
+
   private:
     // Only the ticked button of the group carries the tab stop.
     void UpdateGroup();
+
+    bool checkWhenMade_ = false;
 };

@@ -2,7 +2,14 @@
 
 void SetTabOrder(std::initializer_list<TControl*> controls) {
     for (TControl* c : controls) {
-        SetWindowPos(c->Handle(), HWND_BOTTOM, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (!c->Handle()) {
+            // Made now, it lands at the bottom: already where Tab wants it.
+            c->HandleNeeded();
+            continue;
+        }
+        if (GetWindow(c->Handle(), GW_HWNDNEXT)) {
+            SetWindowPos(c->Handle(), HWND_BOTTOM, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
     }
 }

@@ -21,6 +21,8 @@ TFormArgs AddPortArgs(HWND mainForm) {
     args.ClientHeight = 217;
     args.Position = poMainFormCenter;
     args.Owner = mainForm;
+    args.BoldControls = true;
+    args.ControlsInTabOrder = true;
     return args;
 }
 
@@ -97,7 +99,8 @@ std::vector<std::string> TAddPortForm::DiscoverAddresses() {
     return addresses;
 }
 
-TAddPortForm::TAddPortForm(HWND mainForm, AddressSearch search)
+TAddPortForm::TAddPortForm(HWND mainForm, AddressSearch search,
+                           const std::vector<std::string>* usbWalk)
     : TForm(AddPortArgs(mainForm)), PageControl1(*this, {8, 8, 304, 169}),
       TabSheet1(PageControl1, "COM"), TabSheet2(PageControl1, "LPT"),
       TabSheet3(PageControl1, "USB"), TabSheet4(PageControl1, "Ethernet"),
@@ -112,19 +115,18 @@ TAddPortForm::TAddPortForm(HWND mainForm, AddressSearch search)
       Button3(TabSheet3, {221, 51, 56, 25}, "Find"), Button4(TabSheet4, {221, 75, 56, 25}, "Find"),
       Edit1(TabSheet4, {104, 24, 41, 21}, "192"), Edit2(TabSheet4, {147, 24, 41, 21}, "168"),
       Edit3(TabSheet4, {189, 24, 41, 21}, "192"), Edit4(TabSheet4, {232, 24, 41, 21}, "168"),
-      search_(std::move(search)) {
-    // The page control's weight is inherited by its pages and their
-    // controls, as with a designer's parent font.
-    for (TControl* c : std::initializer_list<TControl*>{
-             &PageControl1, &Button1,    &Button2,    &ComboBox41, &ComboBox11, &ComboBox21,
-             &ComboBox31,   &ComboBox12, &ComboBox13, &Label1,     &Label2,     &Label3,
-             &Label4,       &Label5,     &Label6,     &Button3,    &Button4,    &Edit1,
-             &Edit2,        &Edit3,      &Edit4}) {
-        c->SetBold(true);
-    }
+      search_(std::move(search)), usbWalk_(usbWalk) {
+    // Enter anywhere in the dialog is OK and Esc is Cancel, as users expect
+    // of a dialog (a focused button still takes Enter for itself). These
+    // and the design's tab are given before the windows are made.
+    Button1.SetModalResult(mrOk);
+    Button1.SetDefault(true);
+    Button2.SetModalResult(mrCancel);
+    Button2.SetCancel(true);
+    PageControl1.SetActivePage(&TabSheet3);
     // Each list and field right after its label: a screen reader names a
     // control after the text before it. The four address fields are one
-    // address under one label.
+    // address under one label. The windows are made in this order.
     SetTabOrder({&Label1, &ComboBox11, &Label5, &ComboBox12, &Label6, &ComboBox13});
     SetTabOrder({&Label2, &ComboBox21});
     SetTabOrder({&Label3, &ComboBox31, &Button3});
@@ -142,13 +144,6 @@ TAddPortForm::TAddPortForm(HWND mainForm, AddressSearch search)
     for (TEdit* field : {&Edit1, &Edit2, &Edit3, &Edit4}) {
         field->SetMaxLength(3);
     }
-    // Enter anywhere in the dialog is OK and Esc is Cancel, as users expect
-    // of a dialog (a focused button still takes Enter for itself).
-    Button1.SetModalResult(mrOk);
-    Button1.SetDefault(true);
-    Button2.SetModalResult(mrCancel);
-    Button2.SetCancel(true);
-    PageControl1.SetActivePage(&TabSheet3);
 
     PageControl1.OnChange = [this](TControl* s) { PageControl1Change(s); };
     Button3.OnClick = [this](TControl* s) { Button3Click(s); };
@@ -177,8 +172,9 @@ void TAddPortForm::FillPortLists() {
     }
     ComboBox21.SetItemIndex(0);
     if (active == &TabSheet3) {
-        FillList(ComboBox31, UsbDriverDeviceNames());
+        FillList(ComboBox31, usbWalk_ ? *usbWalk_ : UsbDriverDeviceNames());
     }
+    usbWalk_ = nullptr;
     ComboBox31.SetItemIndex(0);
     if (active == &TabSheet4) {
         FillList(ComboBox41, search_ ? search_() : std::vector<std::string>());

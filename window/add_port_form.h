@@ -22,7 +22,11 @@ class TAddPortForm : public TForm, public AddPortView {
     // search; the Ethernet tab's list. Tests replace it.
     using AddressSearch = std::function<std::vector<std::string>()>;
 
-    explicit TAddPortForm(HWND mainForm, AddressSearch search = DiscoverAddresses);
+    // usbWalk: the USB port names a walk of this start-up found (the port
+    // list's), which the first filling lists instead of walking again; null
+    // for a walk of the dialog's own.
+    explicit TAddPortForm(HWND mainForm, AddressSearch search = DiscoverAddresses,
+                          const std::vector<std::string>* usbWalk = nullptr);
 
     TPageControl PageControl1;
     TTabSheet TabSheet1;
@@ -75,6 +79,8 @@ class TAddPortForm : public TForm, public AddPortView {
     void NormaliseField(TEdit& field);
 
     AddressSearch search_;
+    // Taken by the first filling, then gone.
+    const std::vector<std::string>* usbWalk_;
 };
 
 extern TAddPortForm* AddPortForm;

@@ -2,6 +2,7 @@
 
 #include "window/add_port_form.h"
 #include "window/shutdown_block.h"
+#include "window/startup_marks.h"
 #include "ui/tab_order.h"
 
 #include <stdexcept>
@@ -22,6 +23,8 @@ TFormArgs MainFormArgs() {
     args.ClientWidth = 468;
     args.ClientHeight = 286;
     args.Position = poScreenCenter;
+    args.BoldControls = true;
+    args.ControlsInTabOrder = true;
     return args;
 }
 
@@ -41,22 +44,20 @@ TMainForm::TMainForm(const std::function<void(MainLogic&)>& prepare)
       Label1(*this, {40, 43, 87, 13}, "Current Setting"), Label2(*this, {160, 43, 3, 13}, ""),
       RadioButton5(GroupBox, {80, 24, 129, 17}, "KV-X7310V"),
       ProgressBar(*this, {32, 192, 422, 22}), Logic(*this) {
-    for (TControl* c : std::initializer_list<TControl*>{
-             &PortComboBox, &PrintButton, &SetButton, &GroupBox, &RadioButton4, &RadioButton3,
-             &AddButton, &ExitButton, &PortLabel, &GetButton, &Label1, &Label2, &RadioButton5}) {
-        c->SetBold(true);
-    }
-    // The list right after its label, whose text a screen reader takes for
-    // the list's name; the rest as the eye reads them.
-    SetTabOrder({&PortLabel, &PortComboBox, &AddButton, &Label1, &Label2, &GroupBox, &GetButton,
-                 &SetButton, &ProgressBar, &Bevel1, &PrintButton, &ExitButton});
-    SetTabOrder({&RadioButton5, &RadioButton4, &RadioButton3});
+    // The design's states, given before the windows are made so that each
+    // is made in its final state.
     RadioButton5.SetChecked(true);
     ProgressBar.SetSmoothReverse(true);
     for (TControl* c : std::initializer_list<TControl*>{&RadioButton5, &RadioButton4, &RadioButton3,
                                                         &SetButton, &PrintButton}) {
         c->SetEnabled(false);
     }
+    // The list right after its label, whose text a screen reader takes for
+    // the list's name; the rest as the eye reads them. The windows are made
+    // in this order.
+    SetTabOrder({&PortLabel, &PortComboBox, &AddButton, &Label1, &Label2, &GroupBox, &GetButton,
+                 &SetButton, &ProgressBar, &Bevel1, &PrintButton, &ExitButton});
+    SetTabOrder({&RadioButton5, &RadioButton4, &RadioButton3});
 
     OnCreate = [this](TForm* sender) { FormCreate(sender); };
     OnClose = [this](TForm* sender, TCloseAction& action) { FormClose(sender, action); };
@@ -78,7 +79,9 @@ TMainForm::TMainForm(const std::function<void(MainLogic&)>& prepare)
     if (prepare) {
         prepare(Logic);
     }
+    STARTUP_MARK("controls");
     Logic.Construct();
+    STARTUP_MARK("start-up work");
     DoCreate();
 }
 

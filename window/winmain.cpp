@@ -2,6 +2,7 @@
 // Port dialog under the application's message loop.
 #include "window/add_port_form.h"
 #include "window/main_form.h"
+#include "window/startup_marks.h"
 #include "seam/library_search.h"
 #include "ui/application.h"
 
@@ -30,6 +31,7 @@ int RaiseRunningInstance() {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    STARTUP_MARK("entry");
     seam::RestrictLibrarySearch();
     // Held until the process ends: its existence is the single-instance flag.
     HANDLE mutex = CreateMutexA(nullptr, FALSE, kMutexName);
@@ -46,18 +48,22 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     try {
         Application->Initialize();
         Application->SetTitle(kTitle);
+        STARTUP_MARK("application");
         MainForm = new TMainForm();
-        // The first frame needs only the main window. The dialog, with a
-        // walk of the USB devices of its own, is made once that frame is
-        // out and before any click can ask for it.
+        // The first frame needs only the main window. The dialog, listing
+        // the USB devices the port list's walk found, is made once that
+        // frame is out and before any click can ask for it.
         MainForm->Show();
         RedrawWindow(MainForm->Handle(), nullptr, nullptr,
                      RDW_UPDATENOW | RDW_ERASENOW | RDW_ALLCHILDREN);
-        AddPortForm = new TAddPortForm(MainForm->Handle());
+        STARTUP_MARK("shown");
+        AddPortForm = new TAddPortForm(MainForm->Handle(), TAddPortForm::DiscoverAddresses,
+                                       MainForm->Logic.Ports.UsbWalk());
         // The services are stopped by now; the catch below and the deletes
         // after it give them back.
         if (!AddPortForm->Handle())
             throw std::runtime_error("The Add Port dialog could not be created");
+        STARTUP_MARK("dialog");
         Application->Run();
     } catch (const std::exception& e) {
         Application->ShowException(e.what());

@@ -3,6 +3,7 @@
 // modal showing, closing, help requests and the exception box.
 #include "tests/ui/toolkit_fixture.h"
 
+#include "tests/ui/control_table.h"
 #include "tests/ui/layout_check.h"
 
 #include "ui/bevel.h"
@@ -16,6 +17,7 @@
 #include "ui/page_control.h"
 #include "ui/progress_bar.h"
 #include "ui/radio_button.h"
+#include "ui/tab_order.h"
 #include "ui/vista_alt_fix.h"
 
 #include <commctrl.h>
@@ -67,6 +69,85 @@ struct SampleForm : TForm {
     TButton InSheet{SheetB, {4, 4, 60, 20}, "Find"};
     TEdit InSheetA{SheetA, {4, 4, 40, 20}, "A"};
 };
+
+TFormArgs OrderedArgs() {
+    TFormArgs args = SampleArgs();
+    args.ClassName = "TOrderedForm";
+    args.BoldControls = true;
+    args.ControlsInTabOrder = true;
+    return args;
+}
+
+// Declared in another order than Tab visits them, with states given before
+// the windows exist.
+struct OrderedForm : TForm {
+    OrderedForm() : TForm(OrderedArgs()) {
+        Ok.SetDefault(true);
+        Edit.SetEnabled(false);
+        Second.SetChecked(true);
+        Pages.SetActivePage(&SheetB);
+        SetTabOrder({&Label, &Edit, &Group, &Bar, &Ok});
+        SetTabOrder({&Second, &First});
+        DoCreate();
+    }
+    TButton Ok{*this, {60, 8, 75, 25}, "OK"};
+    TEdit Edit{*this, {8, 8, 40, 21}, "12"};
+    TProgressBar Bar{*this, {8, 140, 300, 22}};
+    TGroupBox Group{*this, {8, 40, 150, 90}, "Models"};
+    TRadioButton First{Group, {10, 20, 100, 17}, "First"};
+    TRadioButton Second{Group, {10, 40, 100, 17}, "Second"};
+    TLabel Label{*this, {170, 70, 3, 13}, "Name"};
+    TPageControl Pages{*this, {8, 176, 300, 60}};
+    TTabSheet SheetA{Pages, "A"};
+    TTabSheet SheetB{Pages, "B"};
+};
+
+TEST_F(ToolkitTest, AFormMadeInTabOrderMakesEachWindowWhereTabFindsItInItsFinalState) {
+    OrderedForm form;
+    auto order = [](HWND parent) {
+        std::vector<HWND> children;
+        for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            children.push_back(c);
+        }
+        return children;
+    };
+    EXPECT_EQ(order(form.Handle()),
+              (std::vector<HWND>{form.Label.Handle(), form.Edit.Handle(), form.Group.Handle(),
+                                 form.Bar.Handle(), form.Ok.Handle(), form.Pages.Handle()}))
+        << "named by SetTabOrder first, the rest as declared";
+    EXPECT_EQ(order(form.Group.Handle()),
+              (std::vector<HWND>{form.Second.Handle(), form.First.Handle()}));
+    auto style = [](TControl& c) { return GetWindowLongA(c.Handle(), GWL_STYLE); };
+    // control, whether it is bold, style bits it has, style bits it lacks
+    struct Row {
+        const char* What;
+        TControl* Control;
+        bool Bold;
+        LONG Has;
+        LONG Lacks;
+    } rows[] = {
+        {"default button", &form.Ok, true, BS_DEFPUSHBUTTON | WS_TABSTOP, WS_DISABLED},
+        {"disabled field", &form.Edit, true, WS_DISABLED, 0},
+        {"ticked radio button", &form.Second, true, WS_GROUP | WS_TABSTOP, 0},
+        {"other radio button", &form.First, true, 0, WS_GROUP | WS_TABSTOP},
+        {"progress bar", &form.Bar, false, 0, 0},
+        {"label", &form.Label, true, 0, 0},
+        {"active page", &form.SheetB, true, WS_VISIBLE, 0},
+        {"other page", &form.SheetA, true, 0, WS_VISIBLE},
+    };
+    for (const Row& row : rows) {
+        ASSERT_NE(row.Control->Handle(), nullptr) << row.What;
+        EXPECT_EQ(row.Control->Bold(), row.Bold) << row.What;
+        EXPECT_EQ(style(*row.Control) & row.Has, row.Has) << row.What;
+        EXPECT_EQ(style(*row.Control) & row.Lacks, 0) << row.What;
+    }
+    EXPECT_TRUE(form.Second.Checked());
+    EXPECT_FALSE(form.First.Checked());
+    EXPECT_EQ(form.Pages.ActivePage(), &form.SheetB);
+    EXPECT_EQ(ui_testing::FontHeight(form.Label.Handle()), -11);
+    EXPECT_GT(form.Label.Bounds().Width, 3) << "the label fits its caption";
+    EXPECT_EQ(ui_testing::LayoutFaults(form.Handle()), std::vector<std::string>());
+}
 
 TEST_F(ToolkitTest, NotificationsReachTheControlObjectsThroughTheirParents) {
     SampleForm form;
@@ -253,6 +334,23 @@ TEST_F(ToolkitTest, LayoutAndFontsScaleWithTheScreensDpi) {
             EXPECT_EQ(ui_testing::LayoutFaults(form.Handle()), std::vector<std::string>())
                 << row.Dpi;
         }
+    }
+}
+
+TEST_F(ToolkitTest, SampleFormMatchesItsKeptControlTableAtEveryScale) {
+    SampleForm form;
+    form.Show();
+    // the dpi the form is moved to, in turn; 0 for none, as made
+    for (int dpi : {0, 144, 192, 96}) {
+        if (dpi) {
+            ui_testing::MoveToScreenOfDpi(form.Handle(), dpi);
+        }
+        std::string scale = dpi ? std::to_string(dpi) : std::string("made-at-96");
+        std::string name = "ui/control_tables/sample-" + scale + ".txt";
+        std::vector<std::string> now = ui_testing::ControlTable(form.Handle());
+        std::vector<std::string> kept = ui_testing::KeptTable(name, now);
+        ASSERT_FALSE(kept.empty()) << name << " is missing";
+        EXPECT_EQ(ui_testing::TableDifferences(kept, now), std::vector<std::string>()) << name;
     }
 }
 

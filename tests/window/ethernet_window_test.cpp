@@ -2,13 +2,9 @@
 // the Add Port dialog's address fields, then Get, Set and Print Test pressed
 // in the main window, over the real Ethernet transport to the simulated
 // network printer on loopback.
-#include "tests/ui/toolkit_fixture.h"
+#include "tests/window/both_windows_fixture.h"
 
-#include "window/add_port_form.h"
-#include "window/main_form.h"
 #include "sim/net_printer.h"
-#include "tests/app/fake_service_manager.h"
-#include "tests/app/usb_enumeration_fake.h"
 #include "tests/app/warp_clock.h"
 #include "tests/support/wire_bytes.h"
 
@@ -16,34 +12,25 @@
 
 #include <memory>
 
-using ui_testing::ToolkitTest;
+using ui_testing::RealTransportsWindowTest;
 using ui_testing::WhenShown;
 
 namespace {
 
 using namespace wire_bytes;
 
-class EthernetWindow : public ToolkitTest {
+class EthernetWindow : public RealTransportsWindowTest {
   protected:
     void SetUp() override {
-        ToolkitTest::SetUp();
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
-        main_ = std::make_unique<TMainForm>();
-        MainForm = main_.get();
-        dialog_ = std::make_unique<TAddPortForm>(main_->Handle(),
-                                                 [] { return std::vector<std::string>(); });
-        AddPortForm = dialog_.get();
-        main_->Show();
+        RealTransportsWindowTest::SetUp();
     }
     void TearDown() override {
-        dialog_.reset();
-        AddPortForm = nullptr;
-        main_.reset();
-        MainForm = nullptr;
+        DestroyWindows();
         printer_.reset();
         WSACleanup();
-        ToolkitTest::TearDown();
+        RealTransportsWindowTest::TearDown();
     }
 
     sim::NetPrinter& StartPrinter(const char* address, int model = sim::kModelV) {
@@ -59,7 +46,7 @@ class EthernetWindow : public ToolkitTest {
     // Types the address into the Ethernet tab's fields and presses Enter.
     void AddPort(const std::string& a, const std::string& b, const std::string& c,
                  const std::string& d) {
-        TAddPortForm& dialog = *dialog_;
+        TAddPortForm& dialog = *Dialog;
         WhenShown when(
             [&] { return dialog.Handle(); },
             [&] {
@@ -73,23 +60,17 @@ class EthernetWindow : public ToolkitTest {
                 }
                 Press(VK_RETURN);
             });
-        SendMessageA(main_->AddButton.Handle(), BM_CLICK, 0, 0);
+        SendMessageA(Main->AddButton.Handle(), BM_CLICK, 0, 0);
         EXPECT_TRUE(when.Ran());
     }
 
-    void Click(TControl& c) { SendMessageA(c.Handle(), BM_CLICK, 0, 0); }
-
-    FakeServiceManager scm_;
-    UsbEnumerationFake noUsb_{{}};
-    std::unique_ptr<TMainForm> main_;
-    std::unique_ptr<TAddPortForm> dialog_;
     std::unique_ptr<sim::NetPrinter> printer_;
 };
 
 TEST_F(EthernetWindow, GetSetAndPrintTestThroughTheWindows) {
     sim::NetPrinter& printer = StartPrinter("127.0.0.81", sim::kModelIV);
     AddPort("127", "0", "0", "81");
-    TMainForm& m = *main_;
+    TMainForm& m = *Main;
     ASSERT_EQ(m.PortComboBox.Text(), "127.0.0.81");
     ASSERT_TRUE(m.GetButton.Enabled());
 
@@ -122,7 +103,7 @@ TEST_F(EthernetWindow, GetSetAndPrintTestThroughTheWindows) {
 
 TEST_F(EthernetWindow, NoPrinterAtTheAddressCannotBeOpened) {
     AddPort("127", "0", "0", "82");
-    Click(main_->GetButton);
+    Click(Main->GetButton);
     ASSERT_EQ(Shown.size(), 1u);
     EXPECT_EQ(Shown[0].Text, "This utility can't open communication port.");
     EXPECT_EQ(Shown[0].Title, "Error");

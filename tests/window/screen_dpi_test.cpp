@@ -1,6 +1,7 @@
 // Both windows as the program makes them on a screen of another scale: a
 // Wine prefix of its own whose LogPixels is set (tests/window/with_screen_dpi.sh),
 // and the program's own manifest, which declares the dpi awareness.
+#include "tests/ui/control_table.h"
 #include "tests/ui/layout_check.h"
 #include "tests/window/window_fixture.h"
 
@@ -64,6 +65,27 @@ TEST_F(ScreenDpiTest, BothWindowsAreMadeForTheScreensDpi) {
     for (int i = 0; i < Dialog->PageControl1.PageCount(); ++i) {
         Dialog->PageControl1.SetActivePage(Dialog->PageControl1.Page(i));
         EXPECT_EQ(ui_testing::LayoutFaults(Dialog->Handle()), std::vector<std::string>()) << i;
+    }
+}
+
+TEST_F(ScreenDpiTest, BothWindowsMadeAtTheScreensDpiMatchTheirKeptControlTables) {
+    const int dpi = ScreenDpi();
+    Open({true, true});
+    // window, the name its table is kept under
+    struct Row {
+        TForm* Form;
+        const char* Name;
+    } rows[] = {
+        {Main.get(), "main"},
+        {Dialog.get(), "addport"},
+    };
+    for (const Row& row : rows) {
+        std::string name = std::string("window/control_tables/") + row.Name + "-made-at-" +
+                           std::to_string(dpi) + ".txt";
+        std::vector<std::string> now = ui_testing::ControlTable(row.Form->Handle());
+        std::vector<std::string> kept = ui_testing::KeptTable(name, now);
+        ASSERT_FALSE(kept.empty()) << name << " is missing";
+        EXPECT_EQ(ui_testing::TableDifferences(kept, now), std::vector<std::string>()) << name;
     }
 }
 

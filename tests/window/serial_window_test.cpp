@@ -4,12 +4,8 @@
 // the system's own DOS device names, then Get, Set and Print Test pressed in
 // the main window, through the serial or parallel transport to the simulated
 // printer at the far end of a pseudo-terminal pair.
-#include "tests/ui/toolkit_fixture.h"
+#include "tests/window/both_windows_fixture.h"
 
-#include "window/add_port_form.h"
-#include "window/main_form.h"
-#include "tests/app/fake_service_manager.h"
-#include "tests/app/usb_enumeration_fake.h"
 #include "tests/app/warp_clock.h"
 #include "tests/serial/pty_printer.h"
 #include "tests/support/wire_bytes.h"
@@ -19,33 +15,24 @@
 #include <string>
 #include <vector>
 
-using ui_testing::ToolkitTest;
+using ui_testing::RealTransportsWindowTest;
 using ui_testing::WhenShown;
 
 namespace {
 
 using namespace wire_bytes;
 
-class LineWindow : public ToolkitTest {
+class LineWindow : public RealTransportsWindowTest {
   protected:
     void SetUp() override {
-        ToolkitTest::SetUp();
         if (HostComNumber() == 0 || HostLptNumber() == 0)
             GTEST_SKIP() << "no pseudo-terminal lines; run through with_pty.sh";
-        main_ = std::make_unique<TMainForm>();
-        MainForm = main_.get();
-        dialog_ = std::make_unique<TAddPortForm>(main_->Handle(),
-                                                 [] { return std::vector<std::string>(); });
-        AddPortForm = dialog_.get();
-        main_->Show();
+        RealTransportsWindowTest::SetUp();
     }
     void TearDown() override {
-        dialog_.reset();
-        AddPortForm = nullptr;
-        main_.reset();
-        MainForm = nullptr;
+        DestroyWindows();
         printer_.reset();
-        ToolkitTest::TearDown();
+        RealTransportsWindowTest::TearDown();
     }
 
     void StartPrinter(int comNumber, int model) {
@@ -58,7 +45,7 @@ class LineWindow : public ToolkitTest {
     // Opens Add Port on the tab, picks name from the tab's list (on the COM
     // tab at 19200 bps, no parity) and presses OK; returns what the list held.
     std::vector<std::string> AddPort(TTabSheet& tab, TComboBox& list, const std::string& name) {
-        TAddPortForm& dialog = *dialog_;
+        TAddPortForm& dialog = *Dialog;
         std::vector<std::string> listed;
         WhenShown when([&] { return dialog.Handle(); },
                        [&] {
@@ -73,7 +60,7 @@ class LineWindow : public ToolkitTest {
                            dialog.ComboBox13.SetItemIndex(0);
                            SendMessageA(dialog.Button1.Handle(), BM_CLICK, 0, 0);
                        });
-        Click(main_->AddButton);
+        Click(Main->AddButton);
         EXPECT_TRUE(when.Ran());
         return listed;
     }
@@ -81,7 +68,7 @@ class LineWindow : public ToolkitTest {
     // Get, Print Test and Set to KV-X7310V against a printer that is a
     // KV-X7310IV, each step's bytes checked as they reach the printer.
     void GetPrintTestAndSet() {
-        TMainForm& m = *main_;
+        TMainForm& m = *Main;
         Click(m.GetButton);
         ASSERT_EQ(Shown.size(), 1u);
         EXPECT_EQ(Shown[0].Text, "Getting information was successful.");
@@ -113,32 +100,26 @@ class LineWindow : public ToolkitTest {
         EXPECT_EQ(printer_->Received(), line);
     }
 
-    static void Click(TControl& c) { SendMessageA(c.Handle(), BM_CLICK, 0, 0); }
-
-    FakeServiceManager scm_;
-    UsbEnumerationFake noUsb_{{}};
-    std::unique_ptr<TMainForm> main_;
-    std::unique_ptr<TAddPortForm> dialog_;
     std::unique_ptr<PtyPrinter> printer_;
 };
 
 TEST_F(LineWindow, TheComTabListsTheRegisteredPortAndTheConversationsRunOverIt) {
     StartPrinter(PrinterComNumber(), sim::kModelIV);
     std::string host = "COM" + std::to_string(HostComNumber());
-    std::vector<std::string> listed = AddPort(dialog_->TabSheet1, dialog_->ComboBox11, host);
+    std::vector<std::string> listed = AddPort(Dialog->TabSheet1, Dialog->ComboBox11, host);
     EXPECT_NE(std::find(listed.begin(), listed.end(), host), listed.end())
         << "COM tab: " << testing::PrintToString(listed);
-    ASSERT_EQ(main_->PortComboBox.Text(), host);
+    ASSERT_EQ(Main->PortComboBox.Text(), host);
     GetPrintTestAndSet();
 }
 
 TEST_F(LineWindow, TheLptTabListsTheRegisteredPortAndTheConversationsRunOverIt) {
     StartPrinter(LptPrinterComNumber(), sim::kModelIV);
     std::string host = "LPT" + std::to_string(HostLptNumber());
-    std::vector<std::string> listed = AddPort(dialog_->TabSheet2, dialog_->ComboBox21, host);
+    std::vector<std::string> listed = AddPort(Dialog->TabSheet2, Dialog->ComboBox21, host);
     EXPECT_NE(std::find(listed.begin(), listed.end(), host), listed.end())
         << "LPT tab: " << testing::PrintToString(listed);
-    ASSERT_EQ(main_->PortComboBox.Text(), host);
+    ASSERT_EQ(Main->PortComboBox.Text(), host);
     GetPrintTestAndSet();
 }
 

@@ -3,14 +3,11 @@
 // device names, USB devices and network search, and a fast clock.
 #pragma once
 
-#include "window/add_port_form.h"
-#include "window/main_form.h"
 #include "seam/dos_devices.h"
-#include "tests/app/fake_service_manager.h"
 #include "tests/app/scripted_printer.h"
 #include "tests/app/usb_enumeration_fake.h"
 #include "tests/support/fake_clock.h"
-#include "tests/ui/toolkit_fixture.h"
+#include "tests/window/both_windows_fixture.h"
 
 #include <commctrl.h>
 
@@ -21,10 +18,10 @@
 
 namespace ui_testing {
 
-class WindowTest : public ToolkitTest {
+class WindowTest : public BothWindowsTest {
   protected:
     void SetUp() override {
-        ToolkitTest::SetUp();
+        BothWindowsTest::SetUp();
         dos_->QueryDosDeviceA = [this](LPCSTR name, LPSTR target, DWORD) -> DWORD {
             ++DosQueries;
             if (!DosNames.count(name)) {
@@ -35,10 +32,7 @@ class WindowTest : public ToolkitTest {
         };
     }
     void TearDown() override {
-        Dialog.reset();
-        AddPortForm = nullptr;
-        Main.reset();
-        MainForm = nullptr;
+        DestroyWindows();
         PrinterPorts::Uninstall();
         ToolkitTest::TearDown();
     }
@@ -46,16 +40,18 @@ class WindowTest : public ToolkitTest {
     // Builds and shows both windows; usb[i] says whether USB device i can be
     // read at start-up.
     void Open(std::vector<bool> usb = {}) {
-        Usb = std::make_unique<UsbEnumerationFake>(usb);
-        Main = std::make_unique<TMainForm>(
-            [](MainLogic& logic) { logic.InstallMakers = PrinterPorts::Install; });
-        MainForm = Main.get();
-        Dialog = std::make_unique<TAddPortForm>(Main->Handle(), [this] {
-            ++Searches;
-            return Found;
-        });
-        AddPortForm = Dialog.get();
+        Make(std::move(usb));
         Main->Show();
+    }
+    // Builds them only.
+    void Make(std::vector<bool> usb = {}) {
+        Usb.reset();
+        Usb = std::make_unique<UsbEnumerationFake>(usb);
+        MakeWindows([](MainLogic& logic) { logic.InstallMakers = PrinterPorts::Install; },
+                    [this] {
+                        ++Searches;
+                        return Found;
+                    });
     }
 
     ScriptedPrinter& Printer(int type) { return *PrinterPorts::Printers[type]; }
@@ -70,17 +66,12 @@ class WindowTest : public ToolkitTest {
         SendMessageA(tabs, WM_LBUTTONUP, 0, at);
     }
 
-    static void Click(TControl& control) { SendMessageA(control.Handle(), BM_CLICK, 0, 0); }
-
     testing_support::FakeClock Clock{1700000000, 10};
-    FakeServiceManager Scm;
     std::set<std::string> DosNames{"COM1", "COM3", "LPT1"};
     int DosQueries = 0;
     std::vector<std::string> Found;
     int Searches = 0;
     std::unique_ptr<UsbEnumerationFake> Usb;
-    std::unique_ptr<TMainForm> Main;
-    std::unique_ptr<TAddPortForm> Dialog;
 
   private:
     seam::Override<seam::DosDevices> dos_;

@@ -1,0 +1,27 @@
+// A window and everything in it written out as lines of text, one control a
+// line in z-order (the order Tab follows): class, text, place in its parent,
+// styles, font, and the state its class keeps (ticked, items, range, limit).
+// Two builds that make the same windows write the same table, so a table
+// kept from one build shows what another changed.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace ui_testing {
+
+std::vector<std::string> ControlTable(HWND window);
+
+// The table kept under name in the source tree's tests folder, or empty when
+// there is none. With DIDEZIR_RECORD_TABLES set in the environment, the table
+// given is written there first, so a build whose windows are right records
+// what later builds must match.
+std::vector<std::string> KeptTable(const std::string& name, const std::vector<std::string>& now);
+
+// The lines where two tables part, "-" kept and "+" now; empty when equal.
+std::vector<std::string> TableDifferences(const std::vector<std::string>& kept,
+                                          const std::vector<std::string>& now);
+
+} // namespace ui_testing
