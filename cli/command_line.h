@@ -50,23 +50,6 @@ struct CliRequest {
 bool ParseCommandLine(const std::vector<std::string>& args, const PORTCONFIG& base,
                       CliRequest* request, std::string* error);
 
-// One line of a target list and where it stood.
-struct TargetLine {
-    int Number; // 1 for the first line
-    std::string Text;
-};
-
-// The targets of a list: one a line; blank lines, spaces and tabs around a
-// target, and lines whose first character is '#' are skipped. CR LF and LF
-// line ends, a UTF-8 byte order mark, and UTF-16LE with its byte order mark
-// (what Windows editors and PowerShell write) are all read.
-std::vector<TargetLine> TargetListLines(const std::string& bytes);
-
-// Adds the targets of a list after those already in the request; a port
-// named again is skipped. source names the list in an error ("hosts.txt").
-bool AddTargetList(const std::string& bytes, const std::string& source, const PORTCONFIG& base,
-                   CliRequest* request, std::string* error);
-
 // Once the lists are in: false with the reason when a command that needs
 // targets has none.
 bool CheckTargetCount(const CliRequest& request, std::string* error);

@@ -12,6 +12,15 @@
 // {"key":value,...} without a line end.
 std::string JsonObjectLine(const Fields& fields);
 
+// Who reads a line: scripts get pure ASCII; people get their text as it
+// prints, in UTF-8, with only what would steer a console escaped (the C0
+// and C1 controls and the bidirectional formatting characters).
+enum class Reader { Script, Person };
+
+// A value as a JSON string literal, quotes included. Always valid JSON and
+// safe on a terminal whatever a printer sent.
+std::string JsonLiteral(const std::string& value, Field::Kind kind, Reader reader);
+
 // The keys, then the values; each with its CRLF.
 std::string CsvHeader(const Fields& fields);
 std::string CsvRow(const Fields& fields);
