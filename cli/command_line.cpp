@@ -233,7 +233,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, const PORTCONFIG& ba
         return false;
     }
     if (request->Worker && (words.size() != 2 || !request->TargetFiles.empty())) {
-        *error = "a worker takes exactly one target";
+        // The first target comes on the command line, the rest one by one
+        // on standard input.
+        *error = "a worker takes exactly one target on its command line";
         return false;
     }
     std::vector<TargetLine> named;

@@ -34,14 +34,15 @@ struct CliRequest {
     std::vector<Target> Targets; // each port once, in the order first named
     // --targets: files of targets, "-" for standard input, read after parsing.
     std::vector<std::string> TargetFiles;
-    // Set when this process is a worker started by the tool for one target:
-    // the inherited event that asks it to stop.
+    // Set when this process is one of the tool's workers, started with its
+    // first network target (see worker_talk.h); WorkerStopEvent is the
+    // inherited event that asks it to stop.
     bool Worker = false;
     unsigned long long WorkerStopEvent = 0;
     // The worker's parent shows the progress of Set's wait.
     bool WorkerProgress = false;
-    // After its target the worker takes more from standard input, a line
-    // each, until that ends.
+    // After its first target the worker serves the next ones its parent
+    // writes on standard input, one printer after another, until that ends.
     bool WorkerServe = false;
 };
 
