@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -80,6 +81,19 @@ std::string CsvCell(const std::string& text) {
     return out + "\"";
 }
 
+// A spreadsheet takes a cell that begins with one of these for a formula
+// and runs it, and a printer or anything that answers discovery chooses
+// its name. Written as its escape, the character is no formula, and undoing
+// the escapes as for any other character gives the text back.
+std::string NoFormula(std::string cell) {
+    if (!cell.empty() && std::strchr("=+-@", cell[0])) {
+        std::string escaped;
+        AppendUnit(&escaped, static_cast<unsigned char>(cell[0]));
+        cell.replace(0, 1, escaped);
+    }
+    return cell;
+}
+
 std::string CsvValue(const Field& field) {
     switch (field.Type) {
     case Field::Number:
@@ -91,7 +105,7 @@ std::string CsvValue(const Field& field) {
     case Field::Bytes:
         break;
     }
-    return CsvCell(AsciiEscaped(field.Value, field.Type));
+    return CsvCell(NoFormula(AsciiEscaped(field.Value, field.Type)));
 }
 
 } // namespace

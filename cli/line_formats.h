@@ -2,7 +2,9 @@
 // CRLF, a header row of the JSON keys). Both are pure ASCII: every
 // character outside printable ASCII is written as \uXXXX (UTF-16 units), so
 // a line reads the same on every PC whatever its code pages, and bytes a
-// printer sent come back exactly (byte value = code point).
+// printer sent come back exactly (byte value = code point). A CSV cell
+// never begins with '=', '+', '-' or '@': that first character is written
+// as its escape too, so no spreadsheet runs a name as a formula.
 #pragma once
 
 #include "cli/fields.h"
