@@ -3,12 +3,12 @@
 // anything is sent.
 #pragma once
 
+#include "cli/commands.h"
 #include "cli/targets.h"
+#include "cli/worker_talk.h"
 
 #include <string>
 #include <vector>
-
-enum class CliCommand { None, Ports, Discover, Get, Set, PrintTest, Inventory };
 
 // Exit statuses.
 constexpr int kExitOk = 0;     // every target succeeded
@@ -22,7 +22,8 @@ constexpr int kDefaultDiscoverSeconds = 3;
 // time would mean nothing.
 constexpr int kMaxDiscoverSeconds = 30;
 
-struct CliRequest {
+// The worker options (worker_talk.h) are part of every command line.
+struct CliRequest : WorkerOptions {
     CliCommand Command = CliCommand::None;
     bool Json = false;
     bool Csv = false;
@@ -34,15 +35,6 @@ struct CliRequest {
     std::vector<Target> Targets; // each port once, in the order first named
     // --targets: files of targets, "-" for standard input, read after parsing.
     std::vector<std::string> TargetFiles;
-    // Set when this process is a worker started by the tool for one target:
-    // the inherited event that asks it to stop.
-    bool Worker = false;
-    unsigned long long WorkerStopEvent = 0;
-    // The worker's parent shows the progress of Set's wait.
-    bool WorkerProgress = false;
-    // After its target the worker takes more from standard input, a line
-    // each, until that ends.
-    bool WorkerServe = false;
 };
 
 // Parses argv[1..]; on false, error holds the reason for standard error.
@@ -50,29 +42,9 @@ struct CliRequest {
 bool ParseCommandLine(const std::vector<std::string>& args, const PORTCONFIG& base,
                       CliRequest* request, std::string* error);
 
-// One line of a target list and where it stood.
-struct TargetLine {
-    int Number; // 1 for the first line
-    std::string Text;
-};
-
-// The targets of a list: one a line; blank lines, spaces and tabs around a
-// target, and lines whose first character is '#' are skipped. CR LF and LF
-// line ends, a UTF-8 byte order mark, and UTF-16LE with its byte order mark
-// (what Windows editors and PowerShell write) are all read.
-std::vector<TargetLine> TargetListLines(const std::string& bytes);
-
-// Adds the targets of a list after those already in the request; a port
-// named again is skipped. source names the list in an error ("hosts.txt").
-bool AddTargetList(const std::string& bytes, const std::string& source, const PORTCONFIG& base,
-                   CliRequest* request, std::string* error);
-
 // Once the lists are in: false with the reason when a command that needs
 // targets has none.
 bool CheckTargetCount(const CliRequest& request, std::string* error);
-
-// "get", "set", "print-test" ...
-const char* CommandName(CliCommand command);
 
 // The usage text of --help.
 extern const char kUsage[];
