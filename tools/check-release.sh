@@ -92,7 +92,8 @@ check_mitigations() {
 
 check_program() {
     exe=$1 program=$(basename "$1" .exe) subsystem=$2
-    headers=$("$arch-w64-mingw32-objdump" -f -p -h "$exe")
+    # A file objdump cannot read fails the checks below, not this script.
+    headers=$("$arch-w64-mingw32-objdump" -f -p -h "$exe" 2>&1) || true
     echo "$headers" | grep -q "file format $format\$" || fail "$program.exe is not $format"
     echo "$headers" | grep -q "^Subsystem.*($subsystem)" || fail "$program.exe is not a $subsystem program"
     for dll in $(echo "$headers" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z'); do
@@ -108,7 +109,7 @@ check_program() {
     check_stack_protector "$exe"
     echo "$headers" | grep -q ' \.gnu_debuglink' || fail "$program.exe does not name its debug file"
 
-    resources=$("$arch-w64-mingw32-windres" --input-format=coff -O rc -i "$exe")
+    resources=$("$arch-w64-mingw32-windres" --input-format=coff -O rc -i "$exe" 2>&1) || true
     for line in "FILEVERSION $quad" "PRODUCTVERSION $quad" "VALUE \"FileVersion\", \"$version\"" \
         "VALUE \"ProductVersion\", \"$version\"" "VALUE \"OriginalFilename\", \"$program.exe\""; do
         echo "$resources" | grep -qF "$line" || fail "$program.exe's version resource lacks: $line"

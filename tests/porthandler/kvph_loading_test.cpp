@@ -203,9 +203,24 @@ TEST(PortHandlerLoading, LoadedOnlyWhereNoOneButAdministratorsCanChangeIt) {
             transport.Close();
         }
         if (row.loaded)
-            EXPECT_EQ(drive, security.Asked.back()) << "asked up to the drive's root";
+            EXPECT_EQ(drive, security.Asked.empty() ? L"" : security.Asked.back())
+                << "asked up to the drive's root";
         EXPECT_FALSE(DraxoControls(L"DLumet.dll").Loaded()) << "freed with the transport";
     }
+}
+
+// The real security query on a real folder. Wine reports every file and
+// folder as owned by the user who runs it, with that user allowed
+// everything, and keeps no access list that a program sets; a library in
+// such a folder is refused as one someone else owns.
+TEST(PortHandlerLoading, ALibraryInTheUsersOwnFolderIsRefused) {
+    FakeProgramFiles programFiles(InstalledCopy(L"didezir-ph-users-own"));
+    TKVPH transport{PORT_PORT_HANDLER};
+    PORTCONFIG config = PortHandlerConfig(1, 3);
+    transport.SetConfig(&config);
+    EXPECT_EQ(0, transport.Open());
+    EXPECT_FALSE(transport.HasLibrary());
+    EXPECT_FALSE(DraxoControls(L"DLumet.dll").Loaded());
 }
 
 TEST(PortHandlerLoading, NoLibraryMeansEveryOperationFails) {
