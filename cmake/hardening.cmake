@@ -9,6 +9,8 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     add_link_options(-Wl,--high-entropy-va)
 endif()
 
+option(DIDEZIR_RELEASE "Configure the shipped release: a missing hardening is an error" OFF)
+
 include(CheckCXXSourceCompiles)
 set(CMAKE_REQUIRED_FLAGS "-O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2")
 set(CMAKE_REQUIRED_LINK_OPTIONS -static -static-libgcc -static-libstdc++)
@@ -30,6 +32,11 @@ if(DIDEZIR_STATIC_STACK_CHECKS)
     add_compile_options(-fstack-protector-strong)
     add_link_options(-fstack-protector-strong)
     add_compile_definitions(_FORTIFY_SOURCE=2)
+elseif(DIDEZIR_RELEASE)
+    # A release goes to shop PCs with administrator rights: it is not made
+    # without canaries, however the toolchain got that way.
+    message(FATAL_ERROR "The compiler cannot link -fstack-protector-strong statically; "
+        "a release is not built without the stack protector")
 else()
     message(STATUS "No static stack protector: programs are built without canaries")
 endif()

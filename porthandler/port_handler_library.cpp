@@ -1,6 +1,7 @@
 #include "porthandler/port_handler_library.h"
 
-#include "seam/registry.h"
+#include "porthandler/library_trust.h"
+#include "seam/known_folders.h"
 
 #include <cwctype>
 #include <string>
@@ -8,10 +9,6 @@
 namespace port_handler {
 
 namespace {
-
-// "ProgramFilesDir" is read into at most 260 bytes: 130 UTF-16 units with
-// the ending zero.
-constexpr DWORD kFolderBytes = 260;
 
 // LOAD_LIBRARY_SEARCH_* are understood where the loader has
 // SetDefaultDllDirectories; older systems take LOAD_WITH_ALTERED_SEARCH_PATH,
@@ -64,39 +61,24 @@ bool IsLocalAbsoluteFolder(const std::wstring& folder) {
     return true;
 }
 
-// The Program Files folder as the registry names it, expanded; empty when
-// there is no usable folder.
+// The Program Files folder as the system names it; empty when it names
+// none.
 std::wstring ProgramFilesFolder() {
-    auto& reg = seam::Reg();
-    HKEY key = nullptr;
-    // Read access only: nothing here changes the key.
-    if (reg.RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion", 0,
-                          KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-        return L"C:\\Program Files";
-    wchar_t value[kFolderBytes / sizeof(wchar_t) + 1] = {};
-    DWORD type = 0;
-    DWORD bytes = kFolderBytes;
-    LONG result = reg.RegQueryValueExW(key, L"ProgramFilesDir", nullptr, &type,
-                                       reinterpret_cast<BYTE*>(value), &bytes);
-    reg.RegCloseKey(key);
-    if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
-        return std::wstring();
-    // A registry string need not end in a zero: end it at what was stored.
-    if (bytes > kFolderBytes)
-        bytes = kFolderBytes;
-    value[bytes / sizeof(wchar_t)] = L'\0';
-    if (type == REG_SZ)
-        return value;
-    wchar_t expanded[MAX_PATH + 1] = {};
-    DWORD length = ExpandEnvironmentStringsW(value, expanded, MAX_PATH);
-    return length > 0 && length <= MAX_PATH ? std::wstring(expanded) : std::wstring();
+    auto& folders = seam::Folders();
+    PWSTR path = nullptr;
+    HRESULT result = folders.SHGetKnownFolderPath(seam::kProgramFilesFolder, 0, nullptr, &path);
+    std::wstring folder = SUCCEEDED(result) && path ? path : L"";
+    if (path)
+        folders.CoTaskMemFree(path);
+    return folder;
 }
 
 } // namespace
 
 // Only places an administrator controls: the system folder, then the
-// maker's install folder under Program Files. Never the program's folder,
-// the current directory or PATH, which a user may be able to write.
+// maker's install folder under Program Files, and that only while no one
+// else can change it. Never the program's folder, the current directory or
+// PATH, which a user may be able to write.
 HMODULE LoadPortHandlerLibrary() {
     if (HMODULE library = LoadFromSystemFolder())
         return library;
@@ -105,7 +87,10 @@ HMODULE LoadPortHandlerLibrary() {
         return nullptr;
     while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
         folder.pop_back();
-    return LoadByFullPath(folder + kInstalledPath);
+    const std::wstring file = folder + kInstalledPath;
+    if (!OnlyAdministratorsCanChange(file))
+        return nullptr;
+    return LoadByFullPath(file);
 }
 
 EntryPoints TakeEntryPoints(HMODULE library) {

@@ -47,8 +47,8 @@ constexpr int32_t kLockTimeoutMs = 2000;
 constexpr int32_t kListSize = 1024;
 
 // Loads the library from the system folder, else from the maker's folder
-// under the Program Files folder that "ProgramFilesDir" names, each by its
-// full path. Null when neither loads.
+// under the system's Program Files folder when only administrators can
+// change it there, each by its full path. Null when neither loads.
 HMODULE LoadPortHandlerLibrary();
 EntryPoints TakeEntryPoints(HMODULE library);
 

@@ -1,17 +1,31 @@
 #!/bin/sh
 # Checks a release archive's programs as a shop's PC will meet them:
-#   tools/check-release.sh dist/didezir-VERSION-win32.zip
-# Each program: PE32 for i386 (PE32+ for x86-64 in a -win64 archive), GUI
-# for didezir.exe and console for the others, imports only from DLLs that
-# come with Windows, no debug information but a link to its debug file, and
-# a version resource that names VERSION, and ASLR and DEP asked for in its
-# optional header (high-entropy ASLR too for x86-64), with its relocations
-# kept so that the loader can move it. didezir.exe also carries its
-# manifest (common controls v6, highestAvailable); README.txt has Windows
-# line endings.
+#   tools/check-release.sh [--signed-by ROOT.pem] dist/didezir-VERSION-win32.zip
+# The archive and its debug zip must match their lines in SHA256SUMS beside
+# them. Each program: PE32 for i386 (PE32+ for x86-64 in a -win64 archive),
+# GUI for didezir.exe and console for the others, imports only from the
+# system's KnownDLLs (comctl32.dll only with a manifest that asks for common
+# controls 6), no debug information but a link to its debug file, canary
+# checks of the stack protector in its code, a version resource that names
+# VERSION, and ASLR and DEP asked for in its optional header (high-entropy
+# ASLR too for x86-64), with its relocations kept so that the loader can
+# move it. didezir.exe carries its manifest (common controls v6,
+# highestAvailable) and didezir-cli.exe its own (asInvoker), neither with
+# uiAccess; README.txt has Windows line endings.
+# With --signed-by every program must carry an Authenticode signature
+# (SHA-256) whose chain ends in ROOT.pem, whose digest matches the file and
+# after which the file holds nothing. Without it, the programs may be all
+# unsigned or all signed, never some of each.
 set -eu
+root_ca=""
+if [ "${1:-}" = --signed-by ]; then
+    root_ca=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+    shift 2
+fi
+[ $# = 1 ] || { echo "usage: tools/check-release.sh [--signed-by ROOT.pem] ARCHIVE.zip" >&2; exit 2; }
 zip=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 name=$(basename "$zip" .zip)
+debug_zip=$(dirname "$zip")/$name-debug.zip
 rest=${name#didezir-}
 version=${rest%-*}
 case "${rest##*-}" in
@@ -23,8 +37,12 @@ quad="$(echo "$version" | tr . ' ' | awk '{printf "%d, %d, %d, 0", $1, $2, $3}')
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$tmp"
+unzip_to() { python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$1" "$2"; }
+unzip_to "$zip" "$tmp"
 dir="$tmp/$name"
+mkdir -p "$tmp/debug"
+[ ! -f "$debug_zip" ] || unzip_to "$debug_zip" "$tmp/debug"
+debug_dir="$tmp/debug/$name"
 
 failures=0
 fail() {
@@ -32,15 +50,28 @@ fail() {
     failures=$((failures + 1))
 }
 
-# Everything msvcrt.dll included ships with every Windows the utility runs
-# on; a MinGW run-time DLL (libstdc++, libgcc, libwinpthread) would not.
-windows_dll() {
+# The libraries the loader takes only from the system folder, whatever lies
+# beside the program: the KnownDLLs that every Windows from Vista to 11
+# lists, and ntdll.dll, which is always mapped first. Any other import is
+# searched for in the program's own folder first, where a user who can
+# write there plants a library that then runs with the program's rights.
+known_dll() {
     case "$1" in
-    kernel32.dll | user32.dll | gdi32.dll | advapi32.dll | comctl32.dll | comdlg32.dll | \
-        shell32.dll | ole32.dll | oleaut32.dll | ws2_32.dll | wsock32.dll | msvcrt.dll | \
-        winspool.drv | setupapi.dll | iphlpapi.dll | version.dll | ntdll.dll | shlwapi.dll) return 0 ;;
+    advapi32.dll | comdlg32.dll | gdi32.dll | imagehlp.dll | imm32.dll | kernel32.dll | \
+        msctf.dll | msvcrt.dll | normaliz.dll | nsi.dll | ntdll.dll | ole32.dll | oleaut32.dll | \
+        psapi.dll | setupapi.dll | shell32.dll | shlwapi.dll | user32.dll | wldap32.dll | \
+        ws2_32.dll) return 0 ;;
     *) return 1 ;;
     esac
+}
+
+# The text of a program's manifest; empty when it has none. The manifest
+# is the only resource held as plain 8-bit text.
+manifest_of() {
+    resources=$("$arch-w64-mingw32-windres" --input-format=coff -O rc -i "$1" 2>/dev/null) || return 0
+    echo "$resources" | grep -q '^1 24 /\* RT_MANIFEST \*/' || return 0
+    "$arch-w64-mingw32-windres" --input-format=coff -O res -i "$1" -o "$tmp/resources.res"
+    tr -c '[:print:]\n' ' ' <"$tmp/resources.res"
 }
 
 # DllCharacteristics of the optional header: 0x40 DYNAMIC_BASE (ASLR),
@@ -61,17 +92,24 @@ check_mitigations() {
 
 check_program() {
     exe=$1 program=$(basename "$1" .exe) subsystem=$2
-    headers=$("$arch-w64-mingw32-objdump" -f -p -h "$exe")
+    # A file objdump cannot read fails the checks below, not this script.
+    headers=$("$arch-w64-mingw32-objdump" -f -p -h "$exe" 2>&1) || true
     echo "$headers" | grep -q "file format $format\$" || fail "$program.exe is not $format"
     echo "$headers" | grep -q "^Subsystem.*($subsystem)" || fail "$program.exe is not a $subsystem program"
     for dll in $(echo "$headers" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z'); do
-        windows_dll "$dll" || fail "$program.exe needs $dll, which Windows does not bring"
+        if [ "$dll" = comctl32.dll ]; then
+            manifest_of "$exe" | grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' ||
+                fail "$program.exe needs comctl32.dll without a manifest that asks for common controls 6"
+        else
+            known_dll "$dll" || fail "$program.exe needs $dll, which is not one of the system's KnownDLLs"
+        fi
     done
     if echo "$headers" | grep -q ' \.debug_'; then fail "$program.exe still carries debug information"; fi
     check_mitigations "$program" "$headers"
+    check_stack_protector "$exe"
     echo "$headers" | grep -q ' \.gnu_debuglink' || fail "$program.exe does not name its debug file"
 
-    resources=$("$arch-w64-mingw32-windres" --input-format=coff -O rc -i "$exe")
+    resources=$("$arch-w64-mingw32-windres" --input-format=coff -O rc -i "$exe" 2>&1) || true
     for line in "FILEVERSION $quad" "PRODUCTVERSION $quad" "VALUE \"FileVersion\", \"$version\"" \
         "VALUE \"ProductVersion\", \"$version\"" "VALUE \"OriginalFilename\", \"$program.exe\""; do
         echo "$resources" | grep -qF "$line" || fail "$program.exe's version resource lacks: $line"
@@ -80,30 +118,107 @@ check_program() {
         sed -n 's/^[[:space:]]*DLL Name: //p' | tr '\n' ' ')"
 }
 
+# The stack protector shows as calls to __stack_chk_fail from the canary
+# checks in the code. The stripped program has no symbols, so the address
+# comes from its debug file. The function alone proves nothing: the checked
+# buffer calls of _FORTIFY_SOURCE link the same run-time object.
+check_stack_protector() {
+    exe=$1 program=$(basename "$1" .exe)
+    debug="$debug_dir/$program.exe.debug"
+    [ -f "$debug" ] || { fail "$program.exe has no debug file in $(basename "$debug_zip")"; return; }
+    address=$("$arch-w64-mingw32-nm" "$debug" | sed -n 's/^0*\([0-9a-f]*\) T _\{0,1\}__stack_chk_fail$/\1/p' | head -n 1)
+    calls=0
+    [ -z "$address" ] || calls=$("$arch-w64-mingw32-objdump" -d --no-show-raw-insn "$exe" |
+        grep -cE "[[:space:]](call|jmp)[lq]?[[:space:]]+(0x)?0*$address( |\$)" || true)
+    [ "$calls" -gt 0 ] || fail "$program.exe was built without the stack protector (no canary checks)"
+}
+
+# MANIFEST_LEVEL is the requestedExecutionLevel the program must ask for.
 check_manifest() {
-    exe=$1
-    resources=$("$arch-w64-mingw32-windres" --input-format=coff -O rc -i "$exe")
-    echo "$resources" | grep -q '^1 24 /\* RT_MANIFEST \*/' || { fail "didezir.exe has no manifest"; return; }
-    # The manifest is the only resource held as plain 8-bit text.
-    "$arch-w64-mingw32-windres" --input-format=coff -O res -i "$exe" -o "$tmp/didezir.res"
-    manifest=$(tr -c '[:print:]\n' ' ' <"$tmp/didezir.res")
+    exe=$1 program=$(basename "$1" .exe) level=$2
+    manifest=$(manifest_of "$exe")
+    [ -n "$manifest" ] || { fail "$program.exe has no manifest"; return; }
+    echo "$manifest" | grep -q "requestedExecutionLevel[^>]*level=\"$level\"" ||
+        fail "$program.exe's manifest does not ask for $level"
+    echo "$manifest" | grep -q 'requestedExecutionLevel[^>]*uiAccess="false"' ||
+        fail "$program.exe's manifest does not say uiAccess=\"false\""
+    [ "$program" = didezir ] || return 0
     echo "$manifest" | grep -q 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' ||
         fail "didezir.exe's manifest does not ask for common controls 6"
-    echo "$manifest" | grep -q 'requestedExecutionLevel level="highestAvailable"' ||
-        fail "didezir.exe's manifest does not ask for highestAvailable"
     echo "$manifest" | grep -q "version=\"$(echo "$quad" | tr -d ' ' | tr , .)\"" ||
         fail "didezir.exe's manifest does not name version $version"
 }
 
-for file in didezir.exe printersim.exe README.txt; do
+# Prints "OFFSET SIZE LENGTH": where the certificate table lies (the
+# security entry of the data directories; 0 0 when unsigned) and the file's
+# length.
+signature_place() {
+    python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+pe = struct.unpack_from("<I", data, 0x3C)[0]
+optional = pe + 24
+magic = struct.unpack_from("<H", data, optional)[0]
+directories = optional + (96 if magic == 0x10B else 112)
+offset, size = struct.unpack_from("<II", data, directories + 4 * 8)
+print(offset, size, len(data))
+PY
+}
+
+is_signed() {
+    set -- $(signature_place "$1")
+    [ "$2" != 0 ]
+}
+
+check_signature() {
+    exe=$1 program=$(basename "$1" .exe)
+    set -- $(signature_place "$exe")
+    [ "$2" != 0 ] || { fail "$program.exe is not signed"; return; }
+    [ $(($1 + $2)) = "$3" ] ||
+        fail "$program.exe holds $(($3 - $1 - $2)) bytes after its signature, outside what it signs"
+    # No network: no revocation lists are fetched.
+    if ! said=$(osslsigncode verify -CAfile "$root_ca" -ignore-cdp -in "$exe" 2>&1); then
+        fail "$program.exe's signature does not verify against $(basename "$root_ca"): $(echo "$said" |
+            grep -E 'verification: failed|digest|Failed|rror' | head -n 3 | tr '\n' ' ')"
+        return
+    fi
+    echo "$said" | grep -q '^Message digest algorithm *: SHA256' ||
+        fail "$program.exe's signature is not SHA-256"
+}
+
+check_sums() {
+    sums="$(dirname "$zip")/SHA256SUMS"
+    [ -f "$sums" ] || { fail "SHA256SUMS is missing beside $(basename "$zip")"; return; }
+    for file in "$zip" "$debug_zip"; do
+        [ -f "$file" ] || { fail "$(basename "$file") is missing"; continue; }
+        listed=$(awk -v f="$(basename "$file")" '$2 == f || $2 == "*" f { print $1 }' "$sums")
+        [ -n "$listed" ] || { fail "SHA256SUMS has no entry for $(basename "$file")"; continue; }
+        [ "$listed" = "$(sha256sum "$file" | cut -d' ' -f1)" ] ||
+            fail "$(basename "$file") does not match its SHA256SUMS entry"
+    done
+}
+
+check_sums
+for file in didezir.exe didezir-cli.exe printersim.exe README.txt; do
     [ -f "$dir/$file" ] || fail "$file is missing"
 done
+signed="" unsigned=""
 for exe in "$dir"/*.exe; do
     case "$(basename "$exe")" in
-    didezir.exe) check_program "$exe" "Windows GUI" && check_manifest "$exe" ;;
+    didezir.exe) check_program "$exe" "Windows GUI" && check_manifest "$exe" highestAvailable ;;
+    didezir-cli.exe) check_program "$exe" "Windows CUI" && check_manifest "$exe" asInvoker ;;
     *) check_program "$exe" "Windows CUI" ;;
     esac
+    if [ -n "$root_ca" ]; then
+        check_signature "$exe"
+    elif is_signed "$exe"; then
+        signed="$signed $(basename "$exe")"
+    else
+        unsigned="$unsigned $(basename "$exe")"
+    fi
 done
+[ -z "$signed" ] || [ -z "$unsigned" ] ||
+    fail "partly signed: signed:$signed; unsigned:$unsigned"
 if [ -f "$dir/README.txt" ]; then
     lines=$(tr -cd '\n' <"$dir/README.txt" | wc -c)
     crlf=$(grep -c "$(printf '\r')\$" "$dir/README.txt" || true)

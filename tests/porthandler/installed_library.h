@@ -1,15 +1,15 @@
 // The stand-in port-handler library installed where the maker's software
-// puts it, "<folder>\DRAXO\DLumet\DLumet.dll", with the registry naming
-// <folder> as the Program Files folder while the object lives. The library
-// built for the tests lies beside the program or one folder up.
+// puts it, "<folder>\DRAXO\DLumet\DLumet.dll", with the system naming
+// <folder> as the Program Files folder, and only administrators able to
+// change it, while the object lives. The library built for the tests lies
+// beside the program or one folder up.
 #pragma once
 
-#include "seam/override.h"
-#include "seam/registry.h"
+#include "tests/porthandler/fake_file_security.h"
+#include "tests/porthandler/fake_known_folders.h"
 
 #include <windows.h>
 
-#include <cstring>
 #include <string>
 
 class InstalledLibrary {
@@ -24,21 +24,7 @@ class InstalledLibrary {
         // Left in place when a process still has it loaded: the same file.
         CopyFileW(BuiltLibrary().c_str(), (Folder + L"\\DRAXO\\DLumet\\DLumet.dll").c_str(),
                   FALSE);
-        reg_->RegOpenKeyExW = [](HKEY, LPCWSTR, DWORD, REGSAM, PHKEY key) {
-            *key = reinterpret_cast<HKEY>(static_cast<intptr_t>(0x4321));
-            return static_cast<LONG>(ERROR_SUCCESS);
-        };
-        reg_->RegQueryValueExW = [this](HKEY, LPCWSTR, LPDWORD, LPDWORD type, LPBYTE data,
-                                        LPDWORD size) {
-            DWORD bytes = static_cast<DWORD>((Folder.size() + 1) * sizeof(wchar_t));
-            if (bytes > *size)
-                return static_cast<LONG>(ERROR_MORE_DATA);
-            std::memcpy(data, Folder.c_str(), bytes);
-            *size = bytes;
-            *type = REG_SZ;
-            return static_cast<LONG>(ERROR_SUCCESS);
-        };
-        reg_->RegCloseKey = [](HKEY) { return static_cast<LONG>(ERROR_SUCCESS); };
+        programFiles_.Folder = Folder;
     }
 
     static std::wstring BuiltLibrary() {
@@ -58,5 +44,6 @@ class InstalledLibrary {
     std::wstring Folder;
 
   private:
-    seam::Override<seam::Registry> reg_;
+    FakeProgramFiles programFiles_;
+    FakeFileSecurity security_;
 };

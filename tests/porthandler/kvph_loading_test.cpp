@@ -3,9 +3,9 @@
 // the tests lies one folder up.
 #include "porthandler/kvph.h"
 #include "seam/library_search.h"
-#include "seam/override.h"
-#include "seam/registry.h"
 #include "tests/porthandler/draxo_ph_controls.h"
+#include "tests/porthandler/fake_file_security.h"
+#include "tests/porthandler/fake_known_folders.h"
 #include "tests/porthandler/port_config.h"
 
 #include <gtest/gtest.h>
@@ -27,53 +27,6 @@ std::wstring BuiltLibraryFolder() {
     std::wstring folder = ProgramFolder();
     return folder.substr(0, folder.find_last_of(L"\\/"));
 }
-
-const HKEY kFakeKey = reinterpret_cast<HKEY>(static_cast<intptr_t>(0x4321));
-
-// The registry as the transport sees it: one key, one value.
-class FakeRegistry {
-  public:
-    FakeRegistry() {
-        reg->RegOpenKeyExW = [this](HKEY root, LPCWSTR path, DWORD, REGSAM sam, PHKEY key) {
-            openedRoot = root;
-            openedPath = path;
-            access = sam;
-            if (!keyOpens)
-                return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
-            *key = kFakeKey;
-            return static_cast<LONG>(ERROR_SUCCESS);
-        };
-        reg->RegQueryValueExW = [this](HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE data,
-                                       LPDWORD size) {
-            queriedName = name;
-            offeredBytes = *size;
-            *type = valueType;
-            // Like the registry, store the bytes as they are: a value need
-            // not end in a zero.
-            DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-            if (bytes > *size)
-                return static_cast<LONG>(ERROR_MORE_DATA);
-            std::memcpy(data, value.data(), bytes);
-            *size = bytes;
-            return static_cast<LONG>(ERROR_SUCCESS);
-        };
-        reg->RegCloseKey = [this](HKEY key) {
-            closed = key == kFakeKey;
-            return static_cast<LONG>(ERROR_SUCCESS);
-        };
-    }
-
-    seam::Override<seam::Registry> reg;
-    bool keyOpens = true;
-    std::wstring value;
-    DWORD valueType = REG_SZ;
-    HKEY openedRoot = nullptr;
-    std::wstring openedPath;
-    REGSAM access = 0;
-    std::wstring queriedName;
-    DWORD offeredBytes = 0;
-    bool closed = false;
-};
 
 // A folder tree "<temp>\<name>\DRAXO\DLumet" holding a copy of the library
 // under its installed file name.
@@ -128,8 +81,8 @@ TEST(PortHandlerLoading, APlantedLibraryIsNeverLoaded) {
         if (row.place == ProgramsFolder) {
             ASSERT_TRUE(CopyFileW(built.c_str(), beside.c_str(), FALSE));
         }
-        FakeRegistry registry;
-        registry.keyOpens = false; // the default folder holds no library
+        FakeProgramFiles programFiles;
+        programFiles.Known = false; // no folder, and no default taken instead
         {
             TKVPH transport{PORT_PORT_HANDLER};
             EXPECT_FALSE(PlantedLoaded()) << "at start-up";
@@ -145,47 +98,46 @@ TEST(PortHandlerLoading, APlantedLibraryIsNeverLoaded) {
     }
 }
 
-// The Program Files folder as the registry gives it, and whether the
-// library installed under it is loaded: only a local absolute folder is.
+// The Program Files folder as the system gives it, and whether the
+// library installed under it is loaded: only a local absolute folder is,
+// and nothing in it is expanded.
 TEST(PortHandlerLoading, OnlyALocalAbsoluteProgramFilesFolderIsUsed) {
     const std::wstring installed = InstalledCopy(L"didezir-ph-checked");
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
     SetEnvironmentVariableW(L"DIDEZIR_TEST_PROGRAMS", installed.c_str());
     const struct {
-        std::wstring value;
-        DWORD type;
+        std::wstring folder;
         bool loaded;
     } rows[] = {
-        // value, registry type, library loaded
-        {installed, REG_SZ, true},
-        {installed + L"\\", REG_SZ, true},
-        {L"%DIDEZIR_TEST_PROGRAMS%", REG_EXPAND_SZ, true},
-        {L"%DIDEZIR_TEST_PROGRAMS%", REG_SZ, false}, // not a folder unexpanded
-        {L"didezir-ph-checked", REG_SZ, false},      // relative to the current directory
-        {installed.substr(0, 2) + installed.substr(2 + 1), REG_SZ, false}, // "C:folder"
-        {installed + L"\\..\\didezir-ph-checked", REG_SZ, false},
-        {L"\\\\127.0.0.1\\c$", REG_SZ, false},
-        {L"", REG_SZ, false},
+        // folder, library loaded
+        {installed, true},
+        {installed + L"\\", true},
+        {L"%DIDEZIR_TEST_PROGRAMS%", false},    // never the user's environment
+        {L"didezir-ph-checked", false},         // relative to the current directory
+        {installed.substr(0, 2) + installed.substr(2 + 1), false}, // "C:folder"
+        {installed + L"\\..\\didezir-ph-checked", false},
+        {L"\\\\127.0.0.1\\c$", false},
+        {L"", false},
     };
     wchar_t saved[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, saved);
     SetCurrentDirectoryW(temp);
+    FakeFileSecurity administratorsOnly;
     for (const auto& row : rows) {
-        std::string label(row.value.begin(), row.value.end());
-        FakeRegistry registry;
-        registry.value = row.value + L'\0';
-        registry.valueType = row.type;
+        std::string label(row.folder.begin(), row.folder.end());
+        FakeProgramFiles programFiles(row.folder);
         TKVPH transport{PORT_PORT_HANDLER};
         transport.LoadLibraryOnce();
-        EXPECT_EQ(row.loaded, transport.HasLibrary()) << label << " type " << row.type;
+        EXPECT_EQ(row.loaded, transport.HasLibrary()) << label;
+        EXPECT_EQ(0, programFiles.handedOut) << label << ": the path is given back";
     }
     SetCurrentDirectoryW(saved);
 }
 
-TEST(PortHandlerLoading, FoundUnderTheProgramFilesFolderReadWithReadAccessOnly) {
-    FakeRegistry registry;
-    registry.value = InstalledCopy(L"didezir-ph-installed") + L'\0';
+TEST(PortHandlerLoading, FoundUnderTheSystemsProgramFilesFolder) {
+    FakeProgramFiles programFiles(InstalledCopy(L"didezir-ph-installed"));
+    FakeFileSecurity administratorsOnly;
     TKVPH transport{PORT_PORT_HANDLER};
     EXPECT_FALSE(transport.HasLibrary()) << "not when the transport is made";
     EXPECT_FALSE(DraxoControls(L"DLumet.dll").Loaded());
@@ -194,39 +146,86 @@ TEST(PortHandlerLoading, FoundUnderTheProgramFilesFolderReadWithReadAccessOnly) 
     EXPECT_EQ(1, transport.Open()) << "loaded by the first Open";
     EXPECT_TRUE(transport.HasLibrary());
     EXPECT_TRUE(DraxoControls(L"DLumet.dll").Loaded());
-
-    EXPECT_EQ(HKEY_LOCAL_MACHINE, registry.openedRoot);
-    EXPECT_EQ(L"Software\\Microsoft\\Windows\\CurrentVersion", registry.openedPath);
-    EXPECT_EQ(L"ProgramFilesDir", registry.queriedName);
-    const REGSAM writeRights =
-        KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | WRITE_DAC | WRITE_OWNER | DELETE;
-    EXPECT_EQ(0u, registry.access & writeRights);
-    EXPECT_NE(0u, registry.access & KEY_QUERY_VALUE);
-    EXPECT_EQ(260u, registry.offeredBytes);
-    EXPECT_TRUE(registry.closed);
+    EXPECT_TRUE(programFiles.askedForProgramFiles);
+    EXPECT_EQ(0, programFiles.handedOut) << "the path is given back";
     EXPECT_EQ(1, transport.Close());
 }
 
-TEST(PortHandlerLoading, FolderValueWithoutEndingZeroIsEndedAtItsSize) {
-    // 130 characters filling all 260 bytes, no zero: the folder padded with
-    // "\." steps, which name the same folder.
-    std::wstring folder = InstalledCopy(L"didezir-ph-full");
-    while (folder.size() + 2 <= 130)
-        folder += L"\\.";
-    if (folder.size() < 130)
-        folder += L"\\";
-    ASSERT_EQ(130u, folder.size());
-    FakeRegistry registry;
-    registry.value = folder;
+// The installed library under access lists that the security query
+// reports (the paths not listed: owned by Administrators, changed by no
+// one else). A library someone else could change counts as missing.
+TEST(PortHandlerLoading, LoadedOnlyWhereNoOneButAdministratorsCanChangeIt) {
+    const std::wstring root = InstalledCopy(L"didezir-ph-trust");
+    const std::wstring draxo = root + L"\\DRAXO", dlumet = draxo + L"\\DLumet";
+    const std::wstring file = dlumet + L"\\DLumet.dll";
+    const std::wstring drive = root.substr(0, 3);
+    const std::wstring installer =
+        L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+    const struct {
+        const char* what;
+        std::wstring path;
+        std::wstring sddl; // empty: the query fails
+        bool loaded;
+    } rows[] = {
+        {"as an administrator installed it", file, kAdministratorsOnly, true},
+        {"its folder writable by Users", dlumet, L"O:BAD:(A;;FA;;;BA)(A;OICI;0x1301bf;;;BU)", false},
+        {"the file writable by Users", file, L"O:BAD:(A;;FA;;;BA)(A;;0x1301bf;;;BU)", false},
+        {"the file owned by another account", file, L"O:S-1-5-21-7-8-9-1001D:(A;;FA;;;BA)", false},
+        {"a folder owned by another account", draxo, L"O:S-1-5-21-7-8-9-1001D:(A;;FA;;;BA)",
+         false},
+        {"a folder above where others may delete entries", draxo,
+         L"O:BAD:(A;;FA;;;BA)(A;;0x1200e9;;;AU)", false},
+        {"a folder above where others may change the list", root,
+         L"O:BAD:(A;;FA;;;BA)(A;;0x1600a9;;;BU)", false}, // WRITE_DAC
+        {"a folder above without an access list", root, L"O:BAD:NO_ACCESS_CONTROL", false},
+        {"the drive's root open to Everyone", drive, L"O:BAD:(A;;FA;;;WD)", false},
+        {"a folder that cannot be read", draxo, L"", false},
+        {"a folder above where users may only add folders", draxo,
+         L"O:BAD:(A;;FA;;;BA)(A;;0x1200ad;;;AU)", true},
+        {"its folder writable by Users' new files only", dlumet,
+         L"O:BAD:(A;;FA;;;BA)(A;OICIIO;FA;;;BU)", true},
+        {"owned by TrustedInstaller", root, L"O:" + installer + L"D:(A;;FA;;;" + installer + L")",
+         true},
+        {"owned by SYSTEM", file, L"O:SYD:(A;;FA;;;SY)(A;;0x1200a9;;;BU)", true},
+    };
+    FakeProgramFiles programFiles(root);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FakeFileSecurity security;
+        security.ByPath[row.path] = row.sddl;
+        {
+            TKVPH transport{PORT_PORT_HANDLER};
+            PORTCONFIG config = PortHandlerConfig(1, 3);
+            transport.SetConfig(&config);
+            EXPECT_EQ(row.loaded ? 1 : 0, transport.Open());
+            EXPECT_EQ(row.loaded, transport.HasLibrary());
+            EXPECT_EQ(row.loaded, DraxoControls(L"DLumet.dll").Loaded());
+            transport.Close();
+        }
+        if (row.loaded)
+            EXPECT_EQ(drive, security.Asked.empty() ? L"" : security.Asked.back())
+                << "asked up to the drive's root";
+        EXPECT_FALSE(DraxoControls(L"DLumet.dll").Loaded()) << "freed with the transport";
+    }
+}
+
+// The real security query on a real folder. Wine reports every file and
+// folder as owned by the user who runs it, with that user allowed
+// everything, and keeps no access list that a program sets; a library in
+// such a folder is refused as one someone else owns.
+TEST(PortHandlerLoading, ALibraryInTheUsersOwnFolderIsRefused) {
+    FakeProgramFiles programFiles(InstalledCopy(L"didezir-ph-users-own"));
     TKVPH transport{PORT_PORT_HANDLER};
-    transport.LoadLibraryOnce();
-    EXPECT_TRUE(transport.HasLibrary());
+    PORTCONFIG config = PortHandlerConfig(1, 3);
+    transport.SetConfig(&config);
+    EXPECT_EQ(0, transport.Open());
+    EXPECT_FALSE(transport.HasLibrary());
+    EXPECT_FALSE(DraxoControls(L"DLumet.dll").Loaded());
 }
 
 TEST(PortHandlerLoading, NoLibraryMeansEveryOperationFails) {
-    FakeRegistry registry;
-    registry.valueType = REG_DWORD; // not a folder
-    registry.value = L"xx";
+    FakeProgramFiles programFiles;
+    programFiles.Known = false;
     TKVPH transport{PORT_PORT_HANDLER};
     EXPECT_EQ(0, transport.Open());
     ASSERT_FALSE(transport.HasLibrary());

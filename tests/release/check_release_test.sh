@@ -2,9 +2,11 @@
 # tools/check-release.sh passes a sound archive and names the fault of each
 # broken one. The archives are made from this build's programs the way
 # tools/release.sh makes them, then broken one way each:
-#   check_release_test.sh SOURCE_DIR ARCH VERSION DIDEZIR PRINTERSIM NEEDS_DLL
+#   check_release_test.sh SOURCE_DIR ARCH VERSION DIDEZIR DIDEZIR_CLI PRINTERSIM
+#       NEEDS_DLL NEEDS_VERSION NEEDS_COMCTL32 UNGUARDED
 set -eu
-src=$1 arch=$2 version=$3 didezir=$4 printersim=$5 needs_dll=$6
+src=$1 arch=$2 version=$3 didezir=$4 cli=$5 printersim=$6
+needs_dll=$7 needs_version=$8 needs_comctl32=$9 unguarded=${10}
 platform=win32 other=win64
 [ "$arch" = x86_64 ] && platform=win64 other=win32
 objcopy=$arch-w64-mingw32-objcopy
@@ -12,35 +14,73 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
 
+# A throw-away root with its code-signing certificate, and another root.
+"$src/tools/signing-test-certs.sh" "$tmp/keys" ci
+"$src/tools/signing-test-certs.sh" "$tmp/keys" other
+
+# pack_program EXE NAME FOLDER: NAME.exe into FOLDER as tools/release.sh
+# packs it, stripped and naming its debug file, kept in FOLDER-debug.
+pack_program() {
+    mkdir -p "$3" "$3-debug"
+    "$objcopy" --only-keep-debug "$1" "$3-debug/$2.exe.debug"
+    "$objcopy" --strip-all "$1" "$3/$2.exe"
+    (cd "$3-debug" && "$objcopy" --add-gnu-debuglink="$2.exe.debug" "$3/$2.exe")
+}
 # The archive's folder as tools/release.sh fills it, made once.
-mkdir -p "$tmp/sound" "$tmp/debug"
-for exe in "$didezir" "$printersim"; do
-    file=$(basename "$exe")
-    "$objcopy" --only-keep-debug "$exe" "$tmp/debug/$file.debug"
-    "$objcopy" --strip-all "$exe" "$tmp/sound/$file"
-    (cd "$tmp/debug" && "$objcopy" --add-gnu-debuglink="$file.debug" "$tmp/sound/$file")
+for exe in "$didezir" "$cli" "$printersim"; do
+    pack_program "$exe" "$(basename "$exe" .exe)" "$tmp/sound"
 done
 python3 "$src/tools/release-readme.py" "$src/docs/windows-readme.txt" "$version" \
-    "$tmp/sound/README.txt" didezir.exe printersim.exe
-sound_folder() {
-    rm -rf "$tmp/pack"
-    cp -r "$tmp/sound" "$tmp/pack"
+    "$tmp/sound/README.txt" didezir.exe didezir-cli.exe printersim.exe
+cp -r "$tmp/sound" "$tmp/signed"
+cp -r "$tmp/sound-debug" "$tmp/signed-debug"
+sign() {
+    key=$1
+    shift
+    "$src/tools/release-sign.sh" 1700000000 "$tmp/keys/$key-signer.key" \
+        "$tmp/keys/$key-signer.pem" "" "" "$@"
 }
+sign ci "$tmp/signed"/*.exe
+# from_folder FOLDER: the folder (sound or signed) to break.
+from_folder() {
+    rm -rf "$tmp/pack" "$tmp/pack-debug"
+    cp -r "$tmp/$1" "$tmp/pack"
+    cp -r "$tmp/$1-debug" "$tmp/pack-debug"
+}
+sound_folder() { from_folder sound; }
 
-# check CASE ARCHIVE_NAME EXPECTED: packs the folder as ARCHIVE_NAME.zip and
-# checks it; EXPECTED is "pass" or a text the failure must name.
+# check CASE ARCHIVE_NAME EXPECTED [OPTION...]: packs the folder as
+# ARCHIVE_NAME.zip with its debug zip and their SHA256SUMS, and checks it
+# with the options; EXPECTED is "pass" or a text the failure must name.
 check() {
-    zip="$tmp/$2.zip"
-    rm -f "$zip"
+    what=$1 base=$2 expected=$3
+    shift 3
+    rm -rf "$tmp/dist"
+    mkdir "$tmp/dist"
     # shellcheck disable=SC2046 # one file per word
-    python3 "$src/tools/release-zip.py" "$zip" "$2" 0 $(ls "$tmp/pack"/*)
-    if output=$(sh "$src/tools/check-release.sh" "$zip" 2>&1); then status=0; else status=$?; fi
-    if [ "$3" = pass ]; then
+    python3 "$src/tools/release-zip.py" "$tmp/dist/$base.zip" "$base" 0 $(ls "$tmp/pack"/*)
+    # The debug files rarely change from case to case, and zipping them
+    # takes longest: a zip made once per content and name is reused.
+    made="$tmp/debug-zips/$base-$(cat "$tmp/pack-debug"/* | sha256sum | cut -c 1-16).zip"
+    if [ ! -f "$made" ]; then
+        mkdir -p "$tmp/debug-zips"
+        # shellcheck disable=SC2046 # one file per word
+        python3 "$src/tools/release-zip.py" "$made" "$base" 0 $(ls "$tmp/pack-debug"/*)
+    fi
+    cp "$made" "$tmp/dist/$base-debug.zip"
+    (cd "$tmp/dist" && sha256sum "$base.zip" "$base-debug.zip" >SHA256SUMS)
+    [ -z "${after_sums:-}" ] || eval "$after_sums"
+    if output=$(sh "$src/tools/check-release.sh" "$@" "$tmp/dist/$base.zip" 2>&1); then
+        status=0
+    else
+        status=$?
+    fi
+    if [ "$expected" = pass ]; then
         [ "$status" = 0 ] && return
-    elif [ "$status" != 0 ] && echo "$output" | grep -qF "$3"; then
+    elif [ "$status" != 0 ] && echo "$output" | grep -qF "$expected"; then
         return
     fi
-    echo "FAILED: $1: expected \"$3\", exit status $status, got:"
+    echo "FAILED: $what: expected \"$expected\", exit status $status, got:"
     echo "$output" | sed 's/^/    /'
     failures=$((failures + 1))
 }
@@ -64,9 +104,46 @@ cp "$tmp/pack/printersim.exe" "$tmp/pack/didezir.exe"
 check "a console program as didezir.exe" "$name" "didezir.exe is not a Windows GUI program"
 check "no manifest in didezir.exe" "$name" "didezir.exe has no manifest"
 
+# Programs that import what the loader may take from beside them, or were
+# built without the canaries.
+for row in \
+    "$needs_dll|needs libnot_windows.dll" \
+    "$needs_version|needs version.dll, which is not one of the system's KnownDLLs" \
+    "$needs_comctl32|needs comctl32.dll without a manifest that asks for common controls 6" \
+    "$unguarded|was built without the stack protector"; do
+    sound_folder
+    pack_program "${row%%|*}" extra "$tmp/pack"
+    check "extra.exe: ${row#*|}" "$name" "extra.exe ${row#*|}"
+done
 sound_folder
-cp "$needs_dll" "$tmp/pack/extra.exe"
-check "a program that needs a DLL Windows lacks" "$name" "extra.exe needs libnot_windows.dll"
+check "didezir.exe, importing comctl32.dll with common controls 6" "$name" pass
+pack_program "$unguarded" printersim "$tmp/pack"
+check "printersim.exe built without the stack protector" "$name" \
+    "printersim.exe was built without the stack protector"
+
+sound_folder
+pack_program "$cli" didezir-cli "$tmp/pack"
+"$arch-w64-mingw32-objcopy" --remove-section=.rsrc "$tmp/pack/didezir-cli.exe"
+check "didezir-cli.exe without its manifest" "$name" "didezir-cli.exe has no manifest"
+
+# manifest_says FILE FROM TO: the manifest text in the program changed in
+# place, to a text of the same length.
+manifest_says() {
+    python3 - "$@" <<'PY'
+import sys
+path, old, new = sys.argv[1], sys.argv[2].encode(), sys.argv[3].encode()
+data = open(path, "rb").read()
+assert old in data and len(old) == len(new)
+open(path, "wb").write(data.replace(old, new))
+PY
+}
+sound_folder
+manifest_says "$tmp/pack/didezir.exe" 'uiAccess="false"' 'uiAccess="true" '
+check "didezir.exe asking for uiAccess" "$name" 'didezir.exe'"'"'s manifest does not say uiAccess="false"'
+sound_folder
+manifest_says "$tmp/pack/didezir-cli.exe" 'level="asInvoker"' 'level="asAdminXX"'
+check "didezir-cli.exe asking for another level" "$name" \
+    'didezir-cli.exe'"'"'s manifest does not ask for asInvoker'
 
 # unmitigate FILE WHAT: leaves the program's PE headers as a link without
 # that mitigation would have: "aslr", "dep" and "high-entropy" clear their
@@ -112,6 +189,55 @@ fi
 sound_folder
 rm "$tmp/pack/printersim.exe"
 check "printersim.exe left out" "$name" "printersim.exe is missing"
+
+sound_folder
+after_sums='grep -v -- "-debug.zip" "$tmp/dist/SHA256SUMS" >"$tmp/sums" && mv "$tmp/sums" "$tmp/dist/SHA256SUMS"'
+check "a missing SHA256SUMS entry" "$name" "SHA256SUMS has no entry for $name-debug.zip"
+after_sums='printf x >>"$tmp/dist/$name.zip"'
+check "an archive changed after its SHA256SUMS" "$name" "$name.zip does not match its SHA256SUMS entry"
+after_sums='rm "$tmp/dist/SHA256SUMS"'
+check "no SHA256SUMS" "$name" "SHA256SUMS is missing"
+after_sums=""
+
+# Signatures: checked against the throw-away root with --signed-by; without
+# it a release must be all signed or all unsigned.
+ci_root="$tmp/keys/ci-root.pem"
+from_folder signed
+check "a signed release" "$name" pass --signed-by "$ci_root"
+check "a signed release, no root given" "$name" pass
+sound_folder
+check "an unsigned release against a root" "$name" "didezir.exe is not signed" --signed-by "$ci_root"
+
+from_folder signed
+cp "$tmp/sound/printersim.exe" "$tmp/pack/printersim.exe"
+check "a release with one program unsigned" "$name" "printersim.exe is not signed" \
+    --signed-by "$ci_root"
+check "a release partly signed, no root given" "$name" "partly signed"
+
+# change_byte FILE: one byte in the middle of the program's code changed.
+change_byte() {
+    python3 - "$1" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+data[len(data) // 3] ^= 0x01
+open(sys.argv[1], "wb").write(data)
+PY
+}
+from_folder signed
+change_byte "$tmp/pack/didezir.exe"
+check "a signed program with one byte changed" "$name" \
+    "didezir.exe's signature does not verify against ci-root.pem" --signed-by "$ci_root"
+
+from_folder signed
+cp "$tmp/sound/didezir-cli.exe" "$tmp/pack/didezir-cli.exe"
+sign other "$tmp/pack/didezir-cli.exe"
+check "a program signed by another root" "$name" \
+    "didezir-cli.exe's signature does not verify against ci-root.pem" --signed-by "$ci_root"
+
+from_folder signed
+printf 'appended after the signature' >>"$tmp/pack/printersim.exe"
+check "data appended after a signature" "$name" \
+    "printersim.exe holds 28 bytes after its signature" --signed-by "$ci_root"
 
 [ "$failures" = 0 ] || exit 1
 echo "check_release_test: every case as expected"
