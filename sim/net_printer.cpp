@@ -360,8 +360,16 @@ void NetPrinter::ServeUdp() {
     }
 }
 
+// A printer still starting up, or one whose answers a lossy link eats,
+// the same way every run.
+bool NetPrinter::IgnoresThisReadyQuery(const std::string& request) {
+    const std::string ready("DRAXOQ\3\0\0\x20", 10);
+    return request.compare(0, ready.size(), ready) == 0 &&
+           ++readyQueries_ <= options_.IgnoreReadyFirst;
+}
+
 void NetPrinter::Answer(const std::string& request, const sockaddr_in& to, int delayMs) {
-    if (Deaf() || options_.NoUdpAnswer)
+    if (Deaf() || options_.NoUdpAnswer || IgnoresThisReadyQuery(request))
         return;
     std::string answer = ConfigAnswer(
         options_, reinterpret_cast<const unsigned char*>(request.data()), (int)request.size());
