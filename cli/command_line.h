@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cli/targets.h"
+#include "net/range_sweep.h"
 
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ constexpr int kDefaultDiscoverSeconds = 3;
 // A search ends after 30 s however much still arrives, so a longer quiet
 // time would mean nothing.
 constexpr int kMaxDiscoverSeconds = 30;
+// A target whose open failed is tried at most this many times more.
+constexpr int kMaxRetries = 10;
 
 struct CliRequest {
     CliCommand Command = CliCommand::None;
@@ -31,6 +34,12 @@ struct CliRequest {
     int Parallel = kDefaultParallel;
     int Model = -1; // the model value to write: 0 V, 1 III, 2 IV
     int Seconds = kDefaultDiscoverSeconds;
+    int Retries = 0;
+    // discover, inventory: --range sweeps these (then paced at Rate a
+    // second); otherwise the one request goes to Address (network order).
+    std::vector<AddressRange> Ranges;
+    int Rate = kDefaultSweepRate;
+    uint32_t Address = 0xFFFFFFFFu;
     std::vector<Target> Targets; // each port once, in the order first named
     // --targets: files of targets, "-" for standard input, read after parsing.
     std::vector<std::string> TargetFiles;

@@ -107,6 +107,14 @@ std::string JsonLine(const TargetResult& r) {
     return JsonObjectLine(ResultFields(r));
 }
 
+namespace {
+
+std::string TriesNote(const TargetResult& r) {
+    return r.Tries > 1 ? " (after " + std::to_string(r.Tries) + " tries)" : "";
+}
+
+} // namespace
+
 std::string HumanLine(const TargetResult& r, size_t targetWidth) {
     const char* model = ModelDisplayName(r.Model);
     char time[32];
@@ -114,7 +122,7 @@ std::string HumanLine(const TargetResult& r, size_t targetWidth) {
     return Padded(r.Target, targetWidth) + "  " + Padded(r.Ok ? "ok" : "FAILED", 6) + "  " +
            Padded(model ? model : "-", 11) + "  " +
            Padded(r.HasName ? HumanString(r.Name) : "-", 14) + "  " + Padded(time, 8) + "  " +
-           r.Message;
+           r.Message + TriesNote(r);
 }
 
 std::string JsonLine(const NicReport& n) {
@@ -135,5 +143,5 @@ std::string InventoryHumanLine(const NicReport& n, const TargetResult& r) {
            "  " + Padded(VersionText(n.Hardware), 5) + "  " + Padded(VersionText(n.Software), 5) + "  " +
            Padded(r.Ok ? "ok" : "FAILED", 6) + "  " + Padded(model ? model : "-", 11) + "  " +
            Padded(r.HasName ? HumanString(r.Name) : "-", 14) + "  " + Padded(time, 8) + "  " +
-           r.Message;
+           r.Message + TriesNote(r);
 }

@@ -83,9 +83,9 @@ DWORD WorkerDeadlineMs(CliCommand op, const Target& target) {
            kConversationLimitMs;
 }
 
-WorkerPool::WorkerPool(CliCommand op, int model, int parallel, HANDLE stopEvent,
+WorkerPool::WorkerPool(CliCommand op, int model, int parallel, int retries, HANDLE stopEvent,
                        Callbacks callbacks)
-    : op_(op), model_(model), parallel_(parallel), stop_(stopEvent),
+    : op_(op), model_(model), parallel_(parallel), retries_(retries), stop_(stopEvent),
       callbacks_(std::move(callbacks)), job_(WorkerJob()),
       done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       abandon_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
@@ -211,6 +211,8 @@ bool WorkerPool::Launch(Worker& worker, const Target& first) {
                            Wide(CommandName(op_)) + L" " + Wide(first.Name);
     if (op_ == CliCommand::Set)
         command += L" --model " + Wide(ModelDisplayName(model_));
+    if (retries_ > 0)
+        command += L" --retries " + std::to_wstring(retries_);
     if (callbacks_.Progress)
         command += L" --worker-progress";
     command += L" --worker-serve";

@@ -24,7 +24,7 @@ TargetResult GetResult() {
 TEST(Report, JsonHasExactlyTheKeysInOrder) {
     EXPECT_EQ("{\"target\":\"10.0.0.5\",\"op\":\"get\",\"ok\":true,\"model\":\"KV-X7310IV\","
               "\"name\":\"KV-X7310IV\",\"message\":\"Getting information was successful.\","
-              "\"ms\":1234}",
+              "\"ms\":1234,\"tries\":1}",
               JsonLine(GetResult()));
 
     TargetResult failed;
@@ -34,7 +34,7 @@ TEST(Report, JsonHasExactlyTheKeysInOrder) {
     failed.Ms = 7;
     EXPECT_EQ("{\"target\":\"COM3\",\"op\":\"print-test\",\"ok\":false,\"model\":null,"
               "\"name\":null,\"message\":\"This utility can't open communication port.\","
-              "\"ms\":7}",
+              "\"ms\":7,\"tries\":1}",
               JsonLine(failed));
 }
 
@@ -120,6 +120,23 @@ TEST(Report, HumanLineHasTargetResultModelNameAndTime) {
               HumanLine(failed, 9));
 }
 
+TEST(Report, AHumanLineTellsTriesOnlyWhenThereWasMoreThanOne) {
+    TargetResult r = GetResult();
+    struct {
+        int Tries;
+        const char* Ending;
+    } cases[] = {{1, "successful."}, {2, "successful. (after 2 tries)"},
+                 {11, "successful. (after 11 tries)"}};
+    for (const auto& c : cases) {
+        r.Tries = c.Tries;
+        const std::string line = HumanLine(r, 10);
+        const std::string ending = c.Ending;
+        EXPECT_EQ(ending, line.substr(line.size() - ending.size())) << c.Tries;
+        const std::string inventory = InventoryHumanLine(NicReport(), r);
+        EXPECT_EQ(ending, inventory.substr(inventory.size() - ending.size())) << c.Tries;
+    }
+}
+
 TEST(Report, DiscoveredPrinters) {
     NicReport nic;
     nic.Address = "10.232.1.1";
@@ -140,6 +157,7 @@ TEST(WorkerRecords, ResultsTravelWhole) {
     TargetResult results[3] = {GetResult(), TargetResult(), GetResult()};
     results[1].Message = "This utility can't open communication port.";
     results[1].Ms = 3005;
+    results[1].Tries = 11;
     results[2].Name = std::string("a b\n\0\xff", 6);
     results[2].Message = "";
     for (const TargetResult& sent : results) {
@@ -156,6 +174,7 @@ TEST(WorkerRecords, ResultsTravelWhole) {
         EXPECT_EQ(sent.Name, got.Result.Name);
         EXPECT_EQ(sent.Message, got.Result.Message);
         EXPECT_EQ(sent.Ms, got.Result.Ms);
+        EXPECT_EQ(sent.Tries, got.Result.Tries);
     }
 }
 
@@ -170,14 +189,17 @@ TEST(WorkerRecords, ProgressAndWhatIsNoRecord) {
         "progress 101",
         "progress -1",
         "progress x",
-        "result 1 2 - x41",
-        "result 2 2 - x41 5",
-        "result 1 3 - x41 5",
-        "result 1 2 - 41 5",
-        "result 1 2 x4 x41 5",
-        "result 1 2 - x4g 5",
-        "result 1 2 - x41 5 extra",
-        "result 1 2 - x41 5ms",
+        "result 1 2 - x41 5",
+        "result 2 2 - x41 5 1",
+        "result 1 3 - x41 5 1",
+        "result 1 2 - 41 5 1",
+        "result 1 2 x4 x41 5 1",
+        "result 1 2 - x4g 5 1",
+        "result 1 2 - x41 5 1 extra",
+        "result 1 2 - x41 5ms 1",
+        "result 1 2 - x41 5 0",
+        "result 1 2 - x41 5 12",
+        "result 1 2 - x41 5 x",
         "GetDeviceInfo: COM1",
     };
     for (const char* line : noRecords)
