@@ -123,7 +123,7 @@ bool Sweep::CollectUntil(DWORD until) {
         if (left <= 0)
             return true;
         int ready = discovery_socket::WaitReadable(socket_, static_cast<unsigned long>(left),
-                                                   request_.Stopped);
+                                                   [this] { return Stopped(); });
         if (ready == discovery_socket::kStopped)
             return false;
         if (ready == SOCKET_ERROR) {
