@@ -99,6 +99,8 @@ class NetPrinter {
     // until the connection or the printer ends.
     void SendEndlessModelReply(SOCKET connection, const std::string& reply, size_t model);
     void FloodConnection(SOCKET connection);
+    // A unicast request to this printer, whichever receiver took it.
+    void Hear(const std::string& request, const sockaddr_in& from);
     void Answer(const std::string& request, const sockaddr_in& to, int delayMs);
     bool IgnoresThisReadyQuery(const std::string& request);
     void SendAnswer(std::string answer, const sockaddr_in& to);
