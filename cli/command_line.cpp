@@ -158,7 +158,8 @@ class Parser {
             if (!Value(arg, "--seconds", &value))
                 return false;
             if (!ParseCount(value, 0, kMaxDiscoverSeconds, &request_->Seconds)) {
-                *error_ = "--seconds takes a number from 0 to " + std::to_string(kMaxDiscoverSeconds);
+                *error_ =
+                    "--seconds takes a number from 0 to " + std::to_string(kMaxDiscoverSeconds);
                 return false;
             }
             SawSeconds = true;
@@ -236,10 +237,9 @@ class Parser {
     }
 
     static uint32_t ToNetworkOrder(uint32_t hostOrder) {
-        const uint8_t bytes[4] = {static_cast<uint8_t>(hostOrder >> 24),
-                                  static_cast<uint8_t>(hostOrder >> 16),
-                                  static_cast<uint8_t>(hostOrder >> 8),
-                                  static_cast<uint8_t>(hostOrder)};
+        const uint8_t bytes[4] = {
+            static_cast<uint8_t>(hostOrder >> 24), static_cast<uint8_t>(hostOrder >> 16),
+            static_cast<uint8_t>(hostOrder >> 8), static_cast<uint8_t>(hostOrder)};
         uint32_t network;
         std::memcpy(&network, bytes, 4);
         return network;
@@ -275,7 +275,8 @@ bool CheckSearchOptions(const Parser& parser, const CliRequest& request, std::st
     const CliCommand command = request.Command;
     const bool sweeps = !request.Ranges.empty();
     if ((sweeps || parser.SawAddress) && !Searches(command)) {
-        *error = std::string(sweeps ? "--range" : "--address") + " goes only with discover and inventory";
+        *error = std::string(sweeps ? "--range" : "--address") +
+                 " goes only with discover and inventory";
         return false;
     }
     if (sweeps && parser.SawAddress) {

@@ -62,8 +62,7 @@ int RunFleet(const CliRequest& request) {
     if (progressLine)
         callbacks.Progress = [&](const std::string& t, int p) { output.Progress(t, p); };
     WorkerPool pool(request.Command, request.Model, request.Parallel, request.Retries,
-                    stop_request::Event(),
-                    callbacks);
+                    stop_request::Event(), callbacks);
     std::unique_ptr<LocalPorts> ports;
     std::unique_ptr<ConversationRunner> runner;
 

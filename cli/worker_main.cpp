@@ -52,7 +52,8 @@ int WorkerMain(const CliRequest& request) {
         result.Ms = static_cast<DWORD>(GetTickCount() - turnStarted);
         Write(ResultRecord(result));
     });
-    TargetResult result = RunWithRetries(runner, request.Command, target, request.Model, request.Retries);
+    TargetResult result =
+        RunWithRetries(runner, request.Command, target, request.Model, request.Retries);
     Write(ResultRecord(result));
     bool allOk = result.Ok;
     // A serving worker then takes its parent's next targets, a line each,

@@ -22,8 +22,8 @@ using discovery_socket::TakeResult;
 TakeResult TakeDatagram(SOCKET s, const BYTE* request) {
     ONENIC nic;
     bool accepted = false;
-    TakeResult result =
-        discovery_socket::TakeAnswer(s, request, receiveBuffer, sizeof receiveBuffer, &nic, &accepted);
+    TakeResult result = discovery_socket::TakeAnswer(s, request, receiveBuffer,
+                                                     sizeof receiveBuffer, &nic, &accepted);
     if (accepted && NicList.size() < static_cast<size_t>(kNicListLimit))
         NicList.push_back(nic);
     return result;

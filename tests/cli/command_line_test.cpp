@@ -98,7 +98,8 @@ TEST(CommandLine, SearchesAndRetries) {
         {"discover --address 10.20.3.255", 0, 0, 1000, "10.20.3.255", 0},
         {"inventory --address=10.20.3.7 --retries 2", 0, 0, 1000, "10.20.3.7", 2},
         {"discover --range 10.20.0.0/22", 1, 1024, 1000, "255.255.255.255", 0},
-        {"discover --range 10.20.0.0/22,10.30.1.0/24 --rate 200", 2, 1280, 200, "255.255.255.255", 0},
+        {"discover --range 10.20.0.0/22,10.30.1.0/24 --rate 200", 2, 1280, 200, "255.255.255.255",
+         0},
         {"inventory --range 10.20.0.0/24 --range=10.30.0.0/24 --retries=10", 2, 512, 1000,
          "255.255.255.255", 10},
         {"discover --range 10.0.0.0/16", 1, 65536, 1000, "255.255.255.255", 0},
@@ -300,9 +301,9 @@ TEST(TargetLists, WhatIsRefused) {
         Parsed p = Parse("get --targets hosts.txt");
         ASSERT_TRUE(p.Ok) << p.Error;
         std::string error;
-        bool ok =
-            AddTargetList(r.bytes, "hosts.txt", PortList::DefaultPort(), &p.Request.Targets, &error) &&
-            CheckTargetCount(p.Request, &error);
+        bool ok = AddTargetList(r.bytes, "hosts.txt", PortList::DefaultPort(), &p.Request.Targets,
+                                &error) &&
+                  CheckTargetCount(p.Request, &error);
         EXPECT_FALSE(ok) << r.name;
         EXPECT_NE(std::string::npos, error.find(r.reason)) << r.name << ": " << error;
     }

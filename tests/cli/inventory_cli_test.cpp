@@ -20,8 +20,8 @@ using ::testing::StartsWith;
 
 namespace {
 
-const std::vector<std::string> kInventoryKeys = {"address", "mac",   "nic_name", "hw",      "sw",
-                                                 "ok",      "model", "name",     "message", "ms", "tries"};
+const std::vector<std::string> kInventoryKeys = {"address", "mac",  "nic_name", "hw", "sw",   "ok",
+                                                 "model",   "name", "message",  "ms", "tries"};
 
 struct Printer {
     const char* address;
@@ -172,7 +172,7 @@ TEST(FormulaNames, NoCsvCellIsAFormulaAndTheEscapesGiveTheBytesBack) {
         const char* args;
         std::vector<size_t> nameColumns; // the first column is the address
     } rows[] = {
-        {"inventory --csv --seconds 1", {2, 7}}, // nic_name, name
+        {"inventory --csv --seconds 1", {2, 7}},  // nic_name, name
         {"get --csv 10.232.1.1 10.232.1.2", {4}}, // name
     };
     for (const Row& r : rows) {

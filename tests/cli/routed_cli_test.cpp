@@ -20,11 +20,10 @@
 namespace {
 
 const std::vector<std::string> kNicKeys = {"address", "mac", "name", "hw", "sw", "extended"};
-const std::vector<std::string> kInventoryKeys = {"address", "mac",   "nic_name", "hw",      "sw",
-                                                 "ok",      "model", "name",     "message", "ms",
-                                                 "tries"};
-const std::vector<std::string> kResultKeys = {"target",  "op", "ok",   "model",
-                                              "name",    "message", "ms", "tries"};
+const std::vector<std::string> kInventoryKeys = {"address", "mac",  "nic_name", "hw", "sw",   "ok",
+                                                 "model",   "name", "message",  "ms", "tries"};
+const std::vector<std::string> kResultKeys = {"target", "op",      "ok", "model",
+                                              "name",   "message", "ms", "tries"};
 const char kGot[] = "Getting information was successful.";
 const char kOpenFailed[] = "This utility can't open communication port.";
 
@@ -96,7 +95,8 @@ TEST(RoutedCli, RetriesOutlastReadyQueriesThatGoUnanswered) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
-        CliRun run = RunCli(std::string("get --json --parallel 20 ") + c.options + Twenty(c.subnet));
+        CliRun run =
+            RunCli(std::string("get --json --parallel 20 ") + c.options + Twenty(c.subnet));
         EXPECT_EQ(c.status, run.Status) << run.Err;
         auto rows = JsonRowsBy(run.OutLines(), "target", kResultKeys);
         ASSERT_EQ(20u, rows.size()) << run.Out;
@@ -127,8 +127,8 @@ TEST(RoutedCli, SetIsTriedAgainOnlyBeforeAnyOfItsBytesWentOut) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        CliRun run =
-            RunProgram(WarpedCliPath(), std::string("set --model IV --json --retries 2 ") + c.target);
+        CliRun run = RunProgram(WarpedCliPath(),
+                                std::string("set --model IV --json --retries 2 ") + c.target);
         EXPECT_EQ(c.ok ? 0u : 1u, run.Status) << run.Err;
         auto rows = JsonRowsBy(run.OutLines(), "target", kResultKeys);
         ASSERT_EQ(1u, rows.size()) << run.Out;

@@ -50,10 +50,9 @@ TEST_P(BadRanges, AreRefusedWithTheirText) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadRanges,
                          ::testing::Values("", "10.0.0/24", "10.0.0.256/24", "10.0.0.0/33",
-                                           "10.0.0.0/", "10.0.0.0/24x", " 10.0.0.0/24",
-                                           "1.2.3.4.5", "+1.2.3.4", "10.0.0.0/0024",
-                                           "10.0.0.0/24,", "10.0.0.0/24,,10.0.1.0/24",
-                                           "10.0.0.0-10.0.0.9"));
+                                           "10.0.0.0/", "10.0.0.0/24x", " 10.0.0.0/24", "1.2.3.4.5",
+                                           "+1.2.3.4", "10.0.0.0/0024", "10.0.0.0/24,",
+                                           "10.0.0.0/24,,10.0.1.0/24", "10.0.0.0-10.0.0.9"));
 
 TEST(AddressRanges, SeveralRangesCoverTheirSumAndHoldOnlyTheirHosts) {
     std::vector<AddressRange> ranges;

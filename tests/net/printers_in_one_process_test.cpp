@@ -38,7 +38,8 @@ Reply AskReady(const char* address) {
         char buffer[512];
         sockaddr_in from = {};
         int length = sizeof from;
-        int got = recvfrom(s, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        int got =
+            recvfrom(s, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
         if (got > 0) {
             reply.From = inet_ntoa(from.sin_addr);
             reply.Bytes.assign(buffer, got);
