@@ -100,6 +100,7 @@ void Conversations::Drain(int handle, int reads) {
 
 bool Conversations::Send(int handle, const BYTE* bytes, int length) {
     int written = 0;
+    ++blocksOffered_;
     // Success is exactly 1: the flat interface answers -1 for an empty slot.
     // A short count is bytes the printer never gets, whatever the result.
     if (PortWrite(handle, 0, bytes, length, &written) == 1 && written == length)

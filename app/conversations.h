@@ -32,6 +32,10 @@ class Conversations {
     // waits end, and it shows no message on the way out.
     void EndNow();
 
+    // Blocks handed to a port so far: while it stands still, no byte of a
+    // conversation has reached its printer.
+    int BlocksOffered() const { return blocksOffered_; }
+
   private:
     // The opening all three share: the selected entry, the timeouts, then
     // OpenAndIdentify. Returns the open handle, or -1 once the failure has
@@ -61,5 +65,6 @@ class Conversations {
     PortList& ports_;
     BYTE receive_[kReceiveBufferSize] = {};
     int count_ = 0;
+    int blocksOffered_ = 0;
     bool ended_ = false; // by EndNow, for good
 };

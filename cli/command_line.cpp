@@ -5,6 +5,7 @@
 #include "cli/worker_talk.h"
 
 #include <cstdlib>
+#include <cstring>
 
 const char kUsage[] =
     "Usage: didezir-cli COMMAND [OPTIONS] [TARGET...]\n"
@@ -13,6 +14,7 @@ const char kUsage[] =
     "Commands:\n"
     "  ports                          the ports this machine offers\n"
     "  discover [--seconds N]         search the local network, one printer a line\n"
+    "  discover --range CIDR,...      search other subnets: ask every host address\n"
     "  get TARGET...                  read each printer's model and name\n"
     "  set --model V|IV|III TARGET... change the model, wait for the restart, read it back\n"
     "  print-test TARGET...           print the test line\n"
@@ -37,6 +39,16 @@ const char kUsage[] =
     "  --seconds N     discover, inventory: the search ends once no printer has\n"
     "                  answered for N seconds (0 to 30, default 3, 0 means 5), and\n"
     "                  after 30 s in any case; Ctrl-C ends it with what it found\n"
+    "  --range CIDR[,CIDR...]  discover, inventory: send the search to every host\n"
+    "                  address of the ranges (e.g. 10.20.0.0/22), at most 65536\n"
+    "                  addresses; the search ends N seconds after the last send\n"
+    "  --rate N        with --range: N requests a second (default 1000)\n"
+    "  --address A.B.C.D  discover, inventory: send the one search request there (a\n"
+    "                  subnet's broadcast address or one printer) instead of to all\n"
+    "  --retries N     get, set, print-test, inventory: try a printer whose open\n"
+    "                  failed again after 1 s, 2 s, 4 s ... up to N times (0 to 10,\n"
+    "                  default 0), within its time limit; a Set once any of its\n"
+    "                  bytes went out is never tried again\n"
     "  --help, --version\n"
     "In JSON and CSV every character outside printable ASCII is written \\uXXXX\n"
     "and a printer's name bytes are code points U+0000 to U+00FF.\n"
@@ -93,6 +105,9 @@ class Parser {
 
     bool SawModel = false;
     bool SawSeconds = false;
+    bool SawRetries = false;
+    bool SawRate = false;
+    bool SawAddress = false;
 
   private:
     // "--name VALUE" or "--name=VALUE".
@@ -143,10 +158,31 @@ class Parser {
             if (!Value(arg, "--seconds", &value))
                 return false;
             if (!ParseCount(value, 0, kMaxDiscoverSeconds, &request_->Seconds)) {
-                *error_ = "--seconds takes a number from 0 to " + std::to_string(kMaxDiscoverSeconds);
+                *error_ =
+                    "--seconds takes a number from 0 to " + std::to_string(kMaxDiscoverSeconds);
                 return false;
             }
             SawSeconds = true;
+        } else if (Is(arg, "--retries")) {
+            if (!Value(arg, "--retries", &value))
+                return false;
+            if (!ParseCount(value, 0, kMaxRetries, &request_->Retries)) {
+                *error_ = "--retries takes a number from 0 to " + std::to_string(kMaxRetries);
+                return false;
+            }
+            SawRetries = true;
+        } else if (Is(arg, "--rate")) {
+            if (!Value(arg, "--rate", &value))
+                return false;
+            if (!ParseCount(value, 1, kMaxSweepRate, &request_->Rate)) {
+                *error_ = "--rate takes a number from 1 to " + std::to_string(kMaxSweepRate);
+                return false;
+            }
+            SawRate = true;
+        } else if (Is(arg, "--range")) {
+            return Value(arg, "--range", &value) && AddRanges(value);
+        } else if (Is(arg, "--address")) {
+            return Value(arg, "--address", &value) && SetAddress(value);
         } else if (Is(arg, "--model")) {
             if (!Value(arg, "--model", &value))
                 return false;
@@ -170,6 +206,45 @@ class Parser {
         return true;
     }
 
+    bool AddRanges(const std::string& text) {
+        std::vector<AddressRange> ranges;
+        if (!ParseAddressRanges(text, &ranges, error_)) {
+            *error_ = "--range: " + *error_;
+            return false;
+        }
+        request_->Ranges.insert(request_->Ranges.end(), ranges.begin(), ranges.end());
+        const uint64_t covered = AddressesCovered(request_->Ranges);
+        if (covered > kSweepAddressLimit) {
+            *error_ = "--range covers " + std::to_string(covered) +
+                      " addresses; one run covers at most " + std::to_string(kSweepAddressLimit);
+            return false;
+        }
+        return true;
+    }
+
+    bool SetAddress(const std::string& text) {
+        std::vector<AddressRange> one;
+        std::string ignored;
+        if (text.find('/') != std::string::npos || !ParseAddressRanges(text, &one, &ignored) ||
+            one.size() != 1) {
+            *error_ = "--address takes an IPv4 address A.B.C.D";
+            return false;
+        }
+        const uint32_t a = one[0].Network;
+        request_->Address = ToNetworkOrder(a);
+        SawAddress = true;
+        return true;
+    }
+
+    static uint32_t ToNetworkOrder(uint32_t hostOrder) {
+        const uint8_t bytes[4] = {
+            static_cast<uint8_t>(hostOrder >> 24), static_cast<uint8_t>(hostOrder >> 16),
+            static_cast<uint8_t>(hostOrder >> 8), static_cast<uint8_t>(hostOrder)};
+        uint32_t network;
+        std::memcpy(&network, bytes, 4);
+        return network;
+    }
+
     const std::vector<std::string>& args_;
     CliRequest* request_;
     std::string* error_;
@@ -189,6 +264,34 @@ bool TakeCommand(const std::string& word, CliRequest* request, std::string* erro
 
 bool CsvCommand(CliCommand command) {
     return command != CliCommand::Ports;
+}
+
+bool Searches(CliCommand command) {
+    return command == CliCommand::Discover || command == CliCommand::Inventory;
+}
+
+// The options of the network search and of retries go with their commands.
+bool CheckSearchOptions(const Parser& parser, const CliRequest& request, std::string* error) {
+    const CliCommand command = request.Command;
+    const bool sweeps = !request.Ranges.empty();
+    if ((sweeps || parser.SawAddress) && !Searches(command)) {
+        *error = std::string(sweeps ? "--range" : "--address") +
+                 " goes only with discover and inventory";
+        return false;
+    }
+    if (sweeps && parser.SawAddress) {
+        *error = "--range and --address cannot be used together";
+        return false;
+    }
+    if (parser.SawRate && !sweeps) {
+        *error = "--rate goes only with --range";
+        return false;
+    }
+    if (parser.SawRetries && (command == CliCommand::Discover || command == CliCommand::Ports)) {
+        *error = "--retries goes with get, set, print-test and inventory";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -232,6 +335,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, const PORTCONFIG& ba
         *error = "--seconds goes only with discover and inventory";
         return false;
     }
+    if (!CheckSearchOptions(parser, *request, error))
+        return false;
     if (request->Worker && (words.size() != 2 || !request->TargetFiles.empty())) {
         // The first target comes on the command line, the rest one by one
         // on standard input.

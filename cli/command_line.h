@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/targets.h"
 #include "cli/worker_talk.h"
+#include "net/range_sweep.h"
 
 #include <string>
 #include <vector>
@@ -32,6 +33,12 @@ struct CliRequest : WorkerOptions {
     int Parallel = kDefaultParallel;
     int Model = -1; // the model value to write: 0 V, 1 III, 2 IV
     int Seconds = kDefaultDiscoverSeconds;
+    int Retries = 0;
+    // discover, inventory: --range sweeps these (then paced at Rate a
+    // second); otherwise the one request goes to Address (network order).
+    std::vector<AddressRange> Ranges;
+    int Rate = kDefaultSweepRate;
+    uint32_t Address = 0xFFFFFFFFu;
     std::vector<Target> Targets; // each port once, in the order first named
     // --targets: files of targets, "-" for standard input, read after parsing.
     std::vector<std::string> TargetFiles;

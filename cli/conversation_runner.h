@@ -29,6 +29,9 @@ class ConversationRunner {
     // work (transports, port library, services). Safe to call twice.
     void Abandon();
 
+    // Blocks the conversations have handed to a port so far.
+    int BlocksOffered() const { return logic_.Talk.BlocksOffered(); }
+
     // Progress of Set's wait, 0 to 100.
     std::function<void(int)> OnProgress;
 

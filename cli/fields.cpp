@@ -39,7 +39,8 @@ Fields ResultFields(const TargetResult& r) {
             ModelField(r.Model),
             NameField(r),
             {"message", Field::Text, r.Message},
-            {"ms", Field::Number, std::to_string(r.Ms)}};
+            {"ms", Field::Number, std::to_string(r.Ms)},
+            {"tries", Field::Number, std::to_string(r.Tries)}};
 }
 
 Fields NicFields(const NicReport& n) {
@@ -61,5 +62,6 @@ Fields InventoryFields(const NicReport& n, const TargetResult& r) {
             ModelField(r.Model),
             NameField(r),
             {"message", Field::Text, r.Message},
-            {"ms", Field::Number, std::to_string(r.Ms)}};
+            {"ms", Field::Number, std::to_string(r.Ms)},
+            {"tries", Field::Number, std::to_string(r.Tries)}};
 }

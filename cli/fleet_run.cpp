@@ -61,8 +61,8 @@ int RunFleet(const CliRequest& request) {
     // No progress line, no progress: the conversations sleep through Set's wait.
     if (progressLine)
         callbacks.Progress = [&](const std::string& t, int p) { output.Progress(t, p); };
-    WorkerPool pool(request.Command, request.Model, request.Parallel, stop_request::Event(),
-                    callbacks);
+    WorkerPool pool(request.Command, request.Model, request.Parallel, request.Retries,
+                    stop_request::Event(), callbacks);
     std::unique_ptr<LocalPorts> ports;
     std::unique_ptr<ConversationRunner> runner;
 

@@ -63,7 +63,7 @@ int FleetToolMain(int argc, char** argv) {
     case CliCommand::Ports:
         return ListPorts(request.Json);
     case CliCommand::Discover:
-        return Discover(request.Seconds, FormatOf(request));
+        return Discover(request);
     case CliCommand::Inventory:
         return Inventory(request);
     default:

@@ -27,7 +27,7 @@ std::string OutcomeColumns(const TargetResult& r) {
     std::snprintf(time, sizeof time, "%lld.%02lld s", r.Ms / 1000, r.Ms % 1000 / 10);
     return Padded(r.Ok ? "ok" : "FAILED", 6) + "  " + Padded(model ? model : "-", 11) + "  " +
            Padded(r.HasName ? HumanString(r.Name) : "-", 14) + "  " + Padded(time, 8) + "  " +
-           r.Message;
+           r.Message + (r.Tries > 1 ? " (after " + std::to_string(r.Tries) + " tries)" : "");
 }
 
 } // namespace

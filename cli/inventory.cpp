@@ -3,6 +3,7 @@
 #include "cli/code_pages.h"
 #include "cli/human_lines.h"
 #include "cli/listings.h"
+#include "cli/network_search.h"
 #include "cli/output.h"
 #include "cli/stop_request.h"
 #include "cli/worker_pool.h"
@@ -62,20 +63,21 @@ LineMaker InventoryLines(const Found& found) {
 
 int Inventory(const CliRequest& request) {
     const LineFormat format = FormatOf(request);
-    StartupNetwork();
     // Ctrl-C or a closing console ends the search at once; nothing is asked
     // of a printer after that.
-    int searched = SearchNics(INADDR_BROADCAST, request.Seconds, stop_request::Requested);
+    std::vector<ONENIC> nics;
+    int searched = SearchNetwork(request, &nics);
     if (stop_request::Requested()) {
         std::fprintf(stderr, "didezir-cli: the network search was interrupted\n");
         return kExitFailed;
     }
-    const Found found = Printers(NicList);
+    const Found found = Printers(nics);
 
     Output output(format, InventoryLines(found), false);
     WorkerPool::Callbacks callbacks;
     callbacks.Result = [&](const TargetResult& r) { output.Result(r); };
-    WorkerPool pool(CliCommand::Get, -1, request.Parallel, stop_request::Event(), callbacks);
+    WorkerPool pool(CliCommand::Get, -1, request.Parallel, request.Retries, stop_request::Event(),
+                    callbacks);
     stop_request::OnStop([&] {
         pool.Finish();
         output.FailUnreported(found.Addresses, CliCommand::Get, kInterrupted);

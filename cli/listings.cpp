@@ -5,6 +5,8 @@
 #include "cli/human_lines.h"
 #include "cli/stop_request.h"
 #include "app/device_names.h"
+#include "cli/network_search.h"
+#include "cli/output.h"
 #include "net/discovery.h"
 
 #include <winsock2.h>
@@ -68,14 +70,15 @@ int ListPorts(bool json) {
     return kExitOk;
 }
 
-int Discover(int quietSeconds, LineFormat format) {
+int Discover(const CliRequest& request) {
+    const LineFormat format = FormatOf(request);
     StartLines(format, NicFields(NicReport()));
-    StartupNetwork();
     // Ctrl-C or a closing console ends the search at once with what it has.
-    int found = SearchNics(INADDR_BROADCAST, quietSeconds, stop_request::Requested);
+    std::vector<ONENIC> nics;
+    int found = SearchNetwork(request, &nics);
     // A search that failed or was stopped part-way keeps what it had found;
     // show that too.
-    for (const ONENIC& nic : NicList)
+    for (const ONENIC& nic : nics)
         WriteLine(format, NicLine(format, ReportOf(nic)));
     if (stop_request::Requested()) {
         std::fprintf(stderr, "didezir-cli: the network search was interrupted\n");

@@ -7,10 +7,10 @@
 
 // COMn, LPTn and USB-nnn as the Add Port dialog lists them.
 int ListPorts(bool json);
-// The Add Port dialog's search: one broadcast, answers until quietSeconds
-// without one (5 when 0), 30 s at most. Exit status 1 when the search
-// itself failed or was stopped (after what it found so far).
-int Discover(int quietSeconds, LineFormat format);
+// The Add Port dialog's search (one broadcast, answers until --seconds
+// without one, 30 s at most), or the sweep of --range. Exit status 1 when
+// the search itself failed or was stopped (after what it found so far).
+int Discover(const CliRequest& request);
 
 // A search's record as the tool reports it, and its line.
 NicReport ReportOf(const ONENIC& nic);

@@ -18,6 +18,7 @@ struct TargetResult {
     std::string Name;     // the bytes the printer sent
     std::string Message;  // the text the window's message box would show
     long long Ms = 0;
+    int Tries = 1; // opens tried; more than one when --retries was needed
 };
 
 // One network interface that answered the search.

@@ -1,6 +1,7 @@
 #include "cli/worker_main.h"
 
 #include "cli/conversation_runner.h"
+#include "cli/open_retries.h"
 #include "cli/stop_request.h"
 #include "cli/targets.h"
 #include "cli/worker_pool.h"
@@ -51,7 +52,8 @@ int WorkerMain(const CliRequest& request) {
         result.Ms = static_cast<DWORD>(GetTickCount() - turnStarted);
         Write(ResultRecord(result));
     });
-    TargetResult result = runner.Run(request.Command, target, request.Model);
+    TargetResult result =
+        RunWithRetries(runner, request.Command, target, request.Model, request.Retries);
     Write(ResultRecord(result));
     bool allOk = result.Ok;
     // A serving worker then takes its parent's next targets, a line each,
@@ -68,7 +70,7 @@ int WorkerMain(const CliRequest& request) {
             continue;
         }
         turnStarted = GetTickCount();
-        result = runner.Run(request.Command, next, request.Model);
+        result = RunWithRetries(runner, request.Command, next, request.Model, request.Retries);
         Write(ResultRecord(result));
         allOk = allOk && result.Ok;
     }

@@ -41,9 +41,9 @@ DWORD WorkerDeadlineMs(CliCommand op, const Target& target) {
            kConversationLimitMs;
 }
 
-WorkerPool::WorkerPool(CliCommand op, int model, int parallel, HANDLE stopEvent,
+WorkerPool::WorkerPool(CliCommand op, int model, int parallel, int retries, HANDLE stopEvent,
                        Callbacks callbacks)
-    : op_(op), model_(model), parallel_(parallel), stop_(stopEvent),
+    : op_(op), model_(model), parallel_(parallel), retries_(retries), stop_(stopEvent),
       callbacks_(std::move(callbacks)), job_(CreateWorkerJob()),
       done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       abandon_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
@@ -162,6 +162,7 @@ bool WorkerPool::Launch(Worker& worker, const Target& first, const char** why) {
     orders.First = first.Name;
     orders.StopEvent = reinterpret_cast<uintptr_t>(stop_);
     orders.Progress = static_cast<bool>(callbacks_.Progress);
+    orders.Retries = retries_;
     WorkerProcess started;
     if (!StartWorker(orders, stop_, job_, &started, why))
         return false;

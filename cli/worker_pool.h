@@ -37,7 +37,9 @@ class WorkerPool {
     };
 
     // stopEvent: the run's stop request, inherited by every worker.
-    WorkerPool(CliCommand op, int model, int parallel, HANDLE stopEvent, Callbacks callbacks);
+    // retries: how often a worker tries a target again whose open failed.
+    WorkerPool(CliCommand op, int model, int parallel, int retries, HANDLE stopEvent,
+               Callbacks callbacks);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -110,6 +112,7 @@ class WorkerPool {
     const CliCommand op_;
     const int model_;
     const int parallel_;
+    const int retries_;
     const HANDLE stop_;
     Callbacks callbacks_;
     // Every worker is in it; closing its last handle ends them all.

@@ -63,6 +63,10 @@ std::vector<std::string> WorkerArguments(const WorkerOrders& orders) {
         args.push_back("--model");
         args.push_back(ModelDisplayName(orders.Model));
     }
+    if (orders.Retries > 0) {
+        args.push_back("--retries");
+        args.push_back(std::to_string(orders.Retries));
+    }
     if (orders.Progress)
         args.push_back(kWorkerProgress);
     // After the first target it serves the rest, one after another.
@@ -110,7 +114,7 @@ std::string ProgressRecord(int percent) {
 std::string ResultRecord(const TargetResult& r) {
     return "result " + std::string(r.Ok ? "1" : "0") + " " + std::to_string(r.Model) + " " +
            (r.HasName ? Hex(r.Name) : "-") + " " + Hex(r.Message) + " " + std::to_string(r.Ms) +
-           "\n";
+           " " + std::to_string(r.Tries) + "\n";
 }
 
 bool ParseWorkerRecord(const std::string& line, WorkerRecord* record) {
@@ -129,14 +133,16 @@ bool ParseWorkerRecord(const std::string& line, WorkerRecord* record) {
     }
     if (kind != "result")
         return false;
-    std::string ok, model, name, message, ms, extra;
-    if (!(in >> ok >> model >> name >> message >> ms) || (in >> extra))
+    std::string ok, model, name, message, ms, tries, extra;
+    if (!(in >> ok >> model >> name >> message >> ms >> tries) || (in >> extra))
         return false;
     TargetResult& r = record->Result;
-    long long modelValue = 0;
+    long long modelValue = 0, triesValue = 0;
     if ((ok != "0" && ok != "1") || !Integer(model, &modelValue) || modelValue < -1 ||
-        modelValue > 2 || !Unhex(message, &r.Message) || !Integer(ms, &r.Ms))
+        modelValue > 2 || !Unhex(message, &r.Message) || !Integer(ms, &r.Ms) ||
+        !Integer(tries, &triesValue) || triesValue < 1 || triesValue > kMaxRetries + 1)
         return false;
+    r.Tries = static_cast<int>(triesValue);
     r.Ok = ok == "1";
     r.Model = static_cast<int>(modelValue);
     r.HasName = name != "-";

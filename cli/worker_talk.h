@@ -5,7 +5,7 @@
 // output: progress during Set's wait, then one result. Texts in a record
 // travel as hex, so nothing a printer sends can break a line.
 //   progress 37
-//   result 1 2 x4B562D58 x476574... 1234     (ok, model, name or "-", message, ms)
+//   result 1 2 x4B562D58 x476574... 1234 1   (ok, model, name or "-", message, ms, tries)
 #pragma once
 
 #include "cli/result_records.h"
@@ -29,6 +29,9 @@ struct WorkerOptions {
     bool WorkerServe = false;
 };
 
+// A target whose open failed is tried at most this many times more.
+constexpr int kMaxRetries = 10;
+
 // What a worker is started for.
 struct WorkerOrders {
     CliCommand Op = CliCommand::None;
@@ -36,6 +39,7 @@ struct WorkerOrders {
     std::string First;                // its first target
     unsigned long long StopEvent = 0; // the inherited stop request's handle value
     bool Progress = false;            // send progress records
+    int Retries = 0;                  // --retries
 };
 
 // The worker's arguments, after the program's path.
@@ -60,7 +64,7 @@ struct WorkerRecord {
     bool IsProgress = false;
     int Progress = 0;
     bool IsResult = false;
-    TargetResult Result; // Ok, Model, HasName, Name, Message and Ms
+    TargetResult Result; // Ok, Model, HasName, Name, Message, Ms and Tries
 };
 
 // False for a line that is neither record (a transport's trace line, say).

@@ -17,7 +17,8 @@ param(
 
 $lines = Invoke-Command -ComputerName $Computers -ArgumentList $ToolPath, $Seconds -ScriptBlock {
     param($Tool, $Seconds)
-    & $Tool inventory --json --seconds $Seconds
+    # A printer whose open failed (a lost datagram) is tried twice more.
+    & $Tool inventory --json --seconds $Seconds --retries 2
     # 1: a Get failed, and its row says which; 2: the tool was not understood.
     if ($LASTEXITCODE -ge 2) {
         Write-Error "didezir-cli on $env:COMPUTERNAME ended with status $LASTEXITCODE"

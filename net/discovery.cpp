@@ -1,7 +1,7 @@
 #include "net/discovery.h"
 
 #include "net/config_protocol.h"
-#include "net/nic_record.h"
+#include "net/discovery_socket.h"
 #include "seam/clock.h"
 
 #include <winsock2.h>
@@ -15,70 +15,18 @@ namespace {
 constexpr int kReceiveBufferLength = 1024;
 BYTE receiveBuffer[kReceiveBufferLength];
 
-// Every answer of a burst arrives before the first is read when many
-// interfaces answer at once; the system's default receive buffer holds only
-// a few hundred, and a datagram that does not fit is lost for good. The
-// system may grant less than asked.
-constexpr int kAnswerBurstBuffer = 4 << 20;
-
-enum TakeResult { kTaken, kNoneWaiting, kReceiveFailed };
-
-// A receive error that concerns one datagram only: a port-unreachable
-// notice for an earlier send, or a datagram longer than the buffer (whose
-// cut-off bytes are no answer).
-bool SkipsOneDatagram(int error) {
-    return error == WSAECONNRESET || error == WSAEMSGSIZE;
-}
-
-// How often a search that may be stopped looks whether it is.
-constexpr unsigned long kStopCheckMs = 100;
-constexpr int kStopped = -2;
-
-int SelectReadable(SOCKET s, unsigned long limitMs) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(s, &readable);
-    timeval limit = {static_cast<long>(limitMs / 1000), static_cast<long>(limitMs % 1000) * 1000};
-    return select(0, &readable, nullptr, nullptr, &limit);
-}
-
-// Waits until the socket is readable, at most limitMs: 1 readable, 0 time
-// out, SOCKET_ERROR on failure, kStopped when stopped said so.
-int WaitReadable(SOCKET s, unsigned long limitMs, const std::function<bool()>& stopped) {
-    if (!stopped)
-        return SelectReadable(s, limitMs);
-    for (;;) {
-        if (stopped())
-            return kStopped;
-        unsigned long slice = limitMs < kStopCheckMs ? limitMs : kStopCheckMs;
-        int ready = SelectReadable(s, slice);
-        limitMs -= slice;
-        if (ready != 0 || limitMs == 0)
-            return ready;
-    }
-}
+using discovery_socket::TakeResult;
 
 // Reads one datagram and lists it when it is an accepted answer to the
 // request.
 TakeResult TakeDatagram(SOCKET s, const BYTE* request) {
-    // Positions past a short answer read as zero.
-    std::memset(receiveBuffer, 0, sizeof receiveBuffer);
-    sockaddr_in from = {};
-    int fromLength = sizeof from;
-    int got = recvfrom(s, reinterpret_cast<char*>(receiveBuffer), sizeof receiveBuffer, 0,
-                       reinterpret_cast<sockaddr*>(&from), &fromLength);
-    if (got == SOCKET_ERROR) {
-        int error = WSAGetLastError();
-        if (error == WSAEWOULDBLOCK)
-            return kNoneWaiting;
-        return SkipsOneDatagram(error) ? kTaken : kReceiveFailed;
-    }
-    if (!PairsWithRequest(receiveBuffer, got, request))
-        return kTaken;
-    ONENIC nic = NicRecordFrom(receiveBuffer, got, from.sin_addr.s_addr);
-    if (NicAccepted(nic) && NicList.size() < static_cast<size_t>(kNicListLimit))
+    ONENIC nic;
+    bool accepted = false;
+    TakeResult result = discovery_socket::TakeAnswer(s, request, receiveBuffer,
+                                                     sizeof receiveBuffer, &nic, &accepted);
+    if (accepted && NicList.size() < static_cast<size_t>(kNicListLimit))
         NicList.push_back(nic);
-    return kTaken;
+    return result;
 }
 
 bool TimeIsUp(DWORD start) {
@@ -91,9 +39,9 @@ bool TimeIsUp(DWORD start) {
 bool TakeWaitingDatagrams(SOCKET s, const BYTE* request, DWORD start) {
     while (!TimeIsUp(start)) {
         TakeResult result = TakeDatagram(s, request);
-        if (result == kNoneWaiting)
+        if (result == discovery_socket::kNoneWaiting)
             return true;
-        if (result == kReceiveFailed)
+        if (result == discovery_socket::kReceiveFailed)
             return false;
     }
     return true;
@@ -107,17 +55,9 @@ int StartupNetwork() {
 }
 
 int SearchNics(uint32_t address, int quietSeconds, const std::function<bool()>& stopped) {
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    SOCKET s = discovery_socket::Open();
     if (s == INVALID_SOCKET)
         return kNicSocketFailed;
-    BOOL on = TRUE;
-    if (setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on) !=
-        0) {
-        closesocket(s);
-        return kNicSocketFailed;
-    }
-    int burst = kAnswerBurstBuffer;
-    setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&burst), sizeof burst);
     NicList.clear();
 
     ConfigRequest request = DiscoveryRequest();
@@ -144,8 +84,8 @@ int SearchNics(uint32_t address, int quietSeconds, const std::function<bool()>& 
         if (spent >= kSearchLimitMs)
             break;
         unsigned long left = kSearchLimitMs - spent;
-        int ready = WaitReadable(s, quietMs < left ? quietMs : left, stopped);
-        if (ready == 0 || ready == kStopped)
+        int ready = discovery_socket::WaitReadable(s, quietMs < left ? quietMs : left, stopped);
+        if (ready == 0 || ready == discovery_socket::kStopped)
             break;
         if (ready == SOCKET_ERROR || !TakeWaitingDatagrams(s, request.Bytes, start)) {
             closesocket(s);

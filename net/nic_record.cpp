@@ -59,3 +59,14 @@ bool NicAccepted(const ONENIC& nic) {
         return (nic.ExtensionValue & 0x04) != 0;
     return false;
 }
+
+bool AcceptedNicAnswer(const BYTE* datagram, int length, const BYTE* request, uint32_t sender,
+                       ONENIC* nic) {
+    if (!PairsWithRequest(datagram, length, request))
+        return false;
+    ONENIC record = NicRecordFrom(datagram, length, sender);
+    if (!NicAccepted(record))
+        return false;
+    *nic = record;
+    return true;
+}

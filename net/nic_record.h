@@ -13,3 +13,8 @@ ONENIC NicRecordFrom(const BYTE* datagram, int length, uint32_t sender);
 // Status 0x0000 with a name beginning "NQ", or status 0xE000 with bit 0x04
 // in the interface-kind marker.
 bool NicAccepted(const ONENIC& nic);
+
+// The one rule every discovery applies to a datagram: it pairs with the
+// request and its record is accepted. The record goes to *nic only then.
+bool AcceptedNicAnswer(const BYTE* datagram, int length, const BYTE* request, uint32_t sender,
+                       ONENIC* nic);

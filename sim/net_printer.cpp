@@ -1,10 +1,27 @@
 #include "sim/net_printer.h"
 
+#include "sim/addressed_datagram.h"
+
 #include <cstring>
+#include <map>
 
 namespace sim {
 
 namespace {
+
+// The printers serving unicast in this process, by address (network order).
+std::map<uint32_t, NetPrinter*> runningPrinters;
+
+std::mutex& RunningPrinters() {
+    static std::mutex lock;
+    return lock;
+}
+
+// Held with RunningPrinters(); null for an address no printer here has.
+NetPrinter* RunningPrinter(uint32_t address) {
+    auto it = runningPrinters.find(address);
+    return it == runningPrinters.end() ? nullptr : it->second;
+}
 
 constexpr unsigned short kRawPort = 9100;
 constexpr int kInfoBlockLength = 62;
@@ -177,13 +194,26 @@ bool NetPrinter::Start() {
     running_ = true;
     if (options_.ServeTcp && !options_.TcpDeaf)
         tcpThread_ = std::thread(&NetPrinter::ServeTcp, this);
-    if (options_.ServeUnicast)
+    if (options_.ServeUnicast) {
+        ReportDestinations(udp_);
+        {
+            std::lock_guard<std::mutex> hold(RunningPrinters());
+            runningPrinters[inet_addr(options_.Address.c_str())] = this;
+        }
         udpThread_ = std::thread(&NetPrinter::ServeUdp, this);
+    }
     return true;
 }
 
 void NetPrinter::Stop() {
     running_ = false;
+    {
+        // No other printer's receiver hands it a datagram from now on.
+        std::lock_guard<std::mutex> hold(RunningPrinters());
+        auto it = runningPrinters.find(inet_addr(options_.Address.c_str()));
+        if (it != runningPrinters.end() && it->second == this)
+            runningPrinters.erase(it);
+    }
     if (tcpThread_.joinable())
         tcpThread_.join();
     if (udpThread_.joinable())
@@ -336,32 +366,47 @@ void NetPrinter::ServeUdp() {
         if (!Readable(udp_))
             continue;
         sockaddr_in from = {};
-        SockLen fromLength = sizeof from;
-        int got = recvfrom(udp_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
-                           &fromLength);
+        uint32_t destination = 0;
+        int got = ReceiveAddressed(udp_, buffer, sizeof buffer, &from, &destination);
         if (got <= 0)
             continue;
-        std::string request(buffer, got);
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            datagrams_.push_back(request);
-        }
-        if (impostor_ != INVALID_SOCKET) {
-            // The impostor always claims a ready printer.
-            NetPrinterOptions healthy = options_;
-            healthy.NotReady = false;
-            std::string answer =
-                ConfigAnswer(healthy, reinterpret_cast<const unsigned char*>(request.data()), got);
-            if (!answer.empty())
-                sendto(impostor_, answer.data(), static_cast<int>(answer.size()), 0,
-                       reinterpret_cast<const sockaddr*>(&from), sizeof from);
-        }
-        Answer(request, from, options_.AnswerDelayMs);
+        // The printer the datagram was sent to hears it, whichever of the
+        // shared receivers took it.
+        std::lock_guard<std::mutex> hold(RunningPrinters());
+        NetPrinter* owner = RunningPrinter(destination);
+        (owner ? owner : this)->Hear(std::string(buffer, got), from);
     }
 }
 
+void NetPrinter::Hear(const std::string& request, const sockaddr_in& from) {
+    const int got = static_cast<int>(request.size());
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        datagrams_.push_back(request);
+    }
+    if (impostor_ != INVALID_SOCKET) {
+        // The impostor always claims a ready printer.
+        NetPrinterOptions healthy = options_;
+        healthy.NotReady = false;
+        std::string answer =
+            ConfigAnswer(healthy, reinterpret_cast<const unsigned char*>(request.data()), got);
+        if (!answer.empty())
+            sendto(impostor_, answer.data(), static_cast<int>(answer.size()), 0,
+                   reinterpret_cast<const sockaddr*>(&from), sizeof from);
+    }
+    Answer(request, from, options_.AnswerDelayMs);
+}
+
+// A printer still starting up, or one whose answers a lossy link eats,
+// the same way every run.
+bool NetPrinter::IgnoresThisReadyQuery(const std::string& request) {
+    const std::string ready("DRAXOQ\3\0\0\x20", 10);
+    return request.compare(0, ready.size(), ready) == 0 &&
+           ++readyQueries_ <= options_.IgnoreReadyFirst;
+}
+
 void NetPrinter::Answer(const std::string& request, const sockaddr_in& to, int delayMs) {
-    if (Deaf() || options_.NoUdpAnswer)
+    if (Deaf() || options_.NoUdpAnswer || IgnoresThisReadyQuery(request))
         return;
     std::string answer = ConfigAnswer(
         options_, reinterpret_cast<const unsigned char*>(request.data()), (int)request.size());

@@ -37,6 +37,7 @@ struct NetPrinterOptions {
     // Faults.
     bool NoUdpAnswer = false;
     bool NotReady = false;
+    int IgnoreReadyFirst = 0;        // the first N ready queries go unanswered
     bool SplitDatagrams = false;     // each answer as two datagrams
     bool DropMidReply = false;       // half a reply, then the connection is closed
     bool ResetAfterIdentify = false; // the identify reply, then a connection reset
@@ -98,7 +99,10 @@ class NetPrinter {
     // until the connection or the printer ends.
     void SendEndlessModelReply(SOCKET connection, const std::string& reply, size_t model);
     void FloodConnection(SOCKET connection);
+    // A unicast request to this printer, whichever receiver took it.
+    void Hear(const std::string& request, const sockaddr_in& from);
     void Answer(const std::string& request, const sockaddr_in& to, int delayMs);
+    bool IgnoresThisReadyQuery(const std::string& request);
     void SendAnswer(std::string answer, const sockaddr_in& to);
     void SendDatagram(const std::string& bytes, const sockaddr_in& to);
     void Flood(const sockaddr_in& to);
@@ -123,6 +127,7 @@ class NetPrinter {
     std::atomic<int> connections_{0};
     std::atomic<int> restarts_{0};
     std::atomic<int> answered_{0};
+    std::atomic<int> readyQueries_{0};
 };
 
 // One wildcard receiver on port 3289 that hands each broadcast discovery

@@ -53,6 +53,7 @@ const char kHelp[] =
     "  --oversize           a 2000-byte datagram before every answer\n"
     "  --flood-ms N         non-pairing datagrams, one a millisecond, for N ms after\n"
     "                       every discovery request\n"
+    "  --ignore-ready N     the first N ready queries go unanswered\n"
     "  --tcp-deaf           TCP 9100 takes no connection (SYNs go unanswered)\n"
     "  --tcp-flood          TCP 9100 sends bytes without end and reads nothing\n"
     "  --help               this text\n"
@@ -231,6 +232,8 @@ int Parse(int argc, char** argv, CommandLine& line) {
             options.Oversize = true;
         else if (arg == "--flood-ms")
             options.FloodMs = std::atoi(value().c_str());
+        else if (arg == "--ignore-ready")
+            options.IgnoreReadyFirst = std::atoi(value().c_str());
         else if (arg == "--tcp-deaf")
             options.TcpDeaf = true;
         else if (arg == "--tcp-flood")

@@ -84,6 +84,43 @@ TEST(CommandLine, CommandsAndTheirOptions) {
     }
 }
 
+TEST(CommandLine, SearchesAndRetries) {
+    struct Row {
+        const char* line;
+        size_t ranges;
+        uint64_t covered;
+        int rate;
+        const char* address; // where the one request goes without --range
+        int retries;
+    };
+    const Row rows[] = {
+        {"discover", 0, 0, 1000, "255.255.255.255", 0},
+        {"discover --address 10.20.3.255", 0, 0, 1000, "10.20.3.255", 0},
+        {"inventory --address=10.20.3.7 --retries 2", 0, 0, 1000, "10.20.3.7", 2},
+        {"discover --range 10.20.0.0/22", 1, 1024, 1000, "255.255.255.255", 0},
+        {"discover --range 10.20.0.0/22,10.30.1.0/24 --rate 200", 2, 1280, 200, "255.255.255.255",
+         0},
+        {"inventory --range 10.20.0.0/24 --range=10.30.0.0/24 --retries=10", 2, 512, 1000,
+         "255.255.255.255", 10},
+        {"discover --range 10.0.0.0/16", 1, 65536, 1000, "255.255.255.255", 0},
+        {"get 10.0.0.5 --retries 3", 0, 0, 1000, "255.255.255.255", 3},
+        {"set --model IV 10.0.0.5 --retries 1", 0, 0, 1000, "255.255.255.255", 1},
+        {"print-test --retries 0 10.0.0.5", 0, 0, 1000, "255.255.255.255", 0},
+    };
+    for (const Row& r : rows) {
+        Parsed p = Parse(r.line);
+        ASSERT_TRUE(p.Ok) << r.line << ": " << p.Error;
+        EXPECT_EQ(r.ranges, p.Request.Ranges.size()) << r.line;
+        EXPECT_EQ(r.covered, AddressesCovered(p.Request.Ranges)) << r.line;
+        EXPECT_EQ(r.rate, p.Request.Rate) << r.line;
+        const uint8_t* octets = reinterpret_cast<const uint8_t*>(&p.Request.Address);
+        EXPECT_EQ(r.address, std::to_string(octets[0]) + "." + std::to_string(octets[1]) + "." +
+                                 std::to_string(octets[2]) + "." + std::to_string(octets[3]))
+            << r.line;
+        EXPECT_EQ(r.retries, p.Request.Retries) << r.line;
+    }
+}
+
 TEST(CommandLine, HelpAndVersionWinOverEverythingElse) {
     EXPECT_TRUE(Parse("--help").Request.Help);
     EXPECT_TRUE(Parse("get -h").Request.Help);
@@ -131,6 +168,21 @@ TEST(CommandLine, UsageErrors) {
         {"get 10.0.0.5 printer", "\"printer\" is no target"},
         {"--worker 12 get 10.0.0.5 10.0.0.6", "a worker takes exactly one target"},
         {"--worker 12 get 10.0.0.5 --targets -", "a worker takes exactly one target"},
+        {"get 10.0.0.5 --retries 11", "--retries takes a number from 0 to 10"},
+        {"get 10.0.0.5 --retries -1", "--retries takes a number"},
+        {"discover --retries 2", "--retries goes with get, set, print-test and inventory"},
+        {"discover --range 10.0.0.0/24x", "--range: '10.0.0.0/24x' is no address range"},
+        {"discover --range 10.0.0.0/16,10.1.0.0/30",
+         "--range covers 65540 addresses; one run covers at most 65536"},
+        {"inventory --range 10.0.0.0/15", "--range covers 131072 addresses"},
+        {"get 10.0.0.5 --range 10.0.0.0/24", "--range goes only with discover and inventory"},
+        {"get 10.0.0.5 --address 10.0.0.255", "--address goes only with discover and inventory"},
+        {"discover --address 10.0.0.0/24", "--address takes an IPv4 address"},
+        {"discover --address 10.0.0.256", "--address takes an IPv4 address"},
+        {"discover --range 10.0.0.0/24 --address 10.0.0.255",
+         "--range and --address cannot be used together"},
+        {"discover --rate 50", "--rate goes only with --range"},
+        {"discover --range 10.0.0.0/24 --rate 0", "--rate takes a number from 1 to 100000"},
     };
     for (const Row& r : rows) {
         Parsed p = Parse(r.line);
@@ -249,9 +301,9 @@ TEST(TargetLists, WhatIsRefused) {
         Parsed p = Parse("get --targets hosts.txt");
         ASSERT_TRUE(p.Ok) << p.Error;
         std::string error;
-        bool ok =
-            AddTargetList(r.bytes, "hosts.txt", PortList::DefaultPort(), &p.Request.Targets, &error) &&
-            CheckTargetCount(p.Request, &error);
+        bool ok = AddTargetList(r.bytes, "hosts.txt", PortList::DefaultPort(), &p.Request.Targets,
+                                &error) &&
+                  CheckTargetCount(p.Request, &error);
         EXPECT_FALSE(ok) << r.name;
         EXPECT_NE(std::string::npos, error.find(r.reason)) << r.name << ": " << error;
     }

@@ -31,7 +31,7 @@ namespace {
 using namespace wire_bytes;
 
 const std::vector<std::string> kResultKeys = {"target", "op",      "ok", "model",
-                                              "name",   "message", "ms"};
+                                              "name",   "message", "ms", "tries"};
 
 // What a token says about the rights that matter here.
 struct TokenView {
@@ -644,11 +644,11 @@ TEST_F(EthernetCli, ANameComesBackAsAsciiWithItsBytesAsCodePoints) {
     ExpectAsciiLines(csv.Out);
     EXPECT_THAT(
         csv.OutLines(),
-        ElementsAre("target,op,ok,model,name,message,ms",
+        ElementsAre("target,op,ok,model,name,message,ms,tries",
                     ::testing::MatchesRegex(
                         "127\\.0\\.0\\.81,get,true,KV-X7310IV,"
                         "\"Q\"\"B\\\\\\\\ \\\\u0001\\\\u001f\\\\u007f\\\\u0080\\\\u009f"
-                        "\\\\u00e9\\\\u00ff\",Getting information was successful\\.,\\d+")));
+                        "\\\\u00e9\\\\u00ff\",Getting information was successful\\.,\\d+,1")));
 }
 
 TEST_F(EthernetCli, ATargetListOnStandardInputGivesEachTargetOneLine) {

@@ -20,8 +20,8 @@ using ::testing::StartsWith;
 
 namespace {
 
-const std::vector<std::string> kInventoryKeys = {"address", "mac",   "nic_name", "hw",      "sw",
-                                                 "ok",      "model", "name",     "message", "ms"};
+const std::vector<std::string> kInventoryKeys = {"address", "mac",  "nic_name", "hw", "sw",   "ok",
+                                                 "model",   "name", "message",  "ms", "tries"};
 
 struct Printer {
     const char* address;
@@ -59,12 +59,15 @@ void ExpectRow(const JsonObject& row, const Printer& p) {
     EXPECT_EQ(JsonValue::Number, row["ms"].Type);
 }
 
-// The rows of a CSV run without their last cell (the time), sorted.
+// The rows of a CSV run without their time cell (the one before the last,
+// tries), sorted.
 std::vector<std::string> CsvRowsWithoutTime(const CliRun& run) {
     std::vector<std::string> rows;
     for (const std::string& line : run.OutLines()) {
         EXPECT_EQ(std::string::npos, line.find('\r')) << "CR LF line ends: " << line;
-        rows.push_back(line.substr(0, line.rfind(',')));
+        const size_t tries = line.rfind(',');
+        const size_t time = line.rfind(',', tries - 1);
+        rows.push_back(line.substr(0, time) + line.substr(tries));
     }
     std::sort(rows.begin() + (rows.empty() ? 0 : 1), rows.end());
     return rows;
@@ -88,14 +91,14 @@ TEST(InventoryCli, OneCsvRowPerPrinter) {
     EXPECT_EQ(std::string::npos, run.Out.find("\r\r")) << "CR LF, nothing more";
     EXPECT_THAT(
         CsvRowsWithoutTime(run),
-        ElementsAre("address,mac,nic_name,hw,sw,ok,model,name,message",
+        ElementsAre("address,mac,nic_name,hw,sw,ok,model,name,message,tries",
                     "10.232.1.1,02:00:5e:10:00:01,NQ-E7310,2.16,1.5,true,KV-X7310V,KV-X7310V," +
-                        std::string(kGot),
+                        std::string(kGot) + ",1",
                     "10.232.1.2,00:80:92:ab:cd:ef,\"NQ\"\"\\\\\\u0001\\u00e9\",2.16,1.5,true,"
                     "KV-X7310III,KV-X7310III," +
-                        std::string(kGot),
+                        std::string(kGot) + ",1",
                     "10.232.1.3,02:00:5e:10:00:02,NQ-SHOP7,2.16,1.5,true,KV-X7310IV,KV-X7310IV," +
-                        std::string(kGot)));
+                        std::string(kGot) + ",1"));
 }
 
 TEST(InventoryCli, PeopleGetOneAlignedLinePerPrinter) {
@@ -169,7 +172,7 @@ TEST(FormulaNames, NoCsvCellIsAFormulaAndTheEscapesGiveTheBytesBack) {
         const char* args;
         std::vector<size_t> nameColumns; // the first column is the address
     } rows[] = {
-        {"inventory --csv --seconds 1", {2, 7}}, // nic_name, name
+        {"inventory --csv --seconds 1", {2, 7}},  // nic_name, name
         {"get --csv 10.232.1.1 10.232.1.2", {4}}, // name
     };
     for (const Row& r : rows) {

@@ -25,7 +25,7 @@ TargetResult GetResult() {
 TEST(Report, JsonHasExactlyTheKeysInOrder) {
     EXPECT_EQ("{\"target\":\"10.0.0.5\",\"op\":\"get\",\"ok\":true,\"model\":\"KV-X7310IV\","
               "\"name\":\"KV-X7310IV\",\"message\":\"Getting information was successful.\","
-              "\"ms\":1234}",
+              "\"ms\":1234,\"tries\":1}",
               JsonObjectLine(ResultFields(GetResult())));
 
     TargetResult failed;
@@ -35,7 +35,7 @@ TEST(Report, JsonHasExactlyTheKeysInOrder) {
     failed.Ms = 7;
     EXPECT_EQ("{\"target\":\"COM3\",\"op\":\"print-test\",\"ok\":false,\"model\":null,"
               "\"name\":null,\"message\":\"This utility can't open communication port.\","
-              "\"ms\":7}",
+              "\"ms\":7,\"tries\":1}",
               JsonObjectLine(ResultFields(failed)));
 }
 
@@ -89,11 +89,9 @@ TEST(Report, HumanNamesEscapeWhatSteersTheConsole) {
         {"c1 \xc2\x80 \xc2\x9f", "\"c1 \\u0080 \\u009f\""},
         {"raw \x85\x9b", "\"raw \\ufffd\\ufffd\""},
         {"KO\xe2\x80\xae ko", "\"KO\\u202e ko\""},
-        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad",
-         "\"\\u202a\\u202b\\u202c\\u202d\""},
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "\"\\u202a\\u202b\\u202c\\u202d\""},
         {"\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\"\\u200e\\u200f\\u061c\""},
-        {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
-         "\"\\u2066\\u2067\\u2068\\u2069\""},
+        {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "\"\\u2066\\u2067\\u2068\\u2069\""},
         // Neighbours that are plain text stay as they are.
         {"\xc2\xa0\xc3\xa9\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xa5\xe2\x82\xac",
          "\"\xc2\xa0\xc3\xa9\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xa5\xe2\x82\xac\""},
@@ -105,7 +103,8 @@ TEST(Report, HumanNamesEscapeWhatSteersTheConsole) {
     spoofed.Name = "\xe2\x80\xaeKO";
     EXPECT_NE(std::string::npos, HumanLine(spoofed, 10).find("\"\\u202eKO\""));
     NicReport nic;
-    nic.Name = "NQ\xc2\x9b" "2J";
+    nic.Name = "NQ\xc2\x9b"
+               "2J";
     EXPECT_NE(std::string::npos, HumanLine(nic).find("\"NQ\\u009b2J\""));
 }
 
@@ -119,6 +118,24 @@ TEST(Report, HumanLineHasTargetResultModelNameAndTime) {
     failed.Ms = 20050;
     EXPECT_EQ("10.0.0.77  FAILED  -            -               20.05 s   Interrupted.",
               HumanLine(failed, 9));
+}
+
+TEST(Report, AHumanLineTellsTriesOnlyWhenThereWasMoreThanOne) {
+    TargetResult r = GetResult();
+    struct {
+        int Tries;
+        const char* Ending;
+    } cases[] = {{1, "successful."},
+                 {2, "successful. (after 2 tries)"},
+                 {11, "successful. (after 11 tries)"}};
+    for (const auto& c : cases) {
+        r.Tries = c.Tries;
+        const std::string line = HumanLine(r, 10);
+        const std::string ending = c.Ending;
+        EXPECT_EQ(ending, line.substr(line.size() - ending.size())) << c.Tries;
+        const std::string inventory = InventoryHumanLine(NicReport(), r);
+        EXPECT_EQ(ending, inventory.substr(inventory.size() - ending.size())) << c.Tries;
+    }
 }
 
 TEST(Report, DiscoveredPrinters) {

@@ -64,6 +64,7 @@ TEST(WorkerRecords, ResultsTravelWhole) {
     TargetResult results[3] = {GetResult(), TargetResult(), GetResult()};
     results[1].Message = "This utility can't open communication port.";
     results[1].Ms = 3005;
+    results[1].Tries = 11;
     results[2].Name = std::string("a b\n\0\xff", 6);
     results[2].Message = "";
     for (const TargetResult& sent : results) {
@@ -80,6 +81,7 @@ TEST(WorkerRecords, ResultsTravelWhole) {
         EXPECT_EQ(sent.Name, got.Result.Name);
         EXPECT_EQ(sent.Message, got.Result.Message);
         EXPECT_EQ(sent.Ms, got.Result.Ms);
+        EXPECT_EQ(sent.Tries, got.Result.Tries);
     }
 }
 
@@ -95,13 +97,17 @@ TEST(WorkerRecords, ProgressAndWhatIsNoRecord) {
         "progress -1",
         "progress x",
         "result 1 2 - x41",
-        "result 2 2 - x41 5",
-        "result 1 3 - x41 5",
-        "result 1 2 - 41 5",
-        "result 1 2 x4 x41 5",
-        "result 1 2 - x4g 5",
-        "result 1 2 - x41 5 extra",
-        "result 1 2 - x41 5ms",
+        "result 1 2 - x41 5",
+        "result 2 2 - x41 5 1",
+        "result 1 3 - x41 5 1",
+        "result 1 2 - 41 5 1",
+        "result 1 2 x4 x41 5 1",
+        "result 1 2 - x4g 5 1",
+        "result 1 2 - x41 5 1 extra",
+        "result 1 2 - x41 5ms 1",
+        "result 1 2 - x41 5 0",
+        "result 1 2 - x41 5 12",
+        "result 1 2 - x41 5 x",
         "GetDeviceInfo: COM1",
     };
     for (const char* line : noRecords)

@@ -1,0 +1,84 @@
+#include "net/discovery_socket.h"
+
+#include "net/nic_record.h"
+
+#include <cstring>
+
+namespace discovery_socket {
+
+namespace {
+
+// Every answer of a burst arrives before the first is read when many
+// interfaces answer at once; the system's default receive buffer holds only
+// a few hundred, and a datagram that does not fit is lost for good. The
+// system may grant less than asked.
+constexpr int kAnswerBurstBuffer = 4 << 20;
+
+// How often a wait that may be stopped looks whether it is.
+constexpr unsigned long kStopCheckMs = 100;
+
+// A receive error that concerns one datagram only: a port-unreachable
+// notice for an earlier send, or a datagram longer than the buffer (whose
+// cut-off bytes are no answer).
+bool SkipsOneDatagram(int error) {
+    return error == WSAECONNRESET || error == WSAEMSGSIZE;
+}
+
+int SelectReadable(SOCKET s, unsigned long limitMs) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval limit = {static_cast<long>(limitMs / 1000), static_cast<long>(limitMs % 1000) * 1000};
+    return select(0, &readable, nullptr, nullptr, &limit);
+}
+
+} // namespace
+
+SOCKET Open() {
+    SOCKET s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s == INVALID_SOCKET)
+        return INVALID_SOCKET;
+    BOOL on = TRUE;
+    if (setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on) !=
+        0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    int burst = kAnswerBurstBuffer;
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&burst), sizeof burst);
+    return s;
+}
+
+int WaitReadable(SOCKET s, unsigned long limitMs, const std::function<bool()>& stopped) {
+    if (!stopped)
+        return SelectReadable(s, limitMs);
+    for (;;) {
+        if (stopped())
+            return kStopped;
+        unsigned long slice = limitMs < kStopCheckMs ? limitMs : kStopCheckMs;
+        int ready = SelectReadable(s, slice);
+        limitMs -= slice;
+        if (ready != 0 || limitMs == 0)
+            return ready;
+    }
+}
+
+TakeResult TakeAnswer(SOCKET s, const BYTE* request, BYTE* buffer, int size, ONENIC* nic,
+                      bool* accepted) {
+    *accepted = false;
+    std::memset(buffer, 0, size);
+    sockaddr_in from = {};
+    int fromLength = sizeof from;
+    int got = recvfrom(s, reinterpret_cast<char*>(buffer), size, 0,
+                       reinterpret_cast<sockaddr*>(&from), &fromLength);
+    if (got == SOCKET_ERROR) {
+        int error = WSAGetLastError();
+        if (error == WSAEWOULDBLOCK)
+            return kNoneWaiting;
+        return SkipsOneDatagram(error) ? kTaken : kReceiveFailed;
+    }
+    *accepted = AcceptedNicAnswer(buffer, got, request, from.sin_addr.s_addr, nic);
+    return kTaken;
+}
+
+} // namespace discovery_socket
