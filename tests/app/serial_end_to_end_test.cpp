@@ -142,9 +142,9 @@ TEST_F(SerialEndToEnd, ARefusedModelIsReported) {
 // Under Wine nothing reaches them and the port opens by its own name.
 // Elsewhere the alias is defined to the first target that is no pipe and
 // tried first; it does not open here (the system never saw it), so the
-// port's own name follows unless that name leads to the pipe, which is never
-// opened as a port. The next conversation removes the alias by its exact
-// target before defining it again.
+// port's own name follows, also where that name leads to the spooler's own
+// pipe. The next conversation removes the alias by its exact target before
+// defining it again.
 TEST_F(SerialEndToEnd, UnderWineNoAliasIsDefinedOrRemovedAndThePortOpensByItsName) {
     struct Row {
         bool parallel;
@@ -206,21 +206,12 @@ TEST_F(SerialEndToEnd, UnderWineNoAliasIsDefinedOrRemovedAndThePortOpensByItsNam
             SetUp(); // selects the COM entry again
         logic->GetButtonClick();
         logic->PrintButtonClick();
-        const bool refused = !row.wine && row.pipeFirst;
         ASSERT_EQ(2u, messages.Shown.size()) << label;
-        if (refused) {
-            EXPECT_EQ("This utility can't open communication port.", messages.Shown[0].Text)
-                << label;
-            EXPECT_EQ("This utility can't open communication port.", messages.Shown[1].Text)
-                << label;
-            EXPECT_EQ("", printer->Received()) << label;
-        } else {
-            EXPECT_EQ("Getting information was successful.", messages.Shown[0].Text) << label;
-            EXPECT_EQ("Test print was successful.", messages.Shown[1].Text) << label;
-            const std::string line = kIdentify + kReadModel + kReadName + kIdentify + kTestText;
-            EXPECT_TRUE(printer->WaitReceived(line.size(), 2000)) << label;
-            EXPECT_EQ(line, printer->Received()) << label;
-        }
+        EXPECT_EQ("Getting information was successful.", messages.Shown[0].Text) << label;
+        EXPECT_EQ("Test print was successful.", messages.Shown[1].Text) << label;
+        const std::string line = kIdentify + kReadModel + kReadName + kIdentify + kTestText;
+        EXPECT_TRUE(printer->WaitReceived(line.size(), 2000)) << label;
+        EXPECT_EQ(line, printer->Received()) << label;
 
         const std::string own = "\\\\.\\" + host, viaAlias = "\\\\.\\" + alias;
         if (row.wine) {
@@ -232,10 +223,7 @@ TEST_F(SerialEndToEnd, UnderWineNoAliasIsDefinedOrRemovedAndThePortOpensByItsNam
                 std::vector<std::string>({define, "remove " + alias + " -> " + target, define}),
                 aliasCalls)
                 << label;
-            EXPECT_EQ(refused ? std::vector<std::string>({viaAlias, viaAlias})
-                              : std::vector<std::string>({viaAlias, own, viaAlias, own}),
-                      opened)
-                << label;
+            EXPECT_EQ(std::vector<std::string>({viaAlias, own, viaAlias, own}), opened) << label;
         }
         RemovePortAlias(alias.c_str()); // the next row starts with no alias known
     }
