@@ -1,5 +1,6 @@
 #include "app/conversations.h"
 
+#include "app/models.h"
 #include "app/printer_commands.h"
 #include "port/flat_port.h"
 #include "seam/clock.h"
@@ -143,17 +144,8 @@ bool Conversations::OpenAndIdentify(int handle) {
 }
 
 void Conversations::TickModel(BYTE digit) {
-    switch (ModelFromDigit(digit)) {
-    case kModelIII:
-        view_.CheckModel(ModelButton::RadioButton3);
-        break;
-    case kModelIV:
-        view_.CheckModel(ModelButton::RadioButton4);
-        break;
-    default:
-        view_.CheckModel(ModelButton::RadioButton5);
-        break;
-    }
+    // Every digit reads as some model, so the lookup always finds one.
+    view_.CheckModel(ModelByValue(ModelFromDigit(digit))->Button);
 }
 
 void Conversations::ReadNameInto(int handle) {
@@ -260,10 +252,12 @@ void Conversations::RunSet() {
     }
 
     int model = kModelV;
-    if (view_.IsModelChecked(ModelButton::RadioButton3))
-        model = kModelIII;
-    else if (view_.IsModelChecked(ModelButton::RadioButton4))
-        model = kModelIV;
+    for (const ModelEntry& entry : kModels) {
+        if (entry.Value != kModelV && view_.IsModelChecked(entry.Button)) {
+            model = entry.Value;
+            break;
+        }
+    }
     BYTE writeModel[sizeof kWriteModel];
     std::copy(kWriteModel, kWriteModel + sizeof kWriteModel, writeModel);
     writeModel[kModelValueIndex] = static_cast<BYTE>(model);

@@ -1,9 +1,10 @@
 #include "cli/command_line.h"
 
 #include "cli/model_names.h"
+#include "cli/target_lists.h"
+#include "cli/worker_talk.h"
 
 #include <cstdlib>
-#include <set>
 
 const char kUsage[] =
     "Usage: didezir-cli COMMAND [OPTIONS] [TARGET...]\n"
@@ -155,17 +156,14 @@ class Parser {
                 return false;
             }
             SawModel = true;
-        } else if (Is(arg, "--worker")) {
-            // How the tool starts itself for one printer; not for people.
-            if (!Value(arg, "--worker", &value))
-                return false;
-            request_->Worker = true;
-            request_->WorkerStopEvent = std::strtoull(value.c_str(), nullptr, 10);
-        } else if (arg == "--worker-progress") {
-            request_->WorkerProgress = true;
-        } else if (arg == "--worker-serve") {
-            request_->WorkerServe = true;
         } else {
+            // How the tool starts itself for its printers; not for people.
+            bool ok = false;
+            const auto workerValue = [&](const char* name, std::string* text) {
+                return Value(arg, name, text);
+            };
+            if (TakeWorkerOption(arg, workerValue, request_, &ok))
+                return ok;
             *error_ = "unknown option " + arg;
             return false;
         }
@@ -189,38 +187,8 @@ bool TakeCommand(const std::string& word, CliRequest* request, std::string* erro
     return false;
 }
 
-bool AddTargets(const std::vector<TargetLine>& lines, const std::string& source,
-                const PORTCONFIG& base, CliRequest* request, std::string* error) {
-    std::set<std::string> seen;
-    for (const Target& t : request->Targets)
-        seen.insert(t.Name);
-    for (const TargetLine& line : lines) {
-        Target target;
-        if (!ParseTarget(line.Text, base, &target, error)) {
-            if (!source.empty())
-                *error = source + " line " + std::to_string(line.Number) + ": " + *error;
-            return false;
-        }
-        if (seen.insert(target.Name).second)
-            request->Targets.push_back(target);
-    }
-    return true;
-}
-
 bool CsvCommand(CliCommand command) {
     return command != CliCommand::Ports;
-}
-
-// Two bytes a unit, low byte first; what is no ASCII becomes '?' and is
-// refused with the line it stands in.
-std::string AsciiOfUtf16(const std::string& bytes) {
-    std::string text;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        unsigned unit =
-            static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
-        text += unit < 0x80 ? static_cast<char>(unit) : '?';
-    }
-    return text;
 }
 
 } // namespace
@@ -265,43 +233,15 @@ bool ParseCommandLine(const std::vector<std::string>& args, const PORTCONFIG& ba
         return false;
     }
     if (request->Worker && (words.size() != 2 || !request->TargetFiles.empty())) {
-        *error = "a worker takes exactly one target";
+        // The first target comes on the command line, the rest one by one
+        // on standard input.
+        *error = "a worker takes exactly one target on its command line";
         return false;
     }
     std::vector<TargetLine> named;
     for (size_t i = 1; i < words.size(); ++i)
         named.push_back({static_cast<int>(i), words[i]});
-    return AddTargets(named, "", base, request, error);
-}
-
-std::vector<TargetLine> TargetListLines(const std::string& bytes) {
-    std::string text = bytes;
-    if (text.compare(0, 2, "\xFF\xFE") == 0)
-        text = AsciiOfUtf16(text.substr(2));
-    else if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        text.erase(0, 3);
-    std::vector<TargetLine> lines;
-    int number = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        ++number;
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '#')
-            continue;
-        const size_t last = line.find_last_not_of(" \t\r");
-        lines.push_back({number, line.substr(first, last - first + 1)});
-    }
-    return lines;
-}
-
-bool AddTargetList(const std::string& bytes, const std::string& source, const PORTCONFIG& base,
-                   CliRequest* request, std::string* error) {
-    return AddTargets(TargetListLines(bytes), source, base, request, error);
+    return AddTargets(named, "", base, &request->Targets, error);
 }
 
 bool CheckTargetCount(const CliRequest& request, std::string* error) {
@@ -313,21 +253,9 @@ bool CheckTargetCount(const CliRequest& request, std::string* error) {
 }
 
 const char* CommandName(CliCommand command) {
-    switch (command) {
-    case CliCommand::Ports:
-        return "ports";
-    case CliCommand::Discover:
-        return "discover";
-    case CliCommand::Get:
-        return "get";
-    case CliCommand::Set:
-        return "set";
-    case CliCommand::PrintTest:
-        return "print-test";
-    case CliCommand::Inventory:
-        return "inventory";
-    case CliCommand::None:
-        break;
+    for (const CommandWord& c : kCommands) {
+        if (c.Command == command)
+            return c.Word;
     }
     return "";
 }

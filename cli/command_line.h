@@ -34,14 +34,15 @@ struct CliRequest {
     std::vector<Target> Targets; // each port once, in the order first named
     // --targets: files of targets, "-" for standard input, read after parsing.
     std::vector<std::string> TargetFiles;
-    // Set when this process is a worker started by the tool for one target:
-    // the inherited event that asks it to stop.
+    // Set when this process is one of the tool's workers, started with its
+    // first network target (see worker_talk.h); WorkerStopEvent is the
+    // inherited event that asks it to stop.
     bool Worker = false;
     unsigned long long WorkerStopEvent = 0;
     // The worker's parent shows the progress of Set's wait.
     bool WorkerProgress = false;
-    // After its target the worker takes more from standard input, a line
-    // each, until that ends.
+    // After its first target the worker serves the next ones its parent
+    // writes on standard input, one printer after another, until that ends.
     bool WorkerServe = false;
 };
 
@@ -49,23 +50,6 @@ struct CliRequest {
 // base is the record every target starts from.
 bool ParseCommandLine(const std::vector<std::string>& args, const PORTCONFIG& base,
                       CliRequest* request, std::string* error);
-
-// One line of a target list and where it stood.
-struct TargetLine {
-    int Number; // 1 for the first line
-    std::string Text;
-};
-
-// The targets of a list: one a line; blank lines, spaces and tabs around a
-// target, and lines whose first character is '#' are skipped. CR LF and LF
-// line ends, a UTF-8 byte order mark, and UTF-16LE with its byte order mark
-// (what Windows editors and PowerShell write) are all read.
-std::vector<TargetLine> TargetListLines(const std::string& bytes);
-
-// Adds the targets of a list after those already in the request; a port
-// named again is skipped. source names the list in an error ("hosts.txt").
-bool AddTargetList(const std::string& bytes, const std::string& source, const PORTCONFIG& base,
-                   CliRequest* request, std::string* error);
 
 // Once the lists are in: false with the reason when a command that needs
 // targets has none.

@@ -1,22 +1,10 @@
 #include "cli/console_view.h"
 
-namespace {
-
-ModelButton ButtonOf(int model) {
-    switch (model) {
-    case 1:
-        return ModelButton::RadioButton3;
-    case 2:
-        return ModelButton::RadioButton4;
-    default:
-        return ModelButton::RadioButton5;
-    }
-}
-
-} // namespace
+#include "app/models.h"
 
 void ConsoleView::Prepare(int wantedModel) {
-    checked_ = ButtonOf(wantedModel);
+    const ModelEntry* wanted = ModelByValue(wantedModel);
+    checked_ = wanted ? wanted->Button : ModelButton::RadioButton5;
     modelReported_ = false;
     hasName_ = false;
     name_.clear();
@@ -26,15 +14,7 @@ void ConsoleView::Prepare(int wantedModel) {
 int ConsoleView::ReportedModel() const {
     if (!modelReported_)
         return -1;
-    switch (checked_) {
-    case ModelButton::RadioButton3:
-        return 1;
-    case ModelButton::RadioButton4:
-        return 2;
-    case ModelButton::RadioButton5:
-        break;
-    }
-    return 0;
+    return ModelByButton(checked_).Value;
 }
 
 void ConsoleView::CheckModel(ModelButton button) {

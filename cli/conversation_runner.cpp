@@ -35,19 +35,6 @@ void StartDesktopQuietly() {
 
 } // namespace
 
-std::string AnsiToUtf8(const std::string& text) {
-    if (text.empty())
-        return text;
-    int wide =
-        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring utf16(wide, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &utf16[0], wide);
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), wide, nullptr, 0, nullptr, nullptr);
-    std::string utf8(bytes, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, utf16.data(), wide, &utf8[0], bytes, nullptr, nullptr);
-    return utf8;
-}
-
 ConversationRunner::ConversationRunner(bool controlServices) {
     boxes_->MessageBoxA = [this](HWND, LPCSTR text, LPCSTR title, UINT) {
         shown_.push_back({text ? text : "", title ? title : ""});

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "cli/console_view.h"
-#include "cli/report.h"
+#include "cli/result_records.h"
 #include "app/main_logic.h"
 #include "seam/message_box.h"
 #include "seam/override.h"
@@ -44,7 +44,3 @@ class ConversationRunner {
     int openHandle_ = -1; // the handle of the conversation under way
     bool torn_ = false;
 };
-
-// A printer's name as this PC's code page shows it, in UTF-8, for people.
-// Scripts get the bytes themselves (see line_formats.h).
-std::string AnsiToUtf8(const std::string& text);

@@ -92,11 +92,8 @@ int RunFleet(const CliRequest& request) {
         }
         ports.reset();
     }
-    if (!network.empty()) {
-        HANDLE waits[] = {pool.Done(), stop_request::Event()};
-        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0)
-            stop_request::Sleep(0); // stopped: finishes the run and ends the process
-    }
+    if (!network.empty())
+        stop_request::WaitFor(pool.Done());
     pool.Finish();
     return output.AllOk() ? kExitOk : kExitFailed;
 }

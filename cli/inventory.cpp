@@ -1,6 +1,7 @@
 #include "cli/inventory.h"
 
-#include "cli/conversation_runner.h"
+#include "cli/code_pages.h"
+#include "cli/human_lines.h"
 #include "cli/listings.h"
 #include "cli/output.h"
 #include "cli/stop_request.h"
@@ -81,9 +82,7 @@ int Inventory(const CliRequest& request) {
     });
     if (!found.Targets.empty()) {
         pool.Start(found.Targets);
-        HANDLE waits[] = {pool.Done(), stop_request::Event()};
-        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0)
-            stop_request::Sleep(0); // stopped: finishes the run and ends the process
+        stop_request::WaitFor(pool.Done());
         pool.Finish();
     }
     if (searched < 0) {

@@ -1,43 +1,20 @@
 #include "cli/line_formats.h"
 
+#include "cli/utf8.h"
+
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-constexpr uint32_t kReplacement = 0xFFFD;
-
-// The code point of the UTF-8 sequence at text[*i], moving *i past it;
-// U+FFFD (one byte consumed) for a byte that starts no valid sequence.
-uint32_t NextCodePoint(const std::string& text, size_t* i) {
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b = byte(*i);
-    size_t length = b < 0x80                 ? 1
-                    : b >= 0xC2 && b <= 0xDF ? 2
-                    : b >= 0xE0 && b <= 0xEF ? 3
-                    : b >= 0xF0 && b <= 0xF4 ? 4
-                                             : 0;
-    bool valid = length > 0 && *i + length <= text.size();
-    for (size_t k = 1; valid && k < length; ++k)
-        valid = (byte(*i + k) & 0xC0) == 0x80;
-    if (valid && length > 1) {
-        // Overlong forms, surrogates and code points above U+10FFFF.
-        const unsigned char second = byte(*i + 1);
-        valid = !((b == 0xE0 && second < 0xA0) || (b == 0xED && second >= 0xA0) ||
-                  (b == 0xF0 && second < 0x90) || (b == 0xF4 && second >= 0x90));
-    }
-    if (!valid) {
-        ++*i;
-        return kReplacement;
-    }
-    uint32_t code = length == 1   ? b
-                    : length == 2 ? (b & 0x1F)
-                    : length == 3 ? (b & 0x0F)
-                                  : (b & 0x07);
-    for (size_t k = 1; k < length; ++k)
-        code = code << 6 | (byte(*i + k) & 0x3F);
-    *i += length;
-    return code;
+// Characters that are text to UTF-8 but steer a console as the C0 controls
+// do: the C1 controls, and the bidirectional formatting characters that
+// reorder what follows them on the line (a name could make a failure look
+// like "ok").
+bool SteersTheConsole(uint32_t cp) {
+    return (cp >= 0x80 && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
+           (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
 }
 
 void AppendUnit(std::string* out, uint32_t unit) {
@@ -60,6 +37,24 @@ void AppendCodePoint(std::string* out, uint32_t code) {
     }
 }
 
+// Outside printable ASCII as \uXXXX and the backslash doubled; a person's
+// text keeps what prints as it is. A printable character never produces a
+// quote, so the literal only has to escape those of the value itself.
+std::string Escaped(const std::string& value, Field::Kind kind, Reader reader) {
+    std::string out;
+    for (size_t i = 0; i < value.size();) {
+        const size_t start = i;
+        bool valid = true;
+        const uint32_t code = kind == Field::Bytes ? static_cast<unsigned char>(value[i++])
+                                                   : NextCodePoint(value, &i, &valid);
+        if (reader == Reader::Person && valid && code >= 0x80 && !SteersTheConsole(code))
+            out.append(value, start, i - start);
+        else
+            AppendCodePoint(&out, code);
+    }
+    return out;
+}
+
 std::string JsonValue(const Field& field) {
     switch (field.Type) {
     case Field::Number:
@@ -71,13 +66,7 @@ std::string JsonValue(const Field& field) {
     case Field::Bytes:
         break;
     }
-    std::string out = "\"";
-    for (char c : AsciiEscaped(field.Value, field.Type)) {
-        if (c == '"')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
+    return JsonLiteral(field.Value, field.Type, Reader::Script);
 }
 
 std::string CsvCell(const std::string& text) {
@@ -92,6 +81,19 @@ std::string CsvCell(const std::string& text) {
     return out + "\"";
 }
 
+// A spreadsheet takes a cell that begins with one of these for a formula
+// and runs it, and a printer or anything that answers discovery chooses
+// its name. Written as its escape, the character is no formula, and undoing
+// the escapes as for any other character gives the text back.
+std::string NoFormula(std::string cell) {
+    if (!cell.empty() && std::strchr("=+-@", cell[0])) {
+        std::string escaped;
+        AppendUnit(&escaped, static_cast<unsigned char>(cell[0]));
+        cell.replace(0, 1, escaped);
+    }
+    return cell;
+}
+
 std::string CsvValue(const Field& field) {
     switch (field.Type) {
     case Field::Number:
@@ -103,19 +105,23 @@ std::string CsvValue(const Field& field) {
     case Field::Bytes:
         break;
     }
-    return CsvCell(AsciiEscaped(field.Value, field.Type));
+    return CsvCell(NoFormula(AsciiEscaped(field.Value, field.Type)));
 }
 
 } // namespace
 
 std::string AsciiEscaped(const std::string& value, Field::Kind kind) {
-    std::string out;
-    for (size_t i = 0; i < value.size();) {
-        uint32_t code = kind == Field::Bytes ? static_cast<unsigned char>(value[i++])
-                                             : NextCodePoint(value, &i);
-        AppendCodePoint(&out, code);
+    return Escaped(value, kind, Reader::Script);
+}
+
+std::string JsonLiteral(const std::string& value, Field::Kind kind, Reader reader) {
+    std::string out = "\"";
+    for (char c : Escaped(value, kind, reader)) {
+        if (c == '"')
+            out += '\\';
+        out += c;
     }
-    return out;
+    return out + "\"";
 }
 
 std::string JsonObjectLine(const Fields& fields) {

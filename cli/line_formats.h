@@ -2,7 +2,9 @@
 // CRLF, a header row of the JSON keys). Both are pure ASCII: every
 // character outside printable ASCII is written as \uXXXX (UTF-16 units), so
 // a line reads the same on every PC whatever its code pages, and bytes a
-// printer sent come back exactly (byte value = code point).
+// printer sent come back exactly (byte value = code point). A CSV cell
+// never begins with '=', '+', '-' or '@': that first character is written
+// as its escape too, so no spreadsheet runs a name as a formula.
 #pragma once
 
 #include "cli/fields.h"
@@ -11,6 +13,15 @@
 
 // {"key":value,...} without a line end.
 std::string JsonObjectLine(const Fields& fields);
+
+// Who reads a line: scripts get pure ASCII; people get their text as it
+// prints, in UTF-8, with only what would steer a console escaped (the C0
+// and C1 controls and the bidirectional formatting characters).
+enum class Reader { Script, Person };
+
+// A value as a JSON string literal, quotes included. Always valid JSON and
+// safe on a terminal whatever a printer sent.
+std::string JsonLiteral(const std::string& value, Field::Kind kind, Reader reader);
 
 // The keys, then the values; each with its CRLF.
 std::string CsvHeader(const Fields& fields);

@@ -1,9 +1,8 @@
 #include "cli/listings.h"
 
 #include "cli/command_line.h"
-#include "cli/conversation_runner.h"
-#include "cli/line_formats.h"
-#include "cli/report.h"
+#include "cli/code_pages.h"
+#include "cli/human_lines.h"
 #include "cli/stop_request.h"
 #include "app/device_names.h"
 #include "net/discovery.h"
@@ -17,11 +16,19 @@
 namespace {
 
 void PrintPort(const std::string& name, const char* kind, bool json) {
-    if (json)
-        WriteLine(LineFormat::Json,
-                  JsonObjectLine({{"port", Field::Text, name}, {"kind", Field::Text, kind}}));
-    else
-        std::printf("%-8s  %s\n", name.c_str(), kind);
+    const LineFormat format = json ? LineFormat::Json : LineFormat::Human;
+    WriteLine(format, FormatLine(
+                          format,
+                          [&] {
+                              return Fields{{"port", Field::Text, name},
+                                            {"kind", Field::Text, kind}};
+                          },
+                          [&] {
+                              std::string padded = name;
+                              if (padded.size() < 8)
+                                  padded.resize(8, ' ');
+                              return padded + "  " + kind;
+                          }));
 }
 
 } // namespace
@@ -41,13 +48,13 @@ NicReport ReportOf(const ONENIC& nic) {
 }
 
 std::string NicLine(LineFormat format, const NicReport& nic) {
-    if (format == LineFormat::Json)
-        return JsonObjectLine(NicFields(nic));
-    if (format == LineFormat::Csv)
-        return CsvRow(NicFields(nic));
-    NicReport shown = nic; // as this PC's code page shows the name
-    shown.Name = AnsiToUtf8(nic.Name);
-    return HumanLine(shown);
+    return FormatLine(
+        format, [&] { return NicFields(nic); },
+        [&] {
+            NicReport shown = nic; // as this PC's code page shows the name
+            shown.Name = AnsiToUtf8(nic.Name);
+            return HumanLine(shown);
+        });
 }
 
 int ListPorts(bool json) {
@@ -62,8 +69,7 @@ int ListPorts(bool json) {
 }
 
 int Discover(int quietSeconds, LineFormat format) {
-    if (format == LineFormat::Csv)
-        WriteLine(format, CsvHeader(NicFields(NicReport())));
+    StartLines(format, NicFields(NicReport()));
     StartupNetwork();
     // Ctrl-C or a closing console ends the search at once with what it has.
     int found = SearchNics(INADDR_BROADCAST, quietSeconds, stop_request::Requested);

@@ -1,6 +1,7 @@
 #include "cli/output.h"
 
-#include "cli/conversation_runner.h"
+#include "cli/code_pages.h"
+#include "cli/human_lines.h"
 #include "cli/line_formats.h"
 
 #include <windows.h>
@@ -32,10 +33,27 @@ void WriteLine(LineFormat format, const std::string& line) {
     std::fflush(stdout);
 }
 
+std::string FormatLine(LineFormat format, const std::function<Fields()>& row,
+                       const std::function<std::string()>& human) {
+    switch (format) {
+    case LineFormat::Json:
+        return JsonObjectLine(row());
+    case LineFormat::Csv:
+        return CsvRow(row());
+    case LineFormat::Human:
+        break;
+    }
+    return human();
+}
+
+void StartLines(LineFormat format, const Fields& row) {
+    if (format == LineFormat::Csv)
+        WriteLine(format, CsvHeader(row));
+}
+
 Output::Output(LineFormat format, LineMaker maker, bool progressLine)
     : format_(format), maker_(std::move(maker)), progressLine_(progressLine) {
-    if (format_ == LineFormat::Csv)
-        WriteLine(format_, CsvHeader(maker_.Row(TargetResult())));
+    StartLines(format_, maker_.Row(TargetResult()));
 }
 
 void Output::Result(const TargetResult& result) {
@@ -45,9 +63,9 @@ void Output::Result(const TargetResult& result) {
     anyFailed_ = anyFailed_ || !result.Ok;
     waiting_.erase(result.Target);
     ClearProgress();
-    WriteLine(format_, format_ == LineFormat::Json  ? JsonObjectLine(maker_.Row(result))
-                       : format_ == LineFormat::Csv ? CsvRow(maker_.Row(result))
-                                                    : maker_.Human(result));
+    WriteLine(format_, FormatLine(
+                           format_, [&] { return maker_.Row(result); },
+                           [&] { return maker_.Human(result); }));
     ShowProgress();
 }
 

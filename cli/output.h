@@ -5,7 +5,7 @@
 #pragma once
 
 #include "cli/fields.h"
-#include "cli/report.h"
+#include "cli/result_records.h"
 
 #include <functional>
 #include <map>
@@ -62,3 +62,11 @@ LineMaker ResultLines(size_t targetWidth);
 
 // Writes one line (a CSV row brings its own CRLF) and flushes it.
 void WriteLine(LineFormat format, const std::string& line);
+
+// The one place a format is chosen: a row's fields for scripts, its text
+// for people. Each is made only when asked for.
+std::string FormatLine(LineFormat format, const std::function<Fields()>& row,
+                       const std::function<std::string()>& human);
+
+// A CSV run starts with its header row, the keys of a row.
+void StartLines(LineFormat format, const Fields& row);

@@ -144,4 +144,10 @@ bool Sleep(DWORD ms) {
     return false;
 }
 
+void WaitFor(HANDLE done) {
+    HANDLE waits[] = {done, event};
+    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0)
+        Sleep(0);
+}
+
 } // namespace stop_request

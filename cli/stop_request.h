@@ -42,6 +42,10 @@ class Deferred {
 // the process.
 BOOL WINAPI ConsoleHandler(DWORD kind);
 
+// Waits on the main thread until done is signalled or a stop is
+// requested; at a stop it runs the OnStop function, which ends the process.
+void WaitFor(HANDLE done);
+
 // Sleeps ms on the main thread, or until a stop is requested (then runs the
 // OnStop function). Returns true when the time passed without a request.
 bool Sleep(DWORD ms);

@@ -1,21 +1,14 @@
 #include "cli/target_files.h"
 
+#include "cli/code_pages.h"
+#include "cli/target_lists.h"
+
 #include <windows.h>
 
 namespace {
 
 // Far more than any shop's printers, written one a line.
 constexpr size_t kMaxListBytes = 4 * 1024 * 1024;
-
-// The command line arrives as UTF-8 (the entry point takes it from the wide
-// command line); the wide call opens any name.
-std::wstring WideName(const std::string& name) {
-    int length =
-        MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-    std::wstring wide(length, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), &wide[0], length);
-    return wide;
-}
 
 // Reads to the end; false when the list is too long or reading failed.
 bool ReadAll(HANDLE from, std::string* bytes, std::string* why) {
@@ -41,7 +34,7 @@ bool ReadAll(HANDLE from, std::string* bytes, std::string* why) {
 bool ReadList(const std::string& name, std::string* bytes, std::string* why) {
     if (name == "-")
         return ReadAll(GetStdHandle(STD_INPUT_HANDLE), bytes, why);
-    HANDLE file = CreateFileW(WideName(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    HANDLE file = CreateFileW(Utf8ToWide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         *why = "cannot be opened (error " + std::to_string(GetLastError()) + ")";
@@ -62,7 +55,7 @@ bool ReadTargetFiles(const PORTCONFIG& base, CliRequest* request, std::string* e
             *error = source + " " + why;
             return false;
         }
-        if (!AddTargetList(bytes, source, base, request, error))
+        if (!AddTargetList(bytes, source, base, &request->Targets, error))
             return false;
     }
     return CheckTargetCount(*request, error);

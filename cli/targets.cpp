@@ -1,6 +1,6 @@
 #include "cli/targets.h"
 
-#include "cli/report.h"
+#include "cli/human_lines.h"
 
 #include <cctype>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "cli/stop_request.h"
 #include "cli/targets.h"
 #include "cli/worker_pool.h"
-#include "cli/worker_record.h"
+#include "cli/worker_talk.h"
 #include "app/port_list.h"
 
 #include <windows.h>
@@ -18,17 +18,6 @@ namespace {
 void Write(const std::string& record) {
     std::fputs(record.c_str(), stdout);
     std::fflush(stdout);
-}
-
-// One line of standard input without its line end; false at its end.
-bool ReadLine(std::string* line) {
-    line->clear();
-    int c;
-    while ((c = std::fgetc(stdin)) != EOF && c != '\n')
-        line->push_back(static_cast<char>(c));
-    if (!line->empty() && line->back() == '\r')
-        line->pop_back();
-    return c != EOF || !line->empty();
 }
 
 const char kNotANetworkTarget[] = "A worker serves network printers only.";
@@ -68,7 +57,7 @@ int WorkerMain(const CliRequest& request) {
     // A serving worker then takes its parent's next targets, a line each,
     // until its input ends: a process start costs more than a Get.
     std::string line;
-    while (request.WorkerServe && !stop_request::Requested() && ReadLine(&line)) {
+    while (request.WorkerServe && !stop_request::Requested() && ReadNextTarget(stdin, &line)) {
         Target next;
         std::string error;
         if (!ParseTarget(line, PortList::DefaultPort(), &next, &error) || IsLocal(next)) {

@@ -1,5 +1,7 @@
-// The tool started by itself for one network printer (--worker): runs the
-// conversation and writes progress and the result to its parent.
+// The tool started by itself as a worker (--worker): serves network
+// printers one after another, the first named on its command line and the
+// rest as its parent writes them on standard input, and writes progress and
+// each result to its parent.
 #pragma once
 
 #include "cli/command_line.h"

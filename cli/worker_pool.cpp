@@ -1,9 +1,7 @@
 #include "cli/worker_pool.h"
 
-#include "cli/child_process.h"
-#include "cli/model_names.h"
-#include "cli/worker_pipe.h"
-#include "cli/worker_record.h"
+#include "cli/worker_process.h"
+#include "cli/worker_talk.h"
 #include "app/conversations.h"
 #include "seam/clock.h"
 
@@ -31,49 +29,6 @@ constexpr DWORD kLastBytesMs = 200;
 // supervisor looks at them at least this often in real time.
 constexpr auto kDeadlineCheck = std::chrono::milliseconds(1000);
 
-std::wstring OwnPath() {
-    // Any length: a path under \\?\ may be longer than MAX_PATH.
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return std::wstring();
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
-std::wstring Wide(const std::string& ascii) {
-    return std::wstring(ascii.begin(), ascii.end());
-}
-
-// A worker's standard error. Not its output pipe: Wine hands the standard
-// error of the first process that needs the desktop to the desktop process
-// it starts then, which outlives the run and would keep the pipe open.
-HANDLE NullDevice() {
-    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    static HANDLE device = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                       &inheritable, OPEN_EXISTING, 0, nullptr);
-    return device;
-}
-
-HANDLE WorkerJob() {
-    HANDLE job = CreateJobObjectW(nullptr, nullptr);
-    if (!job)
-        return nullptr;
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    // Silent breakaway: what a worker starts is not a worker. Under Wine the
-    // first process that needs the desktop starts the desktop process, which
-    // serves every program of the session and must outlive the run.
-    limits.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
-    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    return job;
-}
-
 } // namespace
 
 DWORD WorkerDeadlineMs(CliCommand op, const Target& target) {
@@ -86,7 +41,7 @@ DWORD WorkerDeadlineMs(CliCommand op, const Target& target) {
 WorkerPool::WorkerPool(CliCommand op, int model, int parallel, HANDLE stopEvent,
                        Callbacks callbacks)
     : op_(op), model_(model), parallel_(parallel), stop_(stopEvent),
-      callbacks_(std::move(callbacks)), job_(WorkerJob()),
+      callbacks_(std::move(callbacks)), job_(CreateWorkerJob()),
       done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       abandon_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
@@ -128,14 +83,15 @@ void WorkerPool::Supervise() {
     std::unique_lock<std::mutex> hold(lock_);
     while (running_ > 0 && !finishing_)
         WaitForChange(hold);
+    const bool finishing = finishing_;
     hold.unlock();
     CloseInputs();
-    if (!finishing_ && !StopRequested())
+    if (!finishing && !StopRequested())
         SetEvent(done_);
 }
 
 bool WorkerPool::HandOut(Turn& turn, std::unique_lock<std::mutex>& hold) {
-    const std::string line = turn.Aim.Name + "\n";
+    const std::string line = NextTargetLine(turn.Aim.Name);
     for (auto& worker : workers_) {
         if (worker->Ended || worker->Ending || worker->Current || !worker->Input)
             continue;
@@ -196,50 +152,26 @@ void WorkerPool::EndOverdueWorkers(std::unique_lock<std::mutex>& hold) {
 }
 
 bool WorkerPool::Launch(Worker& worker, const Target& first) {
-    WorkerPipe pipe;
-    if (!CreateWorkerPipe(&pipe))
+    WorkerOrders orders;
+    orders.Op = op_;
+    orders.Model = model_;
+    orders.First = first.Name;
+    orders.StopEvent = reinterpret_cast<uintptr_t>(stop_);
+    orders.Progress = static_cast<bool>(callbacks_.Progress);
+    WorkerProcess started;
+    if (!StartWorker(orders, stop_, job_, &started))
         return false;
-    SECURITY_ATTRIBUTES plain = {sizeof plain, nullptr, FALSE};
-    HANDLE inputRead = nullptr, inputWrite = nullptr;
-    if (!CreatePipe(&inputRead, &inputWrite, &plain, 0)) {
-        CloseHandle(pipe.Read);
-        CloseHandle(pipe.Write);
-        return false;
-    }
-    std::wstring command = L"\"" + OwnPath() + L"\" --worker " +
-                           std::to_wstring(reinterpret_cast<uintptr_t>(stop_)) + L" " +
-                           Wide(CommandName(op_)) + L" " + Wide(first.Name);
-    if (op_ == CliCommand::Set)
-        command += L" --model " + Wide(ModelDisplayName(model_));
-    if (callbacks_.Progress)
-        command += L" --worker-progress";
-    command += L" --worker-serve";
-    PROCESS_INFORMATION process = {};
-    // Suspended until it is in the job, so nothing it does escapes it.
-    // Detached: no console at all, so none opens for a tool started without
-    // one, and none is made for each worker.
-    bool started = StartChild(command, pipe.Write, NullDevice(), {stop_}, &process,
-                              CREATE_SUSPENDED | DETACHED_PROCESS, inputRead);
-    CloseHandle(pipe.Write);
-    CloseHandle(inputRead);
-    if (!started) {
-        CloseHandle(pipe.Read);
-        CloseHandle(inputWrite);
-        return false;
-    }
-    if (job_)
-        AssignProcessToJobObject(job_, process.hProcess);
     {
         std::lock_guard<std::mutex> hold(lock_);
-        worker.Process = process.hProcess;
-        worker.Output = pipe.Read;
-        worker.Input = inputWrite;
+        worker.Process = started.Process;
+        worker.Output = started.Output;
+        worker.Input = started.Input;
         // Finish ended every worker while this one was being started.
         if (Abandoned())
-            TerminateProcess(process.hProcess, 1);
+            TerminateProcess(started.Process, 1);
     }
-    ResumeThread(process.hThread);
-    CloseHandle(process.hThread);
+    ResumeThread(started.Thread);
+    CloseHandle(started.Thread);
     worker.Reader = std::thread(&WorkerPool::Read, this, &worker);
     return true;
 }

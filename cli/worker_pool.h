@@ -8,10 +8,15 @@
 // Nobody may be watching a run, so every worker is supervised: it has a
 // deadline, its result counts the moment its record arrives, and the workers
 // belong to a job that ends them when this process ends, however it ends.
+//
+// Threads: the caller's (Start, Finish), the supervisor (hands out targets,
+// starts workers, ends overdue ones) and one reader per worker. The field
+// comments below say who writes each shared field and what guards it;
+// "lock_" means it is read and written only with lock_ held.
 #pragma once
 
 #include "cli/command_line.h"
-#include "cli/report.h"
+#include "cli/result_records.h"
 
 #include <windows.h>
 
@@ -49,23 +54,31 @@ class WorkerPool {
   private:
     struct Worker;
     // One target's turn, from the moment a worker takes it to its result.
+    // Aim and LimitMs are written by the supervisor before any other thread
+    // sees the turn; Started and HandedAt by the supervisor under lock_ as it
+    // hands the turn out, and read by the supervisor under lock_ or by the
+    // worker's reader once the turn is its own.
     struct Turn {
         Target Aim;
         DWORD Started = 0; // tick count when handed out, read through the clock seam
         DWORD HandedAt = 0; // the same moment in real time, for a row's ms
         DWORD LimitMs = 0; // how long it may take
-        bool Reported = false;
+        bool Reported = false; // lock_; set by whichever thread reports first
     };
     // A worker process. It serves one target at a time and takes the next
     // from its standard input, so a run of many printers starts few.
     struct Worker {
+        // Process and Output: written by the supervisor under lock_ before
+        // the reader starts, closed by the caller's thread in Finish after
+        // the reader has been joined; the reader uses them lock-free.
         HANDLE Process = nullptr;
         HANDLE Output = nullptr; // its records
-        HANDLE Input = nullptr;  // its next targets; closed, it ends
-        std::thread Reader;
+        HANDLE Input = nullptr;  // lock_; its next targets; closed, it ends
+        std::thread Reader;      // started by the supervisor, joined in Finish
+        // lock_: the supervisor sets it, the reader clears it at the result.
         Turn* Current = nullptr; // the target it serves, null when idle
-        bool Ending = false;     // ended by us: takes no more targets
-        bool Ended = false;      // its reader is done: the process is gone
+        bool Ending = false;     // lock_; ended by us: takes no more targets
+        bool Ended = false;      // lock_; set by its reader: the process is gone
     };
 
     void Supervise();
@@ -98,15 +111,20 @@ class WorkerPool {
     Callbacks callbacks_;
     // Every worker is in it; closing its last handle ends them all.
     const HANDLE job_;
+    // Written by the caller's thread before the supervisor starts and after
+    // it has been joined; the supervisor only reads it.
     std::vector<Target> targets_;
+    // lock_; the supervisor adds to both. The caller's thread reads them in
+    // Finish, and after the supervisor has been joined without the lock.
     std::vector<std::unique_ptr<Turn>> turns_;
     std::vector<std::unique_ptr<Worker>> workers_;
     std::mutex lock_;
-    std::condition_variable changed_;
-    int running_ = 0;
-    bool finishing_ = false;
-    HANDLE done_;
-    // Set when every worker has been ended: readers stop waiting for bytes.
+    std::condition_variable changed_; // notified under lock_ at every change
+    int running_ = 0;        // lock_; the supervisor counts up, Deliver (any thread) down
+    bool finishing_ = false; // lock_; set by the caller's thread in Finish
+    HANDLE done_;            // set by the supervisor
+    // Set by the caller's thread when every worker has been ended: readers
+    // stop waiting for bytes.
     HANDLE abandon_;
     std::thread supervisor_;
 };

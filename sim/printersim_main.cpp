@@ -24,6 +24,8 @@ const char kHelp[] =
     "  --name TEXT        interface name reported (default NQ-E7310)\n"
     "  --name-hex HEX     the interface name as bytes, e.g. 4e5122e9 (quotes, controls,\n"
     "                     bytes from 0x80)\n"
+    "  --printer-name-hex HEX  the name the printer itself answers, as bytes\n"
+    "                     (default the personality's own name)\n"
     "  --extended         report the extended information form\n"
     "  --status HEX       status of the information answer (default 0000, E000 extended)\n"
     "  --marker N         interface-kind marker byte of the extended form (default 4)\n"
@@ -180,6 +182,12 @@ int Parse(int argc, char** argv, CommandLine& line) {
         else if (arg == "--name-hex") {
             std::string hex = value();
             if (!Unhex(hex, &options.InterfaceName)) {
+                std::fprintf(stderr, "printersim: %s is no hex text\n", hex.c_str());
+                return 2;
+            }
+        } else if (arg == "--printer-name-hex") {
+            std::string hex = value();
+            if (!Unhex(hex, &options.Engine.NameText)) {
                 std::fprintf(stderr, "printersim: %s is no hex text\n", hex.c_str());
                 return 2;
             }

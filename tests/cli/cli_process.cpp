@@ -1,6 +1,6 @@
 #include "tests/cli/cli_process.h"
 
-#include "cli/child_process.h"
+#include "cli/worker_process.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The fleet tool's command line and targets: what is understood, and what is
 // refused as a usage error before anything is sent.
 #include "cli/command_line.h"
+#include "cli/target_lists.h"
 
 #include "app/port_list.h"
 
@@ -219,7 +220,7 @@ TEST(TargetLists, MixWithTheCommandLineEachPortOnce) {
     EXPECT_EQ(std::vector<std::string>{"hosts.txt"}, p.Request.TargetFiles);
     std::string error;
     ASSERT_TRUE(AddTargetList("10.0.0.1\n\n  10.0.0.3  \n# spare\n10.0.0.2\n10.0.0.1\n",
-                              "hosts.txt", PortList::DefaultPort(), &p.Request, &error))
+                              "hosts.txt", PortList::DefaultPort(), &p.Request.Targets, &error))
         << error;
     EXPECT_EQ((std::vector<std::string>{"10.0.0.3", "10.0.0.1", "10.0.0.2"}),
               TargetNames(p.Request));
@@ -249,7 +250,7 @@ TEST(TargetLists, WhatIsRefused) {
         ASSERT_TRUE(p.Ok) << p.Error;
         std::string error;
         bool ok =
-            AddTargetList(r.bytes, "hosts.txt", PortList::DefaultPort(), &p.Request, &error) &&
+            AddTargetList(r.bytes, "hosts.txt", PortList::DefaultPort(), &p.Request.Targets, &error) &&
             CheckTargetCount(p.Request, &error);
         EXPECT_FALSE(ok) << r.name;
         EXPECT_NE(std::string::npos, error.find(r.reason)) << r.name << ": " << error;

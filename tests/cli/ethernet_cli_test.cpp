@@ -1,7 +1,8 @@
 // didezir-cli.exe end to end over Ethernet: the real program, started as a
 // script would start it, against simulated printers on this private
 // loopback (run through tests/net/in_loopback_namespace.sh).
-#include "cli/child_process.h"
+#include "cli/code_pages.h"
+#include "cli/worker_process.h"
 #include "sim/net_printer.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/process_tree.h"

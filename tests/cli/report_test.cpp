@@ -1,6 +1,7 @@
-// The lines the fleet tool prints and the records its workers send back.
-#include "cli/report.h"
-#include "cli/worker_record.h"
+// The lines the fleet tool prints.
+#include "cli/fields.h"
+#include "cli/human_lines.h"
+#include "cli/line_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ TEST(Report, JsonHasExactlyTheKeysInOrder) {
     EXPECT_EQ("{\"target\":\"10.0.0.5\",\"op\":\"get\",\"ok\":true,\"model\":\"KV-X7310IV\","
               "\"name\":\"KV-X7310IV\",\"message\":\"Getting information was successful.\","
               "\"ms\":1234}",
-              JsonLine(GetResult()));
+              JsonObjectLine(ResultFields(GetResult())));
 
     TargetResult failed;
     failed.Target = "COM3";
@@ -35,7 +36,7 @@ TEST(Report, JsonHasExactlyTheKeysInOrder) {
     EXPECT_EQ("{\"target\":\"COM3\",\"op\":\"print-test\",\"ok\":false,\"model\":null,"
               "\"name\":null,\"message\":\"This utility can't open communication port.\","
               "\"ms\":7}",
-              JsonLine(failed));
+              JsonObjectLine(ResultFields(failed)));
 }
 
 TEST(Report, ModelsByTheirValues) {
@@ -46,7 +47,7 @@ TEST(Report, ModelsByTheirValues) {
         TargetResult r = GetResult();
         r.Op = CliCommand::Set;
         r.Model = row.first;
-        std::string line = JsonLine(r);
+        std::string line = JsonObjectLine(ResultFields(r));
         EXPECT_NE(std::string::npos, line.find(std::string("\"model\":") + row.second + ","))
             << line;
         EXPECT_NE(std::string::npos, line.find("\"op\":\"set\"")) << line;
@@ -70,7 +71,7 @@ TEST(Report, StringsAreAlwaysValidJson) {
         {"surrogate \xed\xa0\x80", "\"surrogate \\ufffd\\ufffd\\ufffd\""},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(r.json, JsonString(r.text)) << r.text;
+        EXPECT_EQ(r.json, HumanString(r.text)) << r.text;
 }
 
 // What a printer or a spoofed discovery answer names itself reaches the
@@ -130,58 +131,10 @@ TEST(Report, DiscoveredPrinters) {
     nic.Software = 0x0105;
     EXPECT_EQ("{\"address\":\"10.232.1.1\",\"mac\":\"00:80:92:ab:cd:ef\",\"name\":\"NQ-E7310\","
               "\"hw\":\"2.16\",\"sw\":\"1.5\",\"extended\":false}",
-              JsonLine(nic));
+              JsonObjectLine(NicFields(nic)));
     nic.Extended = true;
     EXPECT_EQ("10.232.1.1       00:80:92:ab:cd:ef  \"NQ-E7310\"          hw 2.16  sw 1.5  extended",
               HumanLine(nic));
-}
-
-TEST(WorkerRecords, ResultsTravelWhole) {
-    TargetResult results[3] = {GetResult(), TargetResult(), GetResult()};
-    results[1].Message = "This utility can't open communication port.";
-    results[1].Ms = 3005;
-    results[2].Name = std::string("a b\n\0\xff", 6);
-    results[2].Message = "";
-    for (const TargetResult& sent : results) {
-        std::string line = ResultRecord(sent);
-        ASSERT_EQ('\n', line.back());
-        line.pop_back();
-        EXPECT_EQ(std::string::npos, line.find('\n'));
-        WorkerRecord got;
-        ASSERT_TRUE(ParseWorkerRecord(line, &got)) << line;
-        EXPECT_TRUE(got.IsResult);
-        EXPECT_EQ(sent.Ok, got.Result.Ok);
-        EXPECT_EQ(sent.Model, got.Result.Model);
-        EXPECT_EQ(sent.HasName, got.Result.HasName);
-        EXPECT_EQ(sent.Name, got.Result.Name);
-        EXPECT_EQ(sent.Message, got.Result.Message);
-        EXPECT_EQ(sent.Ms, got.Result.Ms);
-    }
-}
-
-TEST(WorkerRecords, ProgressAndWhatIsNoRecord) {
-    WorkerRecord got;
-    ASSERT_TRUE(ParseWorkerRecord("progress 37", &got));
-    EXPECT_TRUE(got.IsProgress);
-    EXPECT_EQ(37, got.Progress);
-    const char* noRecords[] = {
-        "",
-        "progress",
-        "progress 101",
-        "progress -1",
-        "progress x",
-        "result 1 2 - x41",
-        "result 2 2 - x41 5",
-        "result 1 3 - x41 5",
-        "result 1 2 - 41 5",
-        "result 1 2 x4 x41 5",
-        "result 1 2 - x4g 5",
-        "result 1 2 - x41 5 extra",
-        "result 1 2 - x41 5ms",
-        "GetDeviceInfo: COM1",
-    };
-    for (const char* line : noRecords)
-        EXPECT_FALSE(ParseWorkerRecord(line, &got)) << line;
 }
 
 } // namespace

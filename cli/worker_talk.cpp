@@ -1,4 +1,6 @@
-#include "cli/worker_record.h"
+#include "cli/worker_talk.h"
+
+#include "cli/model_names.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -42,7 +44,64 @@ bool Integer(const std::string& text, long long* value) {
     return !text.empty() && end && *end == '\0';
 }
 
+const char kWorker[] = "--worker";
+const char kWorkerProgress[] = "--worker-progress";
+const char kWorkerServe[] = "--worker-serve";
+
+// "--name" or "--name=VALUE"
+bool Is(const std::string& arg, const char* name) {
+    const std::string n = name;
+    return arg == n || arg.compare(0, n.size() + 1, n + "=") == 0;
+}
+
 } // namespace
+
+std::vector<std::string> WorkerArguments(const WorkerOrders& orders) {
+    std::vector<std::string> args = {kWorker, std::to_string(orders.StopEvent),
+                                     CommandName(orders.Op), orders.First};
+    if (orders.Op == CliCommand::Set) {
+        args.push_back("--model");
+        args.push_back(ModelDisplayName(orders.Model));
+    }
+    if (orders.Progress)
+        args.push_back(kWorkerProgress);
+    // After the first target it serves the rest, one after another.
+    args.push_back(kWorkerServe);
+    return args;
+}
+
+bool TakeWorkerOption(const std::string& arg,
+                      const std::function<bool(const char*, std::string*)>& value,
+                      CliRequest* request, bool* ok) {
+    *ok = true;
+    std::string text;
+    if (Is(arg, kWorker)) {
+        *ok = value(kWorker, &text);
+        request->Worker = true;
+        request->WorkerStopEvent = std::strtoull(text.c_str(), nullptr, 10);
+    } else if (arg == kWorkerProgress) {
+        request->WorkerProgress = true;
+    } else if (arg == kWorkerServe) {
+        request->WorkerServe = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string NextTargetLine(const std::string& target) {
+    return target + "\n";
+}
+
+bool ReadNextTarget(std::FILE* input, std::string* target) {
+    target->clear();
+    int c;
+    while ((c = std::fgetc(input)) != EOF && c != '\n')
+        target->push_back(static_cast<char>(c));
+    if (!target->empty() && target->back() == '\r')
+        target->pop_back();
+    return c != EOF || !target->empty();
+}
 
 std::string ProgressRecord(int percent) {
     return "progress " + std::to_string(percent) + "\n";

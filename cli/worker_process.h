@@ -1,9 +1,12 @@
-// Starts a program of this tool's own with exactly the handles it is meant to
+// Starting the tool's workers and the pipes they talk through. Any program
+// of this tool's own starts with exactly the handles it is meant to
 // have. A plain CreateProcess with inheritance hands the child every
 // inheritable handle of the parent, sockets included (Winsock makes them
 // inheritable), and a socket a child holds stays open after the parent
 // closed it: a printer's port that keeps listening, a pipe that never ends.
 #pragma once
+
+#include "cli/worker_talk.h"
 
 #include <windows.h>
 
@@ -23,4 +26,18 @@ bool StartChild(const std::string& command, HANDLE output, HANDLE error,
                 const std::vector<HANDLE>& extra, PROCESS_INFORMATION* process, DWORD flags = 0,
                 HANDLE input = nullptr);
 
-std::wstring Utf8ToWide(const std::string& text);
+// A started worker: suspended, in the job, its standard input and output
+// pipes open at the tool's end.
+struct WorkerProcess {
+    HANDLE Process = nullptr;
+    HANDLE Thread = nullptr; // resume it once the tool holds the rest
+    HANDLE Output = nullptr; // its records: overlapped, so a read can be given up
+    HANDLE Input = nullptr;  // its next targets; closed, it ends
+};
+
+// The job every worker goes into; closing its last handle ends them all.
+HANDLE CreateWorkerJob();
+
+// Starts this program as a worker for orders; stopEvent is inherited.
+bool StartWorker(const WorkerOrders& orders, HANDLE stopEvent, HANDLE job,
+                 WorkerProcess* worker);

@@ -1,0 +1,31 @@
+// What a run found out: the outcome of each conversation and each network
+// interface that answered the search. Names are kept as the printer sent
+// them; the lines that show them decide how.
+#pragma once
+
+#include "cli/command_line.h"
+
+#include <cstdint>
+#include <string>
+
+// The outcome of one conversation with one target.
+struct TargetResult {
+    std::string Target;
+    CliCommand Op = CliCommand::None;
+    bool Ok = false;
+    int Model = -1;       // the model value the printer reported, -1 when none
+    bool HasName = false; // the printer's name text arrived
+    std::string Name;     // the bytes the printer sent
+    std::string Message;  // the text the window's message box would show
+    long long Ms = 0;
+};
+
+// One network interface that answered the search.
+struct NicReport {
+    std::string Address; // dotted
+    uint8_t Mac[6] = {};
+    std::string Name;      // the bytes the interface sent
+    unsigned Hardware = 0; // major * 256 + minor
+    unsigned Software = 0;
+    bool Extended = false;
+};

@@ -1,0 +1,53 @@
+// What the tool and its workers say to each other, both ends. A worker is
+// the tool started again with the worker options below and its first
+// target; the tool then writes it the next target, a name a line, on its
+// standard input, and the worker answers each with records on its standard
+// output: progress during Set's wait, then one result. Texts in a record
+// travel as hex, so nothing a printer sends can break a line.
+//   progress 37
+//   result 1 2 x4B562D58 x476574... 1234     (ok, model, name or "-", message, ms)
+#pragma once
+
+#include "cli/result_records.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+// What a worker is started for.
+struct WorkerOrders {
+    CliCommand Op = CliCommand::None;
+    int Model = -1;                   // Set's model value
+    std::string First;                // its first target
+    unsigned long long StopEvent = 0; // the inherited stop request's handle value
+    bool Progress = false;            // send progress records
+};
+
+// The worker's arguments, after the program's path.
+std::vector<std::string> WorkerArguments(const WorkerOrders& orders);
+
+// Reads a worker option into request. False when arg is none; otherwise
+// *ok says whether its value could be had (value asks for it by the
+// option's name and says what is missing).
+bool TakeWorkerOption(const std::string& arg,
+                      const std::function<bool(const char*, std::string*)>& value,
+                      CliRequest* request, bool* ok);
+
+// The tool's line that hands a worker its next target, and the worker's
+// reading of it (without its line end; false at the end of the input).
+std::string NextTargetLine(const std::string& target);
+bool ReadNextTarget(std::FILE* input, std::string* target);
+
+std::string ProgressRecord(int percent);
+std::string ResultRecord(const TargetResult& result);
+
+struct WorkerRecord {
+    bool IsProgress = false;
+    int Progress = 0;
+    bool IsResult = false;
+    TargetResult Result; // Ok, Model, HasName, Name, Message and Ms
+};
+
+// False for a line that is neither record (a transport's trace line, say).
+bool ParseWorkerRecord(const std::string& line, WorkerRecord* record);
