@@ -5,6 +5,7 @@
 #include "cli/worker_talk.h"
 
 #include <cstdlib>
+#include <cstring>
 
 const char kUsage[] =
     "Usage: didezir-cli COMMAND [OPTIONS] [TARGET...]\n"
@@ -14,7 +15,8 @@ const char kUsage[] =
     "  ports                          the ports this machine offers\n"
     "  discover [--seconds N]         search the local network, one printer a line\n"
     "  get TARGET...                  read each printer's model and name\n"
-    "  set --model V|IV|III TARGET... change the model, wait for the restart, read it back\n"
+    "  set --model V|IV|III TARGET... change the model where it differs, wait for the\n"
+    "                                 restart, read it back (--force: everywhere)\n"
     "  print-test TARGET...           print the test line\n"
     "  inventory [--seconds N]        search, then get every printer found: one line each\n"
     "\n"
@@ -128,6 +130,8 @@ class Parser {
                 return false;
             }
             request_->TargetFiles.push_back(value);
+        } else if (arg == "--force") {
+            request_->Force = true;
         } else if (arg == "--help" || arg == "-h") {
             request_->Help = true;
         } else if (arg == "--version") {
@@ -150,11 +154,17 @@ class Parser {
         } else if (Is(arg, "--model")) {
             if (!Value(arg, "--model", &value))
                 return false;
-            request_->Model = ModelFromText(value);
-            if (request_->Model < 0) {
+            const int model = ModelFromText(value);
+            if (model < 0) {
                 *error_ = "unknown model \"" + value + "\" (V, IV or III)";
                 return false;
             }
+            if (SawModel && model != request_->Model) {
+                *error_ = std::string("--model given twice: ") + ModelDisplayName(request_->Model) +
+                          " and " + ModelDisplayName(model);
+                return false;
+            }
+            request_->Model = model;
             SawModel = true;
         } else {
             // How the tool starts itself for its printers; not for people.
@@ -178,7 +188,8 @@ class Parser {
 
 bool TakeCommand(const std::string& word, CliRequest* request, std::string* error) {
     for (const CommandWord& c : kCommands) {
-        if (word == c.Word) {
+        // As port names are: "GET" and "Get" are get.
+        if (_stricmp(word.c_str(), c.Word) == 0) {
             request->Command = c.Command;
             return true;
         }
@@ -226,6 +237,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, const PORTCONFIG& ba
     if (parser.SawModel != (command == CliCommand::Set)) {
         *error = command == CliCommand::Set ? "set needs --model V, IV or III"
                                             : "--model goes only with set";
+        return false;
+    }
+    if (request->Force && command != CliCommand::Set) {
+        *error = "--force goes only with set";
         return false;
     }
     if (parser.SawSeconds && command != CliCommand::Discover && command != CliCommand::Inventory) {

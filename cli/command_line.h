@@ -30,6 +30,7 @@ struct CliRequest {
     bool Version = false;
     int Parallel = kDefaultParallel;
     int Model = -1; // the model value to write: 0 V, 1 III, 2 IV
+    bool Force = false; // set: write even where the printer has the model
     int Seconds = kDefaultDiscoverSeconds;
     std::vector<Target> Targets; // each port once, in the order first named
     // --targets: files of targets, "-" for standard input, read after parsing.

@@ -45,13 +45,12 @@ int WorkerMain(const CliRequest& request) {
     // long it ran.
     DWORD turnStarted = GetTickCount();
     stop_request::OnStop([&] {
+        TargetResult result = runner.Interrupted();
         runner.Abandon();
-        TargetResult result;
-        result.Message = kInterrupted;
         result.Ms = static_cast<DWORD>(GetTickCount() - turnStarted);
         Write(ResultRecord(result));
     });
-    TargetResult result = runner.Run(request.Command, target, request.Model);
+    TargetResult result = runner.Run(request.Command, target, request.Model, request.Force);
     Write(ResultRecord(result));
     bool allOk = result.Ok;
     // A serving worker then takes its parent's next targets, a line each,
@@ -68,7 +67,7 @@ int WorkerMain(const CliRequest& request) {
             continue;
         }
         turnStarted = GetTickCount();
-        result = runner.Run(request.Command, next, request.Model);
+        result = runner.Run(request.Command, next, request.Model, request.Force);
         Write(ResultRecord(result));
         allOk = allOk && result.Ok;
     }

@@ -38,6 +38,8 @@ class WorkerPool {
 
     // stopEvent: the run's stop request, inherited by every worker.
     WorkerPool(CliCommand op, int model, int parallel, HANDLE stopEvent, Callbacks callbacks);
+    // Set writes even where a printer has the model; set before Start.
+    bool Force = false;
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;

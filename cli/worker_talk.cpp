@@ -62,6 +62,8 @@ std::vector<std::string> WorkerArguments(const WorkerOrders& orders) {
     if (orders.Op == CliCommand::Set) {
         args.push_back("--model");
         args.push_back(ModelDisplayName(orders.Model));
+        if (orders.Force)
+            args.push_back("--force");
     }
     if (orders.Progress)
         args.push_back(kWorkerProgress);
@@ -110,7 +112,7 @@ std::string ProgressRecord(int percent) {
 std::string ResultRecord(const TargetResult& r) {
     return "result " + std::string(r.Ok ? "1" : "0") + " " + std::to_string(r.Model) + " " +
            (r.HasName ? Hex(r.Name) : "-") + " " + Hex(r.Message) + " " + std::to_string(r.Ms) +
-           "\n";
+           (r.Changed ? " 1" : " 0") + "\n";
 }
 
 bool ParseWorkerRecord(const std::string& line, WorkerRecord* record) {
@@ -129,15 +131,16 @@ bool ParseWorkerRecord(const std::string& line, WorkerRecord* record) {
     }
     if (kind != "result")
         return false;
-    std::string ok, model, name, message, ms, extra;
-    if (!(in >> ok >> model >> name >> message >> ms) || (in >> extra))
+    std::string ok, model, name, message, ms, changed, extra;
+    if (!(in >> ok >> model >> name >> message >> ms >> changed) || (in >> extra))
         return false;
     TargetResult& r = record->Result;
     long long modelValue = 0;
-    if ((ok != "0" && ok != "1") || !Integer(model, &modelValue) || modelValue < -1 ||
-        modelValue > 2 || !Unhex(message, &r.Message) || !Integer(ms, &r.Ms))
+    if ((ok != "0" && ok != "1") || (changed != "0" && changed != "1") ||
+        !Integer(model, &modelValue) || modelValue < -1 || modelValue > 2 || !Unhex(message, &r.Message) || !Integer(ms, &r.Ms))
         return false;
     r.Ok = ok == "1";
+    r.Changed = changed == "1";
     r.Model = static_cast<int>(modelValue);
     r.HasName = name != "-";
     if (r.HasName && !Unhex(name, &r.Name))

@@ -5,7 +5,8 @@
 // output: progress during Set's wait, then one result. Texts in a record
 // travel as hex, so nothing a printer sends can break a line.
 //   progress 37
-//   result 1 2 x4B562D58 x476574... 1234     (ok, model, name or "-", message, ms)
+//   result 1 2 x4B562D58 x476574... 1234 0   (ok, model, name or "-", message, ms,
+//                                            changed)
 #pragma once
 
 #include "cli/result_records.h"
@@ -22,6 +23,7 @@ struct WorkerOrders {
     std::string First;                // its first target
     unsigned long long StopEvent = 0; // the inherited stop request's handle value
     bool Progress = false;            // send progress records
+    bool Force = false;               // Set writes even a model the printer has
 };
 
 // The worker's arguments, after the program's path.
@@ -46,7 +48,7 @@ struct WorkerRecord {
     bool IsProgress = false;
     int Progress = 0;
     bool IsResult = false;
-    TargetResult Result; // Ok, Model, HasName, Name, Message and Ms
+    TargetResult Result; // Ok, Model, HasName, Name, Message, Ms and Changed
 };
 
 // False for a line that is neither record (a transport's trace line, say).
