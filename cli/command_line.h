@@ -3,12 +3,12 @@
 // anything is sent.
 #pragma once
 
+#include "cli/commands.h"
 #include "cli/targets.h"
+#include "cli/worker_talk.h"
 
 #include <string>
 #include <vector>
-
-enum class CliCommand { None, Ports, Discover, Get, Set, PrintTest, Inventory };
 
 // Exit statuses.
 constexpr int kExitOk = 0;     // every target succeeded
@@ -22,7 +22,8 @@ constexpr int kDefaultDiscoverSeconds = 3;
 // time would mean nothing.
 constexpr int kMaxDiscoverSeconds = 30;
 
-struct CliRequest {
+// The worker options (worker_talk.h) are part of every command line.
+struct CliRequest : WorkerOptions {
     CliCommand Command = CliCommand::None;
     bool Json = false;
     bool Csv = false;
@@ -35,16 +36,6 @@ struct CliRequest {
     std::vector<Target> Targets; // each port once, in the order first named
     // --targets: files of targets, "-" for standard input, read after parsing.
     std::vector<std::string> TargetFiles;
-    // Set when this process is one of the tool's workers, started with its
-    // first network target (see worker_talk.h); WorkerStopEvent is the
-    // inherited event that asks it to stop.
-    bool Worker = false;
-    unsigned long long WorkerStopEvent = 0;
-    // The worker's parent shows the progress of Set's wait.
-    bool WorkerProgress = false;
-    // After its first target the worker serves the next ones its parent
-    // writes on standard input, one printer after another, until that ends.
-    bool WorkerServe = false;
 };
 
 // Parses argv[1..]; on false, error holds the reason for standard error.
@@ -55,9 +46,6 @@ bool ParseCommandLine(const std::vector<std::string>& args, const PORTCONFIG& ba
 // Once the lists are in: false with the reason when a command that needs
 // targets has none.
 bool CheckTargetCount(const CliRequest& request, std::string* error);
-
-// "get", "set", "print-test" ...
-const char* CommandName(CliCommand command);
 
 // The usage text of --help.
 extern const char kUsage[];

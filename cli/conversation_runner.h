@@ -6,6 +6,7 @@
 
 #include "cli/console_view.h"
 #include "cli/result_records.h"
+#include "cli/targets.h"
 #include "app/main_logic.h"
 #include "seam/message_box.h"
 #include "seam/override.h"

@@ -7,6 +7,7 @@
 #include "cli/stop_request.h"
 #include "cli/target_files.h"
 #include "cli/worker_main.h"
+#include "cli/worker_process.h"
 #include "app/port_list.h"
 #include "didezir_version.h"
 
@@ -42,15 +43,22 @@ int FleetToolMain(int argc, char** argv) {
         std::fputs(kVersion, stdout);
         return kExitOk;
     }
-    if (!request.TargetFiles.empty() && !ReadTargetFiles(PortList::DefaultPort(), &request, &error))
-        return UsageError(error);
     if (request.Worker)
         return WorkerMain(request);
+    HoldOwnProgram();
+    // Before a list is read from standard input, so a Ctrl-C meanwhile ends
+    // the run as it ends any other wait.
+    if (!stop_request::Install())
+        return kExitFailed;
+    if (!request.TargetFiles.empty() && !ReadTargetFiles(PortList::DefaultPort(), &request, &error)) {
+        if (!stop_request::Requested())
+            return UsageError(error);
+        std::fprintf(stderr, "didezir-cli: %s\n", error.c_str());
+        return kExitFailed;
+    }
     // CSV rows carry their own CRLF.
     if (request.Csv)
         _setmode(_fileno(stdout), _O_BINARY);
-    if (!stop_request::Install())
-        return kExitFailed;
     switch (request.Command) {
     case CliCommand::Ports:
         return ListPorts(request.Json);

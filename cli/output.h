@@ -4,6 +4,7 @@
 // still give every target its line.
 #pragma once
 
+#include "cli/command_line.h"
 #include "cli/fields.h"
 #include "cli/result_records.h"
 

@@ -3,7 +3,7 @@
 // them; the lines that show them decide how.
 #pragma once
 
-#include "cli/command_line.h"
+#include "cli/commands.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "cli/targets.h"
 
-#include "cli/human_lines.h"
+#include "cli/line_formats.h"
 
 #include <cctype>
 #include <cstdio>
@@ -179,7 +179,7 @@ bool ParseTarget(const std::string& text, const PORTCONFIG& base, Target* target
     if (!ok) {
         // Shown as the tool shows a name: a list's control bytes must not
         // steer the console that reads the message.
-        *error = HumanString(text) + " is no target: " +
+        *error = JsonLiteral(text, Field::Text, Reader::Person) + " is no target: " +
                  (why.empty() ? "expected an IPv4 address, COMn[:SPEED[,PARITY]], LPTn or USB-nnn"
                               : why);
         return false;

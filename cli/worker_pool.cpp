@@ -14,7 +14,10 @@ const char kNoAnswerInTime[] = "The printer did not answer in time.";
 namespace {
 
 const char kWorkerLost[] = "The worker for this printer ended without a result.";
-const char kWorkerNotStarted[] = "The worker for this printer could not be started.";
+const char kLineTooLong[] =
+    "The worker for this printer sent a line longer than 64 KiB and was ended.";
+// Far beyond any record; a worker past it is no longer talking sense.
+constexpr size_t kMaxLineBytes = 64 * 1024;
 // How long stopped workers get to close their ports and report, and how
 // long a worker that has reported gets to end by itself.
 constexpr DWORD kStopGraceMs = 5000;
@@ -74,10 +77,11 @@ void WorkerPool::Supervise() {
         turn.Aim = target;
         turn.LimitMs = WorkerDeadlineMs(op_, target);
         ++running_;
-        if (!HandOut(turn, hold)) {
+        const char* why = kWorkerNotStarted;
+        if (!HandOut(turn, hold, &why)) {
             turn.Reported = true;
             hold.unlock();
-            Deliver(turn, Unanswered(turn, kWorkerNotStarted));
+            Deliver(turn, Unanswered(turn, why));
         }
     }
     std::unique_lock<std::mutex> hold(lock_);
@@ -90,7 +94,7 @@ void WorkerPool::Supervise() {
         SetEvent(done_);
 }
 
-bool WorkerPool::HandOut(Turn& turn, std::unique_lock<std::mutex>& hold) {
+bool WorkerPool::HandOut(Turn& turn, std::unique_lock<std::mutex>& hold, const char** why) {
     const std::string line = NextTargetLine(turn.Aim.Name);
     for (auto& worker : workers_) {
         if (worker->Ended || worker->Ending || worker->Current || !worker->Input)
@@ -114,7 +118,7 @@ bool WorkerPool::HandOut(Turn& turn, std::unique_lock<std::mutex>& hold) {
     turn.Started = seam::TickCount();
     turn.HandedAt = GetTickCount();
     hold.unlock();
-    bool started = Launch(worker, turn.Aim);
+    bool started = Launch(worker, turn.Aim, why);
     hold.lock();
     if (!started) {
         worker.Current = nullptr;
@@ -151,7 +155,7 @@ void WorkerPool::EndOverdueWorkers(std::unique_lock<std::mutex>& hold) {
     hold.lock();
 }
 
-bool WorkerPool::Launch(Worker& worker, const Target& first) {
+bool WorkerPool::Launch(Worker& worker, const Target& first, const char** why) {
     WorkerOrders orders;
     orders.Op = op_;
     orders.Model = model_;
@@ -160,7 +164,7 @@ bool WorkerPool::Launch(Worker& worker, const Target& first) {
     orders.StopEvent = reinterpret_cast<uintptr_t>(stop_);
     orders.Progress = static_cast<bool>(callbacks_.Progress);
     WorkerProcess started;
-    if (!StartWorker(orders, stop_, job_, &started))
+    if (!StartWorker(orders, stop_, job_, &started, why))
         return false;
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -177,43 +181,50 @@ bool WorkerPool::Launch(Worker& worker, const Target& first) {
     return true;
 }
 
+void WorkerPool::TakeLine(Worker& worker, std::string line) {
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    WorkerRecord record;
+    if (!ParseWorkerRecord(line, &record))
+        return;
+    Turn* turn = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        turn = worker.Current;
+        // Idle before the result counts, so the next target can come here.
+        if (record.IsResult)
+            worker.Current = nullptr;
+    }
+    if (!turn)
+        return;
+    if (record.IsProgress && callbacks_.Progress)
+        callbacks_.Progress(turn->Aim.Name, record.Progress);
+    // Counts now, whatever the process does next.
+    if (record.IsResult)
+        Report(*turn, record.Result);
+}
+
 void WorkerPool::Read(Worker* worker) {
     std::string pending;
     char buffer[512];
     OVERLAPPED io = {};
     io.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     DWORD got = 0;
-    while (io.hEvent && ReadRecords(*worker, &io, buffer, sizeof buffer, &got)) {
+    bool tooLong = false;
+    while (!tooLong && io.hEvent && ReadRecords(*worker, &io, buffer, sizeof buffer, &got)) {
         pending.append(buffer, got);
         size_t end;
-        while ((end = pending.find('\n')) != std::string::npos) {
-            std::string line = pending.substr(0, end);
+        while ((end = pending.find('\n')) != std::string::npos && end <= kMaxLineBytes) {
+            TakeLine(*worker, pending.substr(0, end));
             pending.erase(0, end + 1);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            WorkerRecord record;
-            if (!ParseWorkerRecord(line, &record))
-                continue;
-            Turn* turn = nullptr;
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                turn = worker->Current;
-                // Idle before the result counts, so the next target can
-                // come here.
-                if (record.IsResult)
-                    worker->Current = nullptr;
-            }
-            if (!turn)
-                continue;
-            if (record.IsProgress && callbacks_.Progress)
-                callbacks_.Progress(turn->Aim.Name, record.Progress);
-            // Counts now, whatever the process does next.
-            if (record.IsResult)
-                Report(*turn, record.Result);
         }
+        // What is left is one line without its end yet.
+        tooLong = pending.size() > kMaxLineBytes;
     }
     if (io.hEvent)
         CloseHandle(io.hEvent);
+    if (tooLong)
+        TerminateProcess(worker->Process, 1);
     // The worker has ended, or is ending. One that hangs on its way out gets
     // a little time and is then ended.
     if (WaitForSingleObject(worker->Process, Abandoned() ? 0 : kStopGraceMs) != WAIT_OBJECT_0)
@@ -226,7 +237,9 @@ void WorkerPool::Read(Worker* worker) {
         worker->Ending = true;
     }
     if (unfinished)
-        Report(*unfinished, Unanswered(*unfinished, StopRequested() ? kInterrupted : kWorkerLost));
+        Report(*unfinished, Unanswered(*unfinished, StopRequested() ? kInterrupted
+                                                    : tooLong       ? kLineTooLong
+                                                                    : kWorkerLost));
     std::lock_guard<std::mutex> hold(lock_);
     worker->Ended = true;
     changed_.notify_all();

@@ -84,13 +84,16 @@ class WorkerPool {
     };
 
     void Supervise();
-    // Hands the turn to an idle worker or a new one; false when none could
-    // be started. Called with the lock held, returns with it held.
-    bool HandOut(Turn& turn, std::unique_lock<std::mutex>& hold);
+    // Hands the turn to an idle worker or a new one; false with the reason
+    // when none could be started. Called with the lock held, returns with it
+    // held.
+    bool HandOut(Turn& turn, std::unique_lock<std::mutex>& hold, const char** why);
     void WaitForChange(std::unique_lock<std::mutex>& hold);
     void EndOverdueWorkers(std::unique_lock<std::mutex>& hold);
-    bool Launch(Worker& worker, const Target& first);
+    bool Launch(Worker& worker, const Target& first, const char** why);
     void Read(Worker* worker);
+    // One line of the worker's records, without its end.
+    void TakeLine(Worker& worker, std::string line);
     // One read of the worker's records; false when there are no more.
     bool ReadRecords(Worker& worker, OVERLAPPED* io, char* buffer, DWORD size, DWORD* got);
     bool Abandoned() const;

@@ -5,6 +5,12 @@
 #include "cli/worker_process.h"
 
 #include "cli/code_pages.h"
+#include "cli/restricted_token.h"
+
+#include <ntsecapi.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include <cwchar>
 
@@ -61,7 +67,7 @@ bool StartChild(const std::string& command, HANDLE output, HANDLE error,
 }
 
 bool StartChild(std::wstring command, HANDLE output, HANDLE error, const std::vector<HANDLE>& extra,
-                PROCESS_INFORMATION* process, DWORD flags, HANDLE input) {
+                PROCESS_INFORMATION* process, DWORD flags, HANDLE input, HANDLE token) {
     static const AttributeCalls calls;
     std::vector<HANDLE> all = extra;
     all.push_back(output);
@@ -90,49 +96,122 @@ bool StartChild(std::wstring command, HANDLE output, HANDLE error, const std::ve
         }
     }
     // CreateProcessW may write into the command line, so it gets a copy.
-    BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, flags, nullptr,
-                                  nullptr, &startup.StartupInfo, process);
+    BOOL started = token ? CreateProcessAsUserW(token, nullptr, &command[0], nullptr, nullptr,
+                                                TRUE, flags, nullptr, nullptr,
+                                                &startup.StartupInfo, process)
+                         : CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, flags,
+                                          nullptr, nullptr, &startup.StartupInfo, process);
     if (startup.lpAttributeList)
         calls.Delete(startup.lpAttributeList);
     return started != FALSE;
 }
 
+const char kWorkerNotStarted[] = "The worker for this printer could not be started.";
+const char kWorkerOutsideJob[] =
+    "The worker for this printer could not be put into the tool's job, so it was ended.";
+
 namespace {
 
 constexpr DWORD kPipeBuffer = 4096;
+// How long the read end waits for bytes written to it before it began.
+constexpr DWORD kOwnBytesMs = 1000;
 
 // The tool's end of a worker's output. Overlapped, so a read can be given
 // up once the worker is gone: a process the worker started (a console
 // host, say) may inherit the other end and keep the pipe open long after
 // the worker itself has ended.
-HANDLE CreateReadEnd(const wchar_t* name, DWORD remote) {
-    SECURITY_ATTRIBUTES plain = {sizeof plain, nullptr, FALSE};
+HANDLE CreateReadEnd(const wchar_t* name, DWORD remote, SECURITY_ATTRIBUTES* onlyUs) {
     // First instance and a single one: nobody else can create the name
     // before us or connect to it after the worker's end is open.
     return CreateNamedPipeW(name, PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED |
                                       FILE_FLAG_FIRST_PIPE_INSTANCE,
                             PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | remote, 1, 0,
-                            kPipeBuffer, 0, &plain);
+                            kPipeBuffer, 0, onlyUs);
 }
 
-// read: the tool's end, not inheritable; write: the worker's standard
-// output, plain and not yet inheritable.
-bool CreateOutputPipe(HANDLE* read, HANDLE* write) {
-    static volatile LONG serial = 0;
-    wchar_t name[96];
-    std::swprintf(name, sizeof name / sizeof name[0], L"\\\\.\\pipe\\didezir-cli-%lu-%ld-%lu",
-                  static_cast<unsigned long>(GetCurrentProcessId()),
-                  static_cast<long>(InterlockedIncrement(&serial)),
-                  static_cast<unsigned long>(GetTickCount()));
-    HANDLE server = CreateReadEnd(name, PIPE_REJECT_REMOTE_CLIENTS);
+// A descriptor whose list admits the tool's own user and nobody else.
+struct OnlyOwnUser {
+    std::vector<BYTE> User, List;
+    SECURITY_DESCRIPTOR Descriptor;
+    SECURITY_ATTRIBUTES Attributes = {sizeof Attributes, &Descriptor, FALSE};
+
+    bool Make() {
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+            return false;
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        User.resize(size);
+        const bool got = size && GetTokenInformation(token, TokenUser, User.data(), size, &size);
+        CloseHandle(token);
+        if (!got)
+            return false;
+        PSID sid = reinterpret_cast<TOKEN_USER*>(User.data())->User.Sid;
+        List.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid));
+        auto* acl = reinterpret_cast<ACL*>(List.data());
+        return InitializeAcl(acl, static_cast<DWORD>(List.size()), ACL_REVISION) &&
+               AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, sid) &&
+               InitializeSecurityDescriptor(&Descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+               SetSecurityDescriptorDacl(&Descriptor, TRUE, acl, FALSE);
+    }
+};
+
+// True when what the write end sends arrives at the read end, and not at
+// another server under the same name that got it first.
+bool ReachesItself(HANDLE read, HANDLE write) {
+    unsigned char sent[16] = {}, got[sizeof sent] = {};
+    RtlGenRandom(sent, sizeof sent);
+    DWORD put = 0, came = 0;
+    if (!WriteFile(write, sent, sizeof sent, &put, nullptr) || put != sizeof sent)
+        return false;
+    OVERLAPPED io = {};
+    io.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!io.hEvent)
+        return false;
+    if (!ReadFile(read, got, sizeof got, nullptr, &io) && GetLastError() != ERROR_IO_PENDING) {
+        CloseHandle(io.hEvent);
+        return false;
+    }
+    // Written before the read began: it is there at once, or never.
+    if (WaitForSingleObject(io.hEvent, kOwnBytesMs) != WAIT_OBJECT_0)
+        CancelIo(read);
+    const bool read_ = GetOverlappedResult(read, &io, &came, TRUE) != FALSE;
+    CloseHandle(io.hEvent);
+    return read_ && came == sizeof sent && std::memcmp(sent, got, sizeof sent) == 0;
+}
+
+// Tries so many names before giving up: a taken one is a squatter or, once
+// in 2^128, chance.
+constexpr int kPipeNameTries = 8;
+
+} // namespace
+
+std::wstring WorkerPipeName() {
+    unsigned char random[16] = {};
+    RtlGenRandom(random, sizeof random);
+    static const wchar_t digits[] = L"0123456789abcdef";
+    std::wstring name = L"\\\\.\\pipe\\didezir-cli-";
+    for (unsigned char b : random) {
+        name += digits[b >> 4];
+        name += digits[b & 15];
+    }
+    return name;
+}
+
+namespace {
+
+// Both ends under name; the read end is the first instance where the system
+// keeps to that (Wine does not, which ReachesItself finds out).
+bool OpenPipeUnder(const std::wstring& name, OnlyOwnUser& onlyUs, HANDLE* read, HANDLE* write) {
+    HANDLE server = CreateReadEnd(name.c_str(), PIPE_REJECT_REMOTE_CLIENTS, &onlyUs.Attributes);
     if (server == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
-        server = CreateReadEnd(name, 0); // systems before Vista know no such flag
+        server = CreateReadEnd(name.c_str(), 0, &onlyUs.Attributes); // before Vista
     if (server == INVALID_HANDLE_VALUE)
         return false;
     SECURITY_ATTRIBUTES plain = {sizeof plain, nullptr, FALSE};
     // Anonymous: the tool's own pipe has no reason to let its server act as
     // the worker.
-    HANDLE client = CreateFileW(name, GENERIC_WRITE, 0, &plain, OPEN_EXISTING,
+    HANDLE client = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &plain, OPEN_EXISTING,
                                 SECURITY_SQOS_PRESENT | SECURITY_ANONYMOUS, nullptr);
     if (client == INVALID_HANDLE_VALUE) {
         CloseHandle(server);
@@ -142,6 +221,26 @@ bool CreateOutputPipe(HANDLE* read, HANDLE* write) {
     *write = client;
     return true;
 }
+
+} // namespace
+
+bool CreateOutputPipe(const std::function<std::wstring()>& nextName, HANDLE* read,
+                      HANDLE* write) {
+    OnlyOwnUser onlyUs;
+    if (!onlyUs.Make())
+        return false;
+    for (int i = 0; i < kPipeNameTries; ++i) {
+        if (!OpenPipeUnder(nextName(), onlyUs, read, write))
+            continue;
+        if (ReachesItself(*read, *write))
+            return true;
+        CloseHandle(*read);
+        CloseHandle(*write);
+    }
+    return false;
+}
+
+namespace {
 
 std::wstring OwnPath() {
     // Any length: a path under \\?\ may be longer than MAX_PATH.
@@ -165,6 +264,16 @@ std::wstring WorkerCommand(const WorkerOrders& orders) {
     return command;
 }
 
+// Once a run: workers then run with the tool's own rights.
+void NoteOwnRights(DWORD error) {
+    static volatile LONG said = 0;
+    if (InterlockedExchange(&said, 1) == 0)
+        std::fprintf(stderr,
+                     "didezir-cli: the system refused restricted rights for the workers "
+                     "(error %lu); they run with this tool's rights\n",
+                     static_cast<unsigned long>(error));
+}
+
 // A worker's standard error. Not its output pipe: Wine hands the standard
 // error of the first process that needs the desktop to the desktop process
 // it starts then, which outlives the run and would keep the pipe open.
@@ -175,26 +284,67 @@ HANDLE NullDevice() {
     return device;
 }
 
+bool UnderWine() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// The worker's token, made once; null where the system refuses one, which
+// is said once on standard error.
+HANDLE WorkerToken() {
+    static HANDLE token = [] {
+        DWORD error = 0;
+        HANDLE made = CreateWorkerToken(&error);
+        if (!made)
+            NoteOwnRights(error);
+        return made;
+    }();
+    return token;
+}
+
+// Suspended until it is in the job, so nothing it does escapes it.
+// Detached: no console at all, so none opens for a tool started without
+// one, and none is made for each worker.
+bool StartRestricted(const std::wstring& command, HANDLE output, HANDLE stopEvent,
+                     HANDLE input, PROCESS_INFORMATION* process) {
+    const DWORD flags = CREATE_SUSPENDED | DETACHED_PROCESS;
+    HANDLE token = WorkerToken();
+    if (token && StartChild(command, output, NullDevice(), {stopEvent}, process, flags, input,
+                            token))
+        return true;
+    if (token)
+        NoteOwnRights(GetLastError());
+    return StartChild(command, output, NullDevice(), {stopEvent}, process, flags, input);
+}
+
 } // namespace
+
+bool HoldOwnProgram() {
+    static HANDLE held = CreateFileW(OwnPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+    return held != INVALID_HANDLE_VALUE;
+}
 
 HANDLE CreateWorkerJob() {
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
     if (!job)
         return nullptr;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    // Silent breakaway: what a worker starts is not a worker. Under Wine the
-    // first process that needs the desktop starts the desktop process, which
-    // serves every program of the session and must outlive the run.
-    limits.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    // Under Wine the first process that needs the desktop starts the desktop
+    // process, which serves every program of the session and must outlive
+    // the run. Elsewhere whatever a worker starts stays in the job.
+    if (UnderWine())
+        limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
     return job;
 }
 
 bool StartWorker(const WorkerOrders& orders, HANDLE stopEvent, HANDLE job,
-                 WorkerProcess* worker) {
+                 WorkerProcess* worker, const char** why) {
+    *why = kWorkerNotStarted;
     HANDLE outputRead = nullptr, outputWrite = nullptr;
-    if (!CreateOutputPipe(&outputRead, &outputWrite))
+    if (!CreateOutputPipe(WorkerPipeName, &outputRead, &outputWrite))
         return false;
     SECURITY_ATTRIBUTES plain = {sizeof plain, nullptr, FALSE};
     HANDLE inputRead = nullptr, inputWrite = nullptr;
@@ -204,20 +354,23 @@ bool StartWorker(const WorkerOrders& orders, HANDLE stopEvent, HANDLE job,
         return false;
     }
     PROCESS_INFORMATION process = {};
-    // Suspended until it is in the job, so nothing it does escapes it.
-    // Detached: no console at all, so none opens for a tool started without
-    // one, and none is made for each worker.
-    bool started = StartChild(WorkerCommand(orders), outputWrite, NullDevice(), {stopEvent},
-                              &process, CREATE_SUSPENDED | DETACHED_PROCESS, inputRead);
+    bool started = StartRestricted(WorkerCommand(orders), outputWrite, stopEvent, inputRead,
+                                   &process);
     CloseHandle(outputWrite);
     CloseHandle(inputRead);
+    // A worker outside the job would outlive the tool: none runs.
+    if (started && job && !AssignProcessToJobObject(job, process.hProcess)) {
+        TerminateProcess(process.hProcess, 1);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+        started = false;
+        *why = kWorkerOutsideJob;
+    }
     if (!started) {
         CloseHandle(outputRead);
         CloseHandle(inputWrite);
         return false;
     }
-    if (job)
-        AssignProcessToJobObject(job, process.hProcess);
     worker->Process = process.hProcess;
     worker->Thread = process.hThread;
     worker->Output = outputRead;

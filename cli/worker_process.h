@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,10 @@
 // else where the system lets a parent say so (Vista and later, and Wine).
 // flags are added to the creation flags (CREATE_SUSPENDED, CREATE_NO_WINDOW
 // ...). The wide call, so a program in any folder starts whatever the code
-// page.
+// page. With a token, the child runs with that token's rights.
 bool StartChild(std::wstring command, HANDLE output, HANDLE error, const std::vector<HANDLE>& extra,
-                PROCESS_INFORMATION* process, DWORD flags = 0, HANDLE input = nullptr);
+                PROCESS_INFORMATION* process, DWORD flags = 0, HANDLE input = nullptr,
+                HANDLE token = nullptr);
 // The same for a UTF-8 command line.
 bool StartChild(const std::string& command, HANDLE output, HANDLE error,
                 const std::vector<HANDLE>& extra, PROCESS_INFORMATION* process, DWORD flags = 0,
@@ -35,9 +37,31 @@ struct WorkerProcess {
     HANDLE Input = nullptr;  // its next targets; closed, it ends
 };
 
+// Holds this program's own file open without delete sharing for the rest
+// of the process's life: workers are started from that path, so nobody may
+// rename it and put another program in its place meanwhile.
+bool HoldOwnProgram();
+
 // The job every worker goes into; closing its last handle ends them all.
 HANDLE CreateWorkerJob();
 
-// Starts this program as a worker for orders; stopEvent is inherited.
+// Starts this program as a worker for orders, with the restricted rights of
+// restricted_token.h (where the system refuses those, with the tool's own,
+// and says so once on standard error); stopEvent is inherited. False with
+// the reason for the worker's target in *why.
 bool StartWorker(const WorkerOrders& orders, HANDLE stopEvent, HANDLE job,
-                 WorkerProcess* worker);
+                 WorkerProcess* worker, const char** why);
+
+// A new name for a worker's pipe, with a random 128-bit part nobody can
+// guess and take first.
+std::wstring WorkerPipeName();
+
+// The worker's output pipe under the names nextName gives, a name already
+// taken skipped for the next: read is the tool's end (overlapped, not
+// inheritable, only the tool's own user may open the name), write the
+// worker's standard output (plain, not yet inheritable).
+bool CreateOutputPipe(const std::function<std::wstring()>& nextName, HANDLE* read,
+                      HANDLE* write);
+
+extern const char kWorkerNotStarted[];
+extern const char kWorkerOutsideJob[];

@@ -74,7 +74,7 @@ std::vector<std::string> WorkerArguments(const WorkerOrders& orders) {
 
 bool TakeWorkerOption(const std::string& arg,
                       const std::function<bool(const char*, std::string*)>& value,
-                      CliRequest* request, bool* ok) {
+                      WorkerOptions* request, bool* ok) {
     *ok = true;
     std::string text;
     if (Is(arg, kWorker)) {

@@ -16,6 +16,20 @@
 #include <string>
 #include <vector>
 
+// What the worker options of a command line say.
+struct WorkerOptions {
+    // Set when this process is one of the tool's workers, started with its
+    // first network target; WorkerStopEvent is the inherited event that
+    // asks it to stop.
+    bool Worker = false;
+    unsigned long long WorkerStopEvent = 0;
+    // The worker's parent shows the progress of Set's wait.
+    bool WorkerProgress = false;
+    // After its first target the worker serves the next ones its parent
+    // writes on standard input, one printer after another, until that ends.
+    bool WorkerServe = false;
+};
+
 // What a worker is started for.
 struct WorkerOrders {
     CliCommand Op = CliCommand::None;
@@ -29,12 +43,12 @@ struct WorkerOrders {
 // The worker's arguments, after the program's path.
 std::vector<std::string> WorkerArguments(const WorkerOrders& orders);
 
-// Reads a worker option into request. False when arg is none; otherwise
+// Reads a worker option into options. False when arg is none; otherwise
 // *ok says whether its value could be had (value asks for it by the
 // option's name and says what is missing).
 bool TakeWorkerOption(const std::string& arg,
                       const std::function<bool(const char*, std::string*)>& value,
-                      CliRequest* request, bool* ok);
+                      WorkerOptions* options, bool* ok);
 
 // The tool's line that hands a worker its next target, and the worker's
 // reading of it (without its line end; false at the end of the input).

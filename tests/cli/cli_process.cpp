@@ -44,6 +44,10 @@ std::string WarpedCliPath() {
     return WindowsPath(DIDEZIR_WARPED_CLI);
 }
 
+std::string LongLineCliPath() {
+    return WindowsPath(DIDEZIR_LONG_LINE_CLI);
+}
+
 std::string TestServicePath() {
     return WindowsPath(DIDEZIR_TEST_SERVICE);
 }
@@ -69,10 +73,12 @@ DWORD WINAPI DrainPipe(void* context) {
 struct Feed {
     HANDLE Pipe;
     std::string Bytes;
+    DWORD AfterMs;
 };
 
 DWORD WINAPI FeedPipe(void* context) {
     auto* feed = static_cast<Feed*>(context);
+    Sleep(feed->AfterMs);
     DWORD wrote = 0;
     for (size_t at = 0; at < feed->Bytes.size(); at += wrote) {
         if (!WriteFile(feed->Pipe, feed->Bytes.data() + at,
@@ -87,7 +93,7 @@ DWORD WINAPI FeedPipe(void* context) {
 } // namespace
 
 StartedProgram::StartedProgram(const std::string& program, const std::string& args, DWORD flags,
-                               const std::string* input)
+                               const std::string* input, DWORD inputAfterMs)
     : command_("\"" + program + "\" " + args) {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE outWrite, errWrite;
@@ -107,7 +113,7 @@ StartedProgram::StartedProgram(const std::string& program, const std::string& ar
     CloseHandle(errWrite);
     if (input) {
         CloseHandle(inRead);
-        HANDLE feeder = CreateThread(nullptr, 0, FeedPipe, new Feed{inWrite, *input}, 0, nullptr);
+        HANDLE feeder = CreateThread(nullptr, 0, FeedPipe, new Feed{inWrite, *input, inputAfterMs}, 0, nullptr);
         CloseHandle(feeder);
     }
     // Leaked when a pipe never closes, so a stuck reader cannot touch freed memory.
@@ -160,4 +166,30 @@ CliRun RunProgram(const std::string& program, const std::string& args, DWORD tim
                   const std::string* input) {
     StartedProgram started(program, args, 0, input);
     return started.Wait(timeoutMs);
+}
+
+namespace {
+
+BOOL WINAPI IgnoreControlEvents(DWORD) {
+    return TRUE;
+}
+
+} // namespace
+
+bool PressCtrlC(DWORD processId, std::string* why) {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE), err = GetStdHandle(STD_ERROR_HANDLE);
+    SetConsoleCtrlHandler(IgnoreControlEvents, TRUE);
+    FreeConsole();
+    bool sent = false;
+    if (!AttachConsole(processId)) {
+        *why = "AttachConsole: " + std::to_string(GetLastError());
+    } else {
+        sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != FALSE;
+        if (!sent)
+            *why = "GenerateConsoleCtrlEvent: " + std::to_string(GetLastError());
+        FreeConsole();
+    }
+    SetStdHandle(STD_OUTPUT_HANDLE, out);
+    SetStdHandle(STD_ERROR_HANDLE, err);
+    return sent;
 }

@@ -21,6 +21,7 @@ struct CliRun {
 // The built programs' Windows paths.
 std::string CliPath();       // didezir-cli.exe
 std::string WarpedCliPath(); // the same tool with a clock 10 times as fast
+std::string LongLineCliPath(); // the same tool whose workers write a line without end
 std::string TestServicePath();
 
 // Handles every program started here inherits besides its output.
@@ -36,9 +37,10 @@ CliRun RunProgram(const std::string& program, const std::string& args, DWORD tim
 class StartedProgram {
   public:
     // flags: creation flags, e.g. CREATE_NEW_PROCESS_GROUP.
-    // input, when given, is written to its standard input, which then ends.
+    // input, when given, is written to its standard input, which then ends;
+    // until inputAfterMs have passed, the program waits for it.
     StartedProgram(const std::string& program, const std::string& args, DWORD flags = 0,
-                   const std::string* input = nullptr);
+                   const std::string* input = nullptr, DWORD inputAfterMs = 0);
     ~StartedProgram();
     StartedProgram(const StartedProgram&) = delete;
     StartedProgram& operator=(const StartedProgram&) = delete;
@@ -61,6 +63,12 @@ class StartedProgram {
     HANDLE readers_[2] = {nullptr, nullptr};
     Drain* drains_ = nullptr;
 };
+
+// Ctrl-C into a program's console, as a key pressed there. Every process of
+// that console gets it, the caller too, which ignores it from now on and
+// leaves the console again at once. False with the reason when it could
+// not be given.
+bool PressCtrlC(DWORD processId, std::string* why);
 
 inline CliRun RunCli(const std::string& args, DWORD timeoutMs = 120000) {
     return RunProgram(CliPath(), args, timeoutMs);

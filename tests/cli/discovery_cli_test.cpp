@@ -62,30 +62,17 @@ TEST(DiscoveryCli, PeopleGetOneLinePerPrinter) {
                     "extended"));
 }
 
-BOOL WINAPI IgnoreControlEvents(DWORD) {
-    return TRUE;
-}
-
 // Ctrl-C as a person at the console gives it.
 TEST(DiscoveryCli, CtrlCEndsTheSearchAtOnceWithWhatItFound) {
     // Every printer answers at once, then 30 quiet seconds would follow.
     StartedProgram tool(CliPath(), "discover --json --seconds 30", CREATE_NEW_CONSOLE);
     ASSERT_TRUE(tool.Started());
     Sleep(4000);
-    // Into the tool's console, as a key pressed there; every process of the
-    // console gets it, this test too, which ignores it. The test leaves the
-    // console again at once: it, and the pipes it holds, end with the tool.
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE), err = GetStdHandle(STD_ERROR_HANDLE);
-    SetConsoleCtrlHandler(IgnoreControlEvents, TRUE);
-    FreeConsole();
-    ASSERT_TRUE(AttachConsole(tool.Id())) << GetLastError();
+    // Into the tool's console, as a key pressed there: the console, and the
+    // pipes it holds, end with the tool.
+    std::string why;
     DWORD asked = GetTickCount();
-    BOOL sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-    DWORD why = GetLastError();
-    FreeConsole();
-    SetStdHandle(STD_OUTPUT_HANDLE, out);
-    SetStdHandle(STD_ERROR_HANDLE, err);
-    ASSERT_TRUE(sent) << why;
+    ASSERT_TRUE(PressCtrlC(tool.Id(), &why)) << why;
     WaitForSingleObject(tool.Process(), 10000);
     DWORD took = GetTickCount() - asked;
     CliRun run = tool.Wait();

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -63,6 +64,58 @@ bool PressCtrlC(DWORD toolId) {
     SetStdHandle(STD_OUTPUT_HANDLE, out);
     SetStdHandle(STD_ERROR_HANDLE, err);
     return sent;
+}
+
+// What a token says about the rights that matter here.
+struct TokenView {
+    std::string Admins = "absent"; // "enabled", "deny-only" or "absent"
+    std::string Privileges;        // " Name" each
+    std::string Integrity = "not given";
+};
+
+std::vector<BYTE> TokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind) {
+    DWORD size = 0;
+    GetTokenInformation(token, kind, nullptr, 0, &size);
+    std::vector<BYTE> bytes(size);
+    if (!size || !GetTokenInformation(token, kind, bytes.data(), size, &size))
+        bytes.clear();
+    return bytes;
+}
+
+TokenView ViewOf(HANDLE token) {
+    TokenView view;
+    BYTE admins[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof admins;
+    CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, admins, &size);
+    std::vector<BYTE> groups = TokenInformation(token, TokenGroups);
+    if (!groups.empty()) {
+        auto* list = reinterpret_cast<TOKEN_GROUPS*>(groups.data());
+        for (DWORD i = 0; i < list->GroupCount; ++i) {
+            if (EqualSid(list->Groups[i].Sid, admins))
+                view.Admins = list->Groups[i].Attributes & SE_GROUP_USE_FOR_DENY_ONLY
+                                  ? "deny-only"
+                                  : "enabled";
+        }
+    }
+    std::vector<BYTE> privileges = TokenInformation(token, TokenPrivileges);
+    if (!privileges.empty()) {
+        auto* list = reinterpret_cast<TOKEN_PRIVILEGES*>(privileges.data());
+        for (DWORD i = 0; i < list->PrivilegeCount; ++i) {
+            char name[64];
+            DWORD length = sizeof name;
+            if (LookupPrivilegeNameA(nullptr, &list->Privileges[i].Luid, name, &length))
+                view.Privileges += std::string(" ") + name;
+        }
+    }
+    std::vector<BYTE> label = TokenInformation(token, TokenIntegrityLevel);
+    if (!label.empty()) {
+        PSID sid = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(label.data())->Label.Sid;
+        const DWORD rid = *GetSidSubAuthority(sid, *GetSidSubAuthorityCount(sid) - 1);
+        view.Integrity = rid >= SECURITY_MANDATORY_HIGH_RID     ? "high"
+                         : rid >= SECURITY_MANDATORY_MEDIUM_RID ? "medium"
+                                                                : "low";
+    }
+    return view;
 }
 
 class EthernetCli : public ::testing::Test {
@@ -772,6 +825,128 @@ TEST_F(EthernetCli, ATargetListWithWhatIsNoTargetSendsNothing) {
     EXPECT_EQ("", run.Out);
     EXPECT_THAT(run.Err, HasSubstr("standard input line 3: \"printer 7\" is no target"));
     EXPECT_EQ(0, printer.Connections());
+}
+
+// Serves one pipe instance that hands out a target, once.
+DWORD WINAPI ServeOneTarget(void* pipe) {
+    ConnectNamedPipe(pipe, nullptr);
+    DWORD put = 0;
+    WriteFile(pipe, "127.0.0.96\n", 11, &put, nullptr);
+    FlushFileBuffers(pipe);
+    DisconnectNamedPipe(pipe);
+    CloseHandle(pipe);
+    return 0;
+}
+
+TEST_F(EthernetCli, OnlyAFileOnDiskIsReadAsATargetList) {
+    sim::NetPrinter& printer = Printer("127.0.0.96");
+    const std::string pipeName =
+        "\\\\.\\pipe\\didezir-test-targets-" + std::to_string(GetCurrentProcessId());
+    HANDLE pipe = CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_OUTBOUND,
+                                   PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, pipe);
+    HANDLE server = CreateThread(nullptr, 0, ServeOneTarget, pipe, 0, nullptr);
+    for (const std::string& list : {std::string("NUL"), pipeName}) {
+        CliRun run = RunCli("get --json --targets " + list);
+        EXPECT_EQ(2u, run.Status) << list;
+        EXPECT_THAT(run.Err, HasSubstr(list + " is not a file"));
+        EXPECT_EQ("", run.Out);
+    }
+    EXPECT_EQ(0, printer.Connections());
+    // A server still waiting for its client gets one and ends.
+    HANDLE client = CreateFileA(pipeName.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (client != INVALID_HANDLE_VALUE)
+        CloseHandle(client);
+    WaitForSingleObject(server, 10000);
+    CloseHandle(server);
+}
+
+// A list on standard input that has not come yet: Ctrl-C ends the wait for
+// it, and the run, before anything is sent.
+TEST_F(EthernetCli, ACtrlCWhileTheListIsReadEndsTheRunWithNothingSent) {
+    sim::NetPrinter& printer = Printer("127.0.0.97");
+    const std::string list = "127.0.0.97\n";
+    StartedProgram tool(CliPath(), "get --json --targets -", CREATE_NEW_CONSOLE, &list, 20000);
+    ASSERT_TRUE(tool.Started());
+    Sleep(2000);
+    std::string why;
+    const DWORD asked = GetTickCount();
+    ASSERT_TRUE(PressCtrlC(tool.Id(), &why)) << why;
+    WaitForSingleObject(tool.Process(), 10000);
+    const DWORD took = GetTickCount() - asked;
+    CliRun run = tool.Wait();
+
+    EXPECT_LT(took, 5000u) << "ended soon after the request, not at the list's end";
+    EXPECT_EQ(1u, run.Status) << run.Err;
+    EXPECT_EQ("", run.Out);
+    EXPECT_THAT(run.Err, HasSubstr("interrupted"));
+    EXPECT_EQ(0, printer.Connections());
+}
+
+// Workers are started from the tool's own path, so nobody may put another
+// program there while it runs.
+TEST_F(EthernetCli, ItsOwnProgramCannotBeRenamedWhileItRuns) {
+    wchar_t temp[MAX_PATH];
+    ASSERT_NE(0u, GetTempPathW(MAX_PATH, temp));
+    const std::wstring copy = std::wstring(temp) + L"didezir-cli-held.exe";
+    const std::wstring moved = copy + L".old";
+    ASSERT_TRUE(CopyFileW(Utf8ToWide(CliPath()).c_str(), copy.c_str(), FALSE));
+    const std::string noTargets;
+    StartedProgram tool(Utf8(copy), "get --json --targets -", 0, &noTargets, 4000);
+    ASSERT_TRUE(tool.Started());
+    Sleep(2000);
+    const BOOL renamed = MoveFileW(copy.c_str(), moved.c_str());
+    const DWORD why = GetLastError();
+    CliRun run = tool.Wait();
+    if (renamed)
+        MoveFileW(moved.c_str(), copy.c_str());
+    DeleteFileW(copy.c_str());
+
+    EXPECT_FALSE(renamed);
+    EXPECT_EQ(DWORD(ERROR_SHARING_VIOLATION), why);
+    EXPECT_EQ(2u, run.Status) << "an empty list names no target: " << run.Err;
+}
+
+// A worker whose line never ends is ended at 64 KiB, and only its target
+// fails, at once rather than at its deadline.
+TEST_F(EthernetCli, AWorkerLineLongerThan64KiBEndsThatWorker) {
+    CliRun run = RunProgram(LongLineCliPath(), "get --json 127.0.0.98", 30000);
+    EXPECT_FALSE(run.TimedOut);
+    EXPECT_EQ(1u, run.Status) << run.Err;
+    auto results = Results(run);
+    ASSERT_EQ(1u, results.size()) << run.Out;
+    ExpectResult(results["127.0.0.98"], "get", false, nullptr, nullptr,
+                 "The worker for this printer sent a line longer than 64 KiB and was ended.");
+}
+
+// A worker's rights, as the system shows them from outside: Administrators
+// only to deny, no privilege beyond change-notify, medium integrity at most.
+// What this Wine gives is printed with the test.
+TEST_F(EthernetCli, AWorkerRunsWithoutTheAdministratorsRights) {
+    Printer("127.0.0.99", sim::kModelV);
+    StartedProgram tool(CliPath(), "set --json --model III 127.0.0.99");
+    ASSERT_TRUE(tool.Started());
+    const DWORD worker = AwaitChildWithCommandLine(tool.Id(), L"--worker");
+    ASSERT_NE(0u, worker);
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, worker);
+    ASSERT_NE(nullptr, process) << GetLastError();
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(process, TOKEN_QUERY, &token)) << GetLastError();
+    const TokenView view = ViewOf(token);
+    CloseHandle(token);
+    CloseHandle(process);
+    tool.Wait(0);
+
+    std::printf("worker token as this Wine gives it: Administrators %s; privileges:%s; "
+                "integrity %s\n",
+                view.Admins.c_str(), view.Privileges.c_str(), view.Integrity.c_str());
+    EXPECT_TRUE(view.Admins == "deny-only" || view.Admins == "absent") << view.Admins;
+    EXPECT_TRUE(view.Privileges.empty() || view.Privileges == " SeChangeNotifyPrivilege")
+        << view.Privileges;
+    // Wine keeps a token's integrity whatever it is asked: only reported.
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    if (!GetProcAddress(ntdll, "wine_get_version"))
+        EXPECT_TRUE(view.Integrity == "medium" || view.Integrity == "low") << view.Integrity;
 }
 
 } // namespace

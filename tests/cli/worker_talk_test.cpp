@@ -2,6 +2,7 @@
 // line, and the records it sends back.
 #include "cli/worker_talk.h"
 
+#include "cli/command_line.h"
 #include "app/port_list.h"
 
 #include <gtest/gtest.h>
