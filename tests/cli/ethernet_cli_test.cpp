@@ -49,23 +49,6 @@ std::string Hex(const std::string& text) {
     return hex;
 }
 
-BOOL WINAPI IgnoreControlEvents(DWORD) {
-    return TRUE;
-}
-
-// Ctrl-C into the console of a tool started with CREATE_NEW_CONSOLE, as a
-// key pressed there; this test ignores it and leaves the console again.
-bool PressCtrlC(DWORD toolId) {
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE), err = GetStdHandle(STD_ERROR_HANDLE);
-    SetConsoleCtrlHandler(IgnoreControlEvents, TRUE);
-    FreeConsole();
-    bool sent = AttachConsole(toolId) && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-    FreeConsole();
-    SetStdHandle(STD_OUTPUT_HANDLE, out);
-    SetStdHandle(STD_ERROR_HANDLE, err);
-    return sent;
-}
-
 // What a token says about the rights that matter here.
 struct TokenView {
     std::string Admins = "absent"; // "enabled", "deny-only" or "absent"
@@ -337,7 +320,8 @@ TEST_F(EthernetCli, CtrlCDuringSetSaysWhichPrintersHaveTheNewSetting) {
     ASSERT_EQ(1, b.Restarts());
     ASSERT_EQ(read, c.TcpReceived());
     Sleep(1000); // for the third one's row to be out
-    ASSERT_TRUE(PressCtrlC(tool.Id()));
+    std::string why;
+    ASSERT_TRUE(PressCtrlC(tool.Id(), &why)) << why;
     CliRun run = tool.Wait(20000);
 
     EXPECT_EQ(1u, run.Status) << run.Err;
