@@ -264,6 +264,7 @@ void Conversations::RunSet() {
     writeModel[kModelValueIndex] = static_cast<BYTE>(model);
     if (!Send(handle, writeModel, sizeof writeModel))
         return;
+    view_.SettingSent();
     if (!Send(handle, kLeaveSetup, sizeof kLeaveSetup))
         return;
     if (!CloseAfterSending(handle))

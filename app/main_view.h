@@ -60,4 +60,8 @@ class MainView {
 
     // Lets the application handle its pending messages (Set's wait).
     virtual void ProcessMessages() = 0;
+
+    // Set has handed the new model to the printer: from here on the printer
+    // may take it, whatever happens to the rest of the conversation.
+    virtual void SettingSent() {}
 };

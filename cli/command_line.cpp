@@ -16,7 +16,8 @@ const char kUsage[] =
     "  discover [--seconds N]         search the local network, one printer a line\n"
     "  discover --range CIDR,...      search other subnets: ask every host address\n"
     "  get TARGET...                  read each printer's model and name\n"
-    "  set --model V|IV|III TARGET... change the model, wait for the restart, read it back\n"
+    "  set --model V|IV|III TARGET... change the model where it differs, wait for the\n"
+    "                                 restart, read it back (--force: everywhere)\n"
     "  print-test TARGET...           print the test line\n"
     "  inventory [--seconds N]        search, then get every printer found: one line each\n"
     "\n"
@@ -32,7 +33,8 @@ const char kUsage[] =
     "\n"
     "Options (anywhere on the line):\n"
     "  --targets FILE  more targets, one a line (- reads standard input); blank\n"
-    "                  lines and lines starting with # are skipped\n"
+    "                  lines are skipped, and from a # on a line is a comment\n"
+    "  --force         set: write and restart even printers that have the model\n"
     "  --json          one JSON object per line on standard output, ASCII only\n"
     "  --csv           a header row, then a CSV row per line (CRLF ends), ASCII only\n"
     "  --parallel N    at most N printers at once (default 16, at most 256)\n"
@@ -143,6 +145,8 @@ class Parser {
                 return false;
             }
             request_->TargetFiles.push_back(value);
+        } else if (arg == "--force") {
+            request_->Force = true;
         } else if (arg == "--help" || arg == "-h") {
             request_->Help = true;
         } else if (arg == "--version") {
@@ -186,11 +190,17 @@ class Parser {
         } else if (Is(arg, "--model")) {
             if (!Value(arg, "--model", &value))
                 return false;
-            request_->Model = ModelFromText(value);
-            if (request_->Model < 0) {
+            const int model = ModelFromText(value);
+            if (model < 0) {
                 *error_ = "unknown model \"" + value + "\" (V, IV or III)";
                 return false;
             }
+            if (SawModel && model != request_->Model) {
+                *error_ = std::string("--model given twice: ") + ModelDisplayName(request_->Model) +
+                          " and " + ModelDisplayName(model);
+                return false;
+            }
+            request_->Model = model;
             SawModel = true;
         } else {
             // How the tool starts itself for its printers; not for people.
@@ -253,7 +263,8 @@ class Parser {
 
 bool TakeCommand(const std::string& word, CliRequest* request, std::string* error) {
     for (const CommandWord& c : kCommands) {
-        if (word == c.Word) {
+        // As port names are: "GET" and "Get" are get.
+        if (_stricmp(word.c_str(), c.Word) == 0) {
             request->Command = c.Command;
             return true;
         }
@@ -329,6 +340,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, const PORTCONFIG& ba
     if (parser.SawModel != (command == CliCommand::Set)) {
         *error = command == CliCommand::Set ? "set needs --model V, IV or III"
                                             : "--model goes only with set";
+        return false;
+    }
+    if (request->Force && command != CliCommand::Set) {
+        *error = "--force goes only with set";
         return false;
     }
     if (parser.SawSeconds && command != CliCommand::Discover && command != CliCommand::Inventory) {

@@ -32,6 +32,7 @@ struct CliRequest : WorkerOptions {
     bool Version = false;
     int Parallel = kDefaultParallel;
     int Model = -1; // the model value to write: 0 V, 1 III, 2 IV
+    bool Force = false; // set: write even where the printer has the model
     int Seconds = kDefaultDiscoverSeconds;
     int Retries = 0;
     // discover, inventory: --range sweeps these (then paced at Rate a

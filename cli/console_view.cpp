@@ -9,6 +9,7 @@ void ConsoleView::Prepare(int wantedModel) {
     hasName_ = false;
     name_.clear();
     progress_ = -1;
+    settingSent_ = false;
 }
 
 int ConsoleView::ReportedModel() const {

@@ -19,6 +19,8 @@ class ConsoleView : public MainView {
     int ReportedModel() const;
     bool HasName() const { return hasName_; }
     const std::string& Name() const { return name_; }
+    // Set handed the new model to the printer.
+    bool SentSetting() const { return settingSent_; }
 
     // Called with each new position of Set's progress, 0 to 100.
     std::function<void(int)> OnProgress;
@@ -37,6 +39,7 @@ class ConsoleView : public MainView {
     void SetProgress(int position) override;
     bool ShowsProgress() override { return static_cast<bool>(OnProgress); }
     void ProcessMessages() override;
+    void SettingSent() override { settingSent_ = true; }
 
   private:
     std::vector<std::string> items_;
@@ -46,4 +49,5 @@ class ConsoleView : public MainView {
     bool hasName_ = false;
     std::string name_;
     int progress_ = -1;
+    bool settingSent_ = false;
 };

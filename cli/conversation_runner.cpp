@@ -1,6 +1,7 @@
 #include "cli/conversation_runner.h"
 
 #include "cli/stop_request.h"
+#include "cli/worker_pool.h"
 #include "app/printer_commands.h"
 #include "port/flat_port.h"
 
@@ -10,6 +11,9 @@ namespace {
 
 const char kNoOutcome[] = "The conversation ended without a result.";
 const char kListFull[] = "Too many ports in one run.";
+const char kAlreadySet[] = "The printer already has this setting.";
+const char kInterruptedAfterSetting[] =
+    "Interrupted after the new setting was sent; the printer restarts with it. Check it with get.";
 
 // Wrap-safe: differences of the 32-bit tick are right for up to 49 days.
 DWORD NowMs() {
@@ -61,7 +65,39 @@ bool ConversationRunner::Select(const Target& target) {
            _stricmp(logic_.Ports.ItemName(selected).c_str(), target.Name.c_str()) == 0;
 }
 
-TargetResult ConversationRunner::Run(CliCommand op, const Target& target, int model) {
+TargetResult ConversationRunner::Run(CliCommand op, const Target& target, int model,
+                                     bool force) {
+    underway_ = TargetResult();
+    underway_.Target = target.Name;
+    underway_.Op = op;
+    TargetResult result;
+    if (op == CliCommand::Set && !force) {
+        // A printer that has the model already is neither written nor
+        // restarted: a second run of the same job costs one Get a printer.
+        result = Converse(CliCommand::Get, target, model);
+        result.Op = op;
+        if (result.Ok && result.Model == model)
+            result.Message = kAlreadySet;
+        if (!result.Ok || result.Model == model) {
+            underway_ = TargetResult();
+            return result;
+        }
+    }
+    const long long readMs = result.Ms;
+    result = Converse(op, target, model);
+    result.Ms += readMs;
+    underway_ = TargetResult();
+    return result;
+}
+
+TargetResult ConversationRunner::Interrupted() const {
+    TargetResult result = underway_;
+    result.Changed = view_.SentSetting();
+    result.Message = result.Changed ? kInterruptedAfterSetting : kInterrupted;
+    return result;
+}
+
+TargetResult ConversationRunner::Converse(CliCommand op, const Target& target, int model) {
     TargetResult result;
     result.Target = target.Name;
     result.Op = op;
@@ -92,6 +128,7 @@ TargetResult ConversationRunner::Run(CliCommand op, const Target& target, int mo
     result.Model = view_.ReportedModel();
     result.HasName = view_.HasName();
     result.Name = view_.Name();
+    result.Changed = view_.SentSetting();
     if (shown_.size() == 1) {
         result.Ok = shown_[0].Title == printer::kInformationTitle;
         result.Message = shown_[0].Text;

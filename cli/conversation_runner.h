@@ -22,8 +22,14 @@ class ConversationRunner {
     ConversationRunner(const ConversationRunner&) = delete;
     ConversationRunner& operator=(const ConversationRunner&) = delete;
 
-    // model: the model value Set writes (ignored by the others).
-    TargetResult Run(CliCommand op, const Target& target, int model);
+    // model: the model value Set writes (ignored by the others). Set reads
+    // the printer's model first and leaves a printer that has it alone,
+    // unless forced.
+    TargetResult Run(CliCommand op, const Target& target, int model, bool force = false);
+
+    // The row of the target under way when a stop came; no target when
+    // none was.
+    TargetResult Interrupted() const;
 
     // At a stop: closes the port a conversation has open and does the exit
     // work (transports, port library, services). Safe to call twice.
@@ -37,6 +43,8 @@ class ConversationRunner {
 
   private:
     bool Select(const Target& target);
+    // One of the window's conversations, as it ends.
+    TargetResult Converse(CliCommand op, const Target& target, int model);
 
     ConsoleView view_;
     MainLogic logic_{view_};
@@ -46,5 +54,6 @@ class ConversationRunner {
     };
     std::vector<Box> shown_;
     int openHandle_ = -1; // the handle of the conversation under way
+    TargetResult underway_; // Target and Op of the target under way
     bool torn_ = false;
 };

@@ -33,14 +33,17 @@ std::string VersionText(unsigned version) {
 }
 
 Fields ResultFields(const TargetResult& r) {
-    return {{"target", Field::Text, r.Target},
-            {"op", Field::Text, CommandName(r.Op)},
-            BoolField("ok", r.Ok),
-            ModelField(r.Model),
-            NameField(r),
-            {"message", Field::Text, r.Message},
-            {"ms", Field::Number, std::to_string(r.Ms)},
-            {"tries", Field::Number, std::to_string(r.Tries)}};
+    Fields row = {{"target", Field::Text, r.Target},
+                  {"op", Field::Text, CommandName(r.Op)},
+                  BoolField("ok", r.Ok),
+                  ModelField(r.Model),
+                  NameField(r),
+                  {"message", Field::Text, r.Message},
+                  {"ms", Field::Number, std::to_string(r.Ms)},
+                  {"tries", Field::Number, std::to_string(r.Tries)}};
+    if (r.Op == CliCommand::Set)
+        row.push_back(BoolField("changed", r.Changed));
+    return row;
 }
 
 Fields NicFields(const NicReport& n) {

@@ -55,7 +55,7 @@ int RunFleet(const CliRequest& request) {
         width = std::max(width, target.Name.size());
     }
     const bool progressLine = StandardErrorIsTerminal();
-    Output output(FormatOf(request), ResultLines(width), progressLine);
+    Output output(FormatOf(request), ResultLines(width, request.Command), progressLine);
     WorkerPool::Callbacks callbacks;
     callbacks.Result = [&](const TargetResult& r) { output.Result(r); };
     // No progress line, no progress: the conversations sleep through Set's wait.
@@ -63,12 +63,17 @@ int RunFleet(const CliRequest& request) {
         callbacks.Progress = [&](const std::string& t, int p) { output.Progress(t, p); };
     WorkerPool pool(request.Command, request.Model, request.Parallel, request.Retries,
                     stop_request::Event(), callbacks);
+    pool.Force = request.Force;
     std::unique_ptr<LocalPorts> ports;
     std::unique_ptr<ConversationRunner> runner;
 
     stop_request::OnStop([&] {
-        if (runner)
+        if (runner) {
+            const TargetResult underway = runner->Interrupted();
             runner->Abandon(); // the open port closed, the services started again
+            if (!underway.Target.empty())
+                output.Result(underway);
+        }
         ports.reset();
         pool.Finish();
         output.FailUnreported(Names(request.Targets), request.Command, kInterrupted);
@@ -86,7 +91,7 @@ int RunFleet(const CliRequest& request) {
                     stop_request::Sleep(0); // finishes the run and ends the process
                 if (progressLine)
                     runner->OnProgress = [&](int p) { output.Progress(target.Name, p); };
-                output.Result(runner->Run(request.Command, target, request.Model));
+                output.Result(runner->Run(request.Command, target, request.Model, request.Force));
             }
             runner.reset();
         }

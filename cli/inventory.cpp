@@ -32,7 +32,7 @@ Found Printers(const std::vector<ONENIC>& nics) {
         NicReport report = ReportOf(nic);
         if (!found.ByAddress.emplace(report.Address, report).second)
             continue;
-        Target target{report.Address, PortList::DefaultPort()};
+        Target target{report.Address, PortList::DefaultPort(), report.Address};
         target.Config.PortType = PORT_ETHERNET;
         std::memcpy(target.Config.IpAddress, &nic.Address, 4); // network order: a.b.c.d
         found.Targets.push_back(target);

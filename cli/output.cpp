@@ -14,9 +14,14 @@ bool StandardErrorIsTerminal() {
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
-LineMaker ResultLines(size_t targetWidth) {
+LineMaker ResultLines(size_t targetWidth, CliCommand op) {
     LineMaker maker;
-    maker.Row = ResultFields;
+    // The header row is made from an empty result: it too has the op's keys.
+    maker.Row = [op](const TargetResult& result) {
+        TargetResult row = result;
+        row.Op = op;
+        return ResultFields(row);
+    };
     maker.Human = [targetWidth](const TargetResult& result) {
         // People see the name as their PC's code page shows it.
         TargetResult shown = result;

@@ -58,8 +58,8 @@ class Output {
 // True when standard error is a console a person watches.
 bool StandardErrorIsTerminal();
 
-// The line maker of get, set and print-test; the target padded to width.
-LineMaker ResultLines(size_t targetWidth);
+// The line maker of get, set and print-test (op); the target padded to width.
+LineMaker ResultLines(size_t targetWidth, CliCommand op);
 
 // Writes one line (a CSV row brings its own CRLF) and flushes it.
 void WriteLine(LineFormat format, const std::string& line);

@@ -17,6 +17,7 @@ struct TargetResult {
     bool HasName = false; // the printer's name text arrived
     std::string Name;     // the bytes the printer sent
     std::string Message;  // the text the window's message box would show
+    bool Changed = false; // Set: the new setting reached the printer
     long long Ms = 0;
     int Tries = 1; // opens tried; more than one when --retries was needed
 };

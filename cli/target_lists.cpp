@@ -1,6 +1,7 @@
 #include "cli/target_lists.h"
 
-#include <set>
+#include <cstring>
+#include <map>
 
 namespace {
 
@@ -32,10 +33,12 @@ std::vector<TargetLine> TargetListLines(const std::string& bytes) {
         if (end == std::string::npos)
             end = text.size();
         ++number;
-        const std::string line = text.substr(start, end - start);
+        const std::string whole = text.substr(start, end - start);
         start = end + 1;
+        // No target holds a '#', so from there on the line is a comment.
+        const std::string line = whole.substr(0, whole.find('#'));
         const size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos || line[first] == '#')
+        if (first == std::string::npos)
             continue;
         const size_t last = line.find_last_not_of(" \t\r");
         lines.push_back({number, line.substr(first, last - first + 1)});
@@ -45,9 +48,9 @@ std::vector<TargetLine> TargetListLines(const std::string& bytes) {
 
 bool AddTargets(const std::vector<TargetLine>& lines, const std::string& source,
                 const PORTCONFIG& base, std::vector<Target>* targets, std::string* error) {
-    std::set<std::string> seen;
+    std::map<std::string, Target> seen;
     for (const Target& t : *targets)
-        seen.insert(t.Name);
+        seen.emplace(t.Name, t);
     for (const TargetLine& line : lines) {
         Target target;
         if (!ParseTarget(line.Text, base, &target, error)) {
@@ -55,8 +58,18 @@ bool AddTargets(const std::vector<TargetLine>& lines, const std::string& source,
                 *error = source + " line " + std::to_string(line.Number) + ": " + *error;
             return false;
         }
-        if (seen.insert(target.Name).second)
+        target.Text = line.Text;
+        auto known = seen.emplace(target.Name, target);
+        if (known.second) {
             targets->push_back(target);
+            continue;
+        }
+        // Named twice it runs once, but only one of two settings could win.
+        const Target& first = known.first->second;
+        if (std::memcmp(&first.Config, &target.Config, sizeof target.Config) != 0) {
+            *error = first.Text + " and " + target.Text + " are one port with two settings";
+            return false;
+        }
     }
     return true;
 }

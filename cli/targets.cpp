@@ -172,7 +172,7 @@ bool ParseLocalPort(const std::string& text, Target* target, std::string* error)
 
 bool ParseTarget(const std::string& text, const PORTCONFIG& base, Target* target,
                  std::string* error) {
-    Target parsed{std::string(), base};
+    Target parsed{std::string(), base, std::string()};
     std::string why;
     bool ok =
         ParseLocalPort(text, &parsed, &why) || (why.empty() && ParseAddress(text, &parsed, &why));

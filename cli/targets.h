@@ -11,6 +11,7 @@
 struct Target {
     std::string Name; // as the port list would show it: "COM3", "10.0.0.5"
     PORTCONFIG Config;
+    std::string Text; // as it was written: "COM3:9600,E"
 };
 
 // Fills target from text, starting its record from base; on false, error

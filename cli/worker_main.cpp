@@ -46,14 +46,14 @@ int WorkerMain(const CliRequest& request) {
     // long it ran.
     DWORD turnStarted = GetTickCount();
     stop_request::OnStop([&] {
+        TargetResult result = runner.Interrupted();
         runner.Abandon();
-        TargetResult result;
-        result.Message = kInterrupted;
         result.Ms = static_cast<DWORD>(GetTickCount() - turnStarted);
         Write(ResultRecord(result));
     });
     TargetResult result =
-        RunWithRetries(runner, request.Command, target, request.Model, request.Retries);
+        RunWithRetries(runner, request.Command, target, request.Model, request.Retries,
+                           request.Force);
     Write(ResultRecord(result));
     bool allOk = result.Ok;
     // A serving worker then takes its parent's next targets, a line each,
@@ -70,7 +70,8 @@ int WorkerMain(const CliRequest& request) {
             continue;
         }
         turnStarted = GetTickCount();
-        result = RunWithRetries(runner, request.Command, next, request.Model, request.Retries);
+        result = RunWithRetries(runner, request.Command, next, request.Model, request.Retries,
+                                request.Force);
         Write(ResultRecord(result));
         allOk = allOk && result.Ok;
     }

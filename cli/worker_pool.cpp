@@ -159,6 +159,7 @@ bool WorkerPool::Launch(Worker& worker, const Target& first, const char** why) {
     WorkerOrders orders;
     orders.Op = op_;
     orders.Model = model_;
+    orders.Force = Force;
     orders.First = first.Name;
     orders.StopEvent = reinterpret_cast<uintptr_t>(stop_);
     orders.Progress = static_cast<bool>(callbacks_.Progress);

@@ -40,6 +40,8 @@ class WorkerPool {
     // retries: how often a worker tries a target again whose open failed.
     WorkerPool(CliCommand op, int model, int parallel, int retries, HANDLE stopEvent,
                Callbacks callbacks);
+    // Set writes even where a printer has the model; set before Start.
+    bool Force = false;
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;

@@ -5,7 +5,8 @@
 // output: progress during Set's wait, then one result. Texts in a record
 // travel as hex, so nothing a printer sends can break a line.
 //   progress 37
-//   result 1 2 x4B562D58 x476574... 1234 1   (ok, model, name or "-", message, ms, tries)
+//   result 1 2 x4B562D58 x476574... 1234 1 0   (ok, model, name or "-", message, ms,
+//                                              tries, changed)
 #pragma once
 
 #include "cli/result_records.h"
@@ -40,6 +41,7 @@ struct WorkerOrders {
     unsigned long long StopEvent = 0; // the inherited stop request's handle value
     bool Progress = false;            // send progress records
     int Retries = 0;                  // --retries
+    bool Force = false;               // Set writes even a model the printer has
 };
 
 // The worker's arguments, after the program's path.
@@ -64,7 +66,7 @@ struct WorkerRecord {
     bool IsProgress = false;
     int Progress = 0;
     bool IsResult = false;
-    TargetResult Result; // Ok, Model, HasName, Name, Message, Ms and Tries
+    TargetResult Result; // Ok, Model, HasName, Name, Message, Ms, Tries and Changed
 };
 
 // False for a line that is neither record (a transport's trace line, say).

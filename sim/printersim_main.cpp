@@ -192,9 +192,12 @@ int Parse(int argc, char** argv, CommandLine& line) {
                 std::fprintf(stderr, "printersim: %s is no hex text\n", hex.c_str());
                 return 2;
             }
-        } else if (arg == "--extended")
+        } else if (arg == "--extended") {
+            // The extended form as a printer sends it: extension byte 1 is
+            // 2 there, and readers take the form as extended only then.
             options.InfoStatus = 0xE000;
-        else if (arg == "--status")
+            options.ExtensionByte1 = 2;
+        } else if (arg == "--status")
             options.InfoStatus = std::strtol(value().c_str(), nullptr, 16);
         else if (arg == "--marker")
             options.ExtensionMarker = (unsigned char)std::atoi(value().c_str());

@@ -66,6 +66,12 @@ TEST(CommandLine, CommandsAndTheirOptions) {
         {"set --model V 10.0.0.5", CliCommand::Set, 0, 3, 16, 1},
         {"set 10.0.0.5 --model=iii", CliCommand::Set, 1, 3, 16, 1},
         {"set --model KV-X7310IV 10.0.0.5 10.0.0.6", CliCommand::Set, 2, 3, 16, 2},
+        // the same model twice is no contradiction
+        {"set --model IV 10.0.0.5 --model=KV-X7310IV", CliCommand::Set, 2, 3, 16, 1},
+        {"SET --model IV 10.0.0.5 --force", CliCommand::Set, 2, 3, 16, 1},
+        {"Get 10.0.0.5", CliCommand::Get, -1, 3, 16, 1},
+        {"PRINT-TEST 10.0.0.5", CliCommand::PrintTest, -1, 3, 16, 1},
+        {"Discover", CliCommand::Discover, -1, 3, 16, 0},
         {"print-test 10.0.0.5 --parallel 256", CliCommand::PrintTest, -1, 3, 256, 1},
         {"get 10.0.0.5 --parallel 1", CliCommand::Get, -1, 3, 1, 1},
         {"get --targets hosts.txt", CliCommand::Get, -1, 3, 16, 0},
@@ -145,6 +151,12 @@ TEST(CommandLine, UsageErrors) {
         {"set --model VI 10.0.0.5", "unknown model \"VI\""},
         {"set --model 10.0.0.5", "unknown model \"10.0.0.5\""},
         {"set 10.0.0.5 --model", "--model needs a value"},
+        {"set --model IV 10.0.0.5 --model III", "--model given twice: KV-X7310IV and KV-X7310III"},
+        {"set --model=V 10.0.0.5 --model III", "--model given twice: KV-X7310V and KV-X7310III"},
+        {"get COM3 com3:19200", "COM3 and com3:19200 are one port with two settings"},
+        {"get COM3:9600,E 10.0.0.5 COM3", "COM3:9600,E and COM3 are one port with two settings"},
+        {"set --model IV --force", "needs at least one target"},
+        {"get --force 10.0.0.5", "--force goes only with set"},
         {"get --model IV 10.0.0.5", "--model goes only with set"},
         {"get --seconds 3 10.0.0.5", "--seconds goes only with discover and inventory"},
         {"discover --seconds -1", "--seconds takes a number"},
@@ -213,8 +225,8 @@ TEST(CommandLine, APortNamedTwiceRunsOnce) {
     const Row rows[] = {
         {"get 10.0.0.5 10.0.0.5", {"10.0.0.5"}},
         {"get 10.0.0.6 10.0.0.5 10.0.0.6", {"10.0.0.6", "10.0.0.5"}},
-        // one port whatever its settings: the first named wins
-        {"get COM3 com3:19200", {"COM3"}},
+        // one port with one setting, however it is written
+        {"get COM3 com3:9600,n COM3:9600", {"COM3"}},
         {"get usb-001 USB-001 LPT2 lpt2", {"USB-001", "LPT2"}},
     };
     for (const Row& r : rows) {
@@ -222,7 +234,7 @@ TEST(CommandLine, APortNamedTwiceRunsOnce) {
         ASSERT_TRUE(p.Ok) << r.line << ": " << p.Error;
         EXPECT_EQ(r.targets, TargetNames(p.Request)) << r.line;
     }
-    EXPECT_EQ(3, Parse("get COM3 com3:19200,E").Request.Targets[0].Config.BaudRateCode);
+    EXPECT_EQ(4, Parse("get COM3:19200,E com3:19200,e").Request.Targets[0].Config.BaudRateCode);
 }
 
 TEST(TargetLists, SkipBlankLinesCommentsAndSpaces) {
@@ -241,6 +253,9 @@ TEST(TargetLists, SkipBlankLinesCommentsAndSpaces) {
          "  10.0.0.1\t \n\tCOM3:9600,E  \r\n",
          {"10.0.0.1", "COM3:9600,E"}},
         {"comments", "# shop 7\n10.0.0.1\n   # indented\n#10.0.0.9\n", {"10.0.0.1"}},
+        {"a comment after a target",
+         "10.0.0.1 # desk\nCOM3:9600,E\t#back office\n10.0.0.2#till\n",
+         {"10.0.0.1", "COM3:9600,E", "10.0.0.2"}},
         {"UTF-8 byte order mark",
          "\xEF\xBB\xBF"
          "10.0.0.1\n",
@@ -288,7 +303,8 @@ TEST(TargetLists, WhatIsRefused) {
     // what the rows show, the list, a part of the message
     const Row rows[] = {
         {"no target", "10.0.0.1\r\n\nprinter\n", "hosts.txt line 3: \"printer\" is no target"},
-        {"a comment after a target", "10.0.0.1 # desk\n", "hosts.txt line 1: \"10.0.0.1 # desk\""},
+        {"one port, two settings", "COM3\n10.0.0.1\nCOM3:19200\n",
+         "COM3 and COM3:19200 are one port with two settings"},
         {"UTF-16 beyond ASCII",
          Bytes("\xFF\xFE"
                "1\0\xE9\0"),

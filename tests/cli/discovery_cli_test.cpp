@@ -27,8 +27,8 @@ TEST(DiscoveryCli, ListsEveryPrinterKeyByKey) {
         {"02:00:5e:10:00:01", "NQ-E7310", false},
         {"02:00:5e:10:00:02", "NQ-E7310", false},
         {"02:00:5e:10:00:03", "NQ-E7310", false},
-        // the extended form, but its flag needs extension byte 1 to be 2
-        {"02:00:5e:10:00:01", "NQ-FLEET", false},
+        // the extended form, extension byte 1 equal to 2
+        {"02:00:5e:10:00:01", "NQ-FLEET", true},
     };
     std::map<std::string, JsonObject> found; // by name and MAC
     for (const std::string& line : run.OutLines()) {
@@ -58,7 +58,8 @@ TEST(DiscoveryCli, PeopleGetOneLinePerPrinter) {
                     "10.232.0.2       02:00:5e:10:00:01  \"NQ-E7310\"          hw 2.16  sw 1.5",
                     "10.232.0.2       02:00:5e:10:00:02  \"NQ-E7310\"          hw 2.16  sw 1.5",
                     "10.232.0.2       02:00:5e:10:00:03  \"NQ-E7310\"          hw 2.16  sw 1.5",
-                    "10.232.0.2       02:00:5e:10:00:01  \"NQ-FLEET\"          hw 2.16  sw 1.5"));
+                    "10.232.0.2       02:00:5e:10:00:01  \"NQ-FLEET\"          hw 2.16  sw 1.5  "
+                    "extended"));
 }
 
 // Ctrl-C as a person at the console gives it.

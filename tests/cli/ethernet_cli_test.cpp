@@ -32,6 +32,22 @@ using namespace wire_bytes;
 
 const std::vector<std::string> kResultKeys = {"target", "op",      "ok", "model",
                                               "name",   "message", "ms", "tries"};
+const std::vector<std::string> kSetKeys = {"target",  "op", "ok",    "model",  "name",
+                                           "message", "ms", "tries", "changed"};
+
+const char kAlreadySet[] = "The printer already has this setting.";
+const char kInterruptedAfterSetting[] =
+    "Interrupted after the new setting was sent; the printer restarts with it. Check it with get.";
+
+std::string Hex(const std::string& text) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex = "x";
+    for (unsigned char c : text) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
 
 // What a token says about the rights that matter here.
 struct TokenView {
@@ -111,6 +127,9 @@ class EthernetCli : public ::testing::Test {
     // keys of a result in their order.
     static std::map<std::string, JsonObject> Results(const CliRun& run) {
         return JsonRowsBy(run.OutLines(), "target", kResultKeys);
+    }
+    static std::map<std::string, JsonObject> SetResults(const CliRun& run) {
+        return JsonRowsBy(run.OutLines(), "target", kSetKeys);
     }
 
     // A Get of three printers whose first worker was ended at its deadline;
@@ -212,19 +231,120 @@ TEST_F(EthernetCli, SetChangesEveryPrinterAtOnce) {
     CliRun run = RunProgram(WarpedCliPath(), "set --model IV --json" + targets);
 
     EXPECT_EQ(0u, run.Status) << run.Err;
-    auto results = Results(run);
+    auto results = SetResults(run);
     ASSERT_EQ(3u, results.size()) << run.Out;
     for (const char* address : addresses) {
         SCOPED_TRACE(address);
         ExpectResult(results[address], "set", true, "KV-X7310IV", "KV-X7310IV",
                      "The setting change succeeded.");
+        EXPECT_EQ(JsonValue::True, results[address]["changed"].Type);
         sim::NetPrinter& printer = *printers_[address];
         EXPECT_EQ(sim::kModelIV, printer.Model());
         EXPECT_EQ(1, printer.Restarts());
-        EXPECT_EQ(kIdentify + kEnterSetup + WriteModel(sim::kModelIV) + kLeaveSetup + kReadModel +
-                      kReadName,
+        EXPECT_EQ(kIdentify + kReadModel + kReadName + kIdentify + kEnterSetup +
+                      WriteModel(sim::kModelIV) + kLeaveSetup + kReadModel + kReadName,
                   printer.TcpReceived());
     }
+}
+
+// A printer that has the model already is left alone, unless forced; the
+// model read first is the Get exchange.
+TEST_F(EthernetCli, SetWritesOnlyThePrintersWhoseModelDiffers) {
+    const std::string read = kIdentify + kReadModel + kReadName;
+    const std::string written = kIdentify + kEnterSetup + WriteModel(sim::kModelIV) +
+                                kLeaveSetup + kReadModel + kReadName;
+    struct Row {
+        const char* address;
+        int model; // before the run
+        const char* option;
+        const char* message;
+        bool changed;
+        std::string wire;
+    };
+    const Row rows[] = {
+        {"127.0.0.24", sim::kModelV, "", "The setting change succeeded.", true, read + written},
+        {"127.0.0.25", sim::kModelIII, "", "The setting change succeeded.", true, read + written},
+        {"127.0.0.26", sim::kModelIV, "", kAlreadySet, false, read},
+        {"127.0.0.27", sim::kModelV, " --force", "The setting change succeeded.", true, written},
+        {"127.0.0.28", sim::kModelIII, " --force", "The setting change succeeded.", true,
+         written},
+        {"127.0.0.29", sim::kModelIV, " --force", "The setting change succeeded.", true, written},
+    };
+    for (const char* option : {"", " --force"}) {
+        std::string targets;
+        for (const Row& r : rows) {
+            if (std::string(r.option) == option) {
+                Printer(r.address, r.model);
+                targets += std::string(" ") + r.address;
+            }
+        }
+        CliRun run = RunProgram(WarpedCliPath(), "set --model IV --json" + targets + option);
+        EXPECT_EQ(0u, run.Status) << run.Err;
+        auto results = SetResults(run);
+        ASSERT_EQ(3u, results.size()) << run.Out;
+        for (const Row& r : rows) {
+            if (std::string(r.option) != option)
+                continue;
+            SCOPED_TRACE(r.address);
+            ExpectResult(results[r.address], "set", true, "KV-X7310IV", "KV-X7310IV", r.message);
+            EXPECT_EQ(r.changed ? JsonValue::True : JsonValue::False,
+                      results[r.address]["changed"].Type);
+            sim::NetPrinter& printer = *printers_[r.address];
+            EXPECT_EQ(sim::kModelIV, printer.Model());
+            EXPECT_EQ(r.changed ? 1 : 0, printer.Restarts());
+            EXPECT_EQ(r.wire, printer.TcpReceived());
+        }
+    }
+}
+
+// Ctrl-C while printers restart: a printer that was written says so, one
+// still being read was not written and says only that it was interrupted.
+TEST_F(EthernetCli, CtrlCDuringSetSaysWhichPrintersHaveTheNewSetting) {
+    sim::NetPrinter& a = Printer("127.0.0.111", sim::kModelV);
+    sim::NetPrinter& b = Printer("127.0.0.112", sim::kModelV);
+    sim::NetPrinter& c = Printer("127.0.0.113", sim::kModelIII);
+    sim::NetPrinter& silent =
+        Printer("127.0.0.114", sim::kModelV, [](sim::NetPrinterOptions& o) { o.Engine.Silent = true; });
+    StartedProgram tool(CliPath(),
+                        "set --model III --json 127.0.0.111 127.0.0.112 127.0.0.113 127.0.0.114",
+                        CREATE_NEW_CONSOLE);
+    ASSERT_TRUE(tool.Started());
+    // Both written ones in Set's 75 s wait, the third one read, the silent
+    // one in its 20 s byte wait.
+    const std::string read = kIdentify + kReadModel + kReadName;
+    for (int i = 0; i < 1200 && (a.Restarts() == 0 || b.Restarts() == 0 ||
+                                 c.TcpReceived() != read || silent.TcpReceived().empty());
+         ++i)
+        Sleep(50);
+    ASSERT_EQ(1, a.Restarts());
+    ASSERT_EQ(1, b.Restarts());
+    ASSERT_EQ(read, c.TcpReceived());
+    Sleep(1000); // for the third one's row to be out
+    std::string why;
+    ASSERT_TRUE(PressCtrlC(tool.Id(), &why)) << why;
+    CliRun run = tool.Wait(20000);
+
+    EXPECT_EQ(1u, run.Status) << run.Err;
+    auto results = SetResults(run);
+    ASSERT_EQ(4u, results.size()) << run.Out;
+    struct Row {
+        const char* address;
+        bool ok;
+        const char* message;
+        bool changed;
+    };
+    const Row rows[] = {{"127.0.0.111", false, kInterruptedAfterSetting, true},
+                        {"127.0.0.112", false, kInterruptedAfterSetting, true},
+                        {"127.0.0.113", true, kAlreadySet, false},
+                        {"127.0.0.114", false, "Interrupted.", false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.address);
+        const JsonObject& row = results[r.address];
+        EXPECT_EQ(r.ok ? JsonValue::True : JsonValue::False, row["ok"].Type);
+        EXPECT_EQ(r.message, row["message"].Text);
+        EXPECT_EQ(r.changed ? JsonValue::True : JsonValue::False, row["changed"].Type);
+    }
+    EXPECT_EQ(kIdentify, silent.TcpReceived()) << "nothing written to the printer still being read";
 }
 
 TEST_F(EthernetCli, EachTargetOfAMixedRunReportsItsOwnResult) {
@@ -340,13 +460,18 @@ TEST_F(EthernetCli, AWorkerAskedToStopClosesItsConnectionAndSaysSo) {
 
     EXPECT_EQ(1u, run.Status);
     EXPECT_LT(took, 5000u) << "ended at its next sleep, not after the wait";
-    const std::string interrupted = "result 0 -1 - x496e7465727275707465642e ";
+    const std::string interrupted = "result 0 -1 - " + Hex(kInterruptedAfterSetting) + " ";
     size_t at = run.Out.find(interrupted);
     ASSERT_NE(std::string::npos, at) << run.Out;
     // Its time counts to the stop: the connection, the model written, part
     // of the wait.
     EXPECT_LT(0, std::atol(run.Out.c_str() + at + interrupted.size())) << run.Out;
-    EXPECT_EQ(kIdentify + kEnterSetup + WriteModel(sim::kModelIII) + kLeaveSetup,
+    std::string record = run.Out.substr(at, run.Out.find('\n', at) - at);
+    if (!record.empty() && record.back() == '\r')
+        record.pop_back();
+    EXPECT_THAT(record, ::testing::EndsWith(" 1")) << "changed";
+    EXPECT_EQ(kIdentify + kReadModel + kReadName + kIdentify + kEnterSetup +
+                  WriteModel(sim::kModelIII) + kLeaveSetup,
               printer.TcpReceived());
 }
 

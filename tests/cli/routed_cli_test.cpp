@@ -24,6 +24,8 @@ const std::vector<std::string> kInventoryKeys = {"address", "mac",  "nic_name", 
                                                  "model",   "name", "message",  "ms", "tries"};
 const std::vector<std::string> kResultKeys = {"target", "op",      "ok", "model",
                                               "name",   "message", "ms", "tries"};
+const std::vector<std::string> kSetKeys = {"target",  "op", "ok",    "model",  "name",
+                                           "message", "ms", "tries", "changed"};
 const char kGot[] = "Getting information was successful.";
 const char kOpenFailed[] = "This utility can't open communication port.";
 
@@ -118,24 +120,26 @@ TEST(RoutedCli, SetIsTriedAgainOnlyBeforeAnyOfItsBytesWentOut) {
         bool ok;
         const char* message;
         const char* tries;
+        bool changed;
     };
     const Case cases[] = {
         // The first ready query goes unanswered: nothing was sent yet.
-        {"10.234.5.1", true, "The setting change succeeded.", "2"},
+        {"10.234.5.1", true, "The setting change succeeded.", "2", true},
         // The model went out; the open after the restart wait fails.
-        {"10.234.5.2", false, kOpenFailed, "1"},
+        {"10.234.5.2", false, kOpenFailed, "1", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         CliRun run = RunProgram(WarpedCliPath(),
                                 std::string("set --model IV --json --retries 2 ") + c.target);
         EXPECT_EQ(c.ok ? 0u : 1u, run.Status) << run.Err;
-        auto rows = JsonRowsBy(run.OutLines(), "target", kResultKeys);
+        auto rows = JsonRowsBy(run.OutLines(), "target", kSetKeys);
         ASSERT_EQ(1u, rows.size()) << run.Out;
         const JsonObject& row = rows[c.target];
         EXPECT_EQ(c.ok ? JsonValue::True : JsonValue::False, row["ok"].Type);
         EXPECT_EQ(c.message, row["message"].Text);
         EXPECT_EQ(c.tries, row["tries"].Text);
+        EXPECT_EQ(c.changed ? JsonValue::True : JsonValue::False, row["changed"].Type);
     }
 }
 

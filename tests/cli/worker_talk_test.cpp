@@ -30,12 +30,13 @@ TEST(WorkerCommandLine, ReadsAsWritten) {
         CliCommand op;
         int model;
         bool progress;
+        bool force;
     };
     const Row rows[] = {
-        {CliCommand::Get, -1, false},
-        {CliCommand::Set, 1, true},
-        {CliCommand::Set, 0, false},
-        {CliCommand::PrintTest, -1, true},
+        {CliCommand::Get, -1, false, false},
+        {CliCommand::Set, 1, true, false},
+        {CliCommand::Set, 0, false, true},
+        {CliCommand::PrintTest, -1, true, false},
     };
     for (const Row& r : rows) {
         WorkerOrders orders;
@@ -44,6 +45,7 @@ TEST(WorkerCommandLine, ReadsAsWritten) {
         orders.First = "10.0.0.5";
         orders.StopEvent = 0x1234;
         orders.Progress = r.progress;
+        orders.Force = r.force;
         CliRequest request;
         std::string error;
         ASSERT_TRUE(ParseCommandLine(WorkerArguments(orders), PortList::DefaultPort(), &request,
@@ -55,6 +57,7 @@ TEST(WorkerCommandLine, ReadsAsWritten) {
         EXPECT_EQ(r.op, request.Command);
         EXPECT_EQ(r.model, request.Model);
         EXPECT_EQ(r.progress, request.WorkerProgress);
+        EXPECT_EQ(r.force, request.Force);
         ASSERT_EQ(1u, request.Targets.size());
         EXPECT_EQ("10.0.0.5", request.Targets[0].Name);
     }
@@ -67,6 +70,8 @@ TEST(WorkerRecords, ResultsTravelWhole) {
     results[1].Tries = 11;
     results[2].Name = std::string("a b\n\0\xff", 6);
     results[2].Message = "";
+    results[2].Op = CliCommand::Set;
+    results[2].Changed = true;
     for (const TargetResult& sent : results) {
         std::string line = ResultRecord(sent);
         ASSERT_EQ('\n', line.back());
@@ -82,6 +87,7 @@ TEST(WorkerRecords, ResultsTravelWhole) {
         EXPECT_EQ(sent.Message, got.Result.Message);
         EXPECT_EQ(sent.Ms, got.Result.Ms);
         EXPECT_EQ(sent.Tries, got.Result.Tries);
+        EXPECT_EQ(sent.Changed, got.Result.Changed);
     }
 }
 
@@ -98,16 +104,18 @@ TEST(WorkerRecords, ProgressAndWhatIsNoRecord) {
         "progress x",
         "result 1 2 - x41",
         "result 1 2 - x41 5",
-        "result 2 2 - x41 5 1",
-        "result 1 3 - x41 5 1",
-        "result 1 2 - 41 5 1",
-        "result 1 2 x4 x41 5 1",
-        "result 1 2 - x4g 5 1",
-        "result 1 2 - x41 5 1 extra",
-        "result 1 2 - x41 5ms 1",
-        "result 1 2 - x41 5 0",
-        "result 1 2 - x41 5 12",
-        "result 1 2 - x41 5 x",
+        "result 1 2 - x41 5 1",
+        "result 2 2 - x41 5 1 0",
+        "result 1 3 - x41 5 1 0",
+        "result 1 2 - 41 5 1 0",
+        "result 1 2 x4 x41 5 1 0",
+        "result 1 2 - x4g 5 1 0",
+        "result 1 2 - x41 5 1 0 extra",
+        "result 1 2 - x41 5ms 1 0",
+        "result 1 2 - x41 5 0 0",
+        "result 1 2 - x41 5 12 0",
+        "result 1 2 - x41 5 x 0",
+        "result 1 2 - x41 5 1 2",
         "GetDeviceInfo: COM1",
     };
     for (const char* line : noRecords)

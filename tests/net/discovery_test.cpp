@@ -103,7 +103,8 @@ TEST_F(Discovery, FoundRecordsAndTheirCodes) {
     EXPECT_EQ(inet_addr("10.232.0.2"), found.Address);
     EXPECT_EQ(0x0210, found.HardwareVersion);
     EXPECT_EQ(0x0105, found.SoftwareVersion);
-    EXPECT_EQ(0, found.Extended);
+    // The simulator's extended form has extension byte 1 at 2.
+    EXPECT_EQ(NicList[0].Status == 0xE000 ? 1 : 0, found.Extended);
     EXPECT_EQ(0x02, found.MacAddress[0]);
     EXPECT_EQ(-9, GetFoundNic(4, &found));
     EXPECT_EQ(0, found.Address) << "zeroed before the index is judged";
