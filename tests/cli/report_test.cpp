@@ -2,25 +2,13 @@
 #include "cli/fields.h"
 #include "cli/human_lines.h"
 #include "cli/line_formats.h"
+#include "tests/cli/sample_result.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-TargetResult GetResult() {
-    TargetResult r;
-    r.Target = "10.0.0.5";
-    r.Op = CliCommand::Get;
-    r.Ok = true;
-    r.Model = 2;
-    r.HasName = true;
-    r.Name = "KV-X7310IV";
-    r.Message = "Getting information was successful.";
-    r.Ms = 1234;
-    return r;
-}
 
 TEST(Report, JsonHasExactlyTheKeysInOrder) {
     EXPECT_EQ("{\"target\":\"10.0.0.5\",\"op\":\"get\",\"ok\":true,\"model\":\"KV-X7310IV\","

@@ -4,25 +4,13 @@
 
 #include "cli/command_line.h"
 #include "app/port_list.h"
+#include "tests/cli/sample_result.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-TargetResult GetResult() {
-    TargetResult r;
-    r.Target = "10.0.0.5";
-    r.Op = CliCommand::Get;
-    r.Ok = true;
-    r.Model = 2;
-    r.HasName = true;
-    r.Name = "KV-X7310IV";
-    r.Message = "Getting information was successful.";
-    r.Ms = 1234;
-    return r;
-}
 
 // What the tool starts a worker with is what the worker reads.
 TEST(WorkerCommandLine, ReadsAsWritten) {
