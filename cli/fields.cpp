@@ -32,15 +32,24 @@ std::string VersionText(unsigned version) {
     return std::to_string(version >> 8) + "." + std::to_string(version & 0xFF);
 }
 
+namespace {
+
+// What a conversation came to: the end of a result row and of an
+// inventory row alike.
+void AddOutcome(const TargetResult& r, Fields* row) {
+    row->insert(row->end(), {BoolField("ok", r.Ok),
+                             ModelField(r.Model),
+                             NameField(r),
+                             {"message", Field::Text, r.Message},
+                             {"ms", Field::Number, std::to_string(r.Ms)},
+                             {"tries", Field::Number, std::to_string(r.Tries)}});
+}
+
+} // namespace
+
 Fields ResultFields(const TargetResult& r) {
-    Fields row = {{"target", Field::Text, r.Target},
-                  {"op", Field::Text, CommandName(r.Op)},
-                  BoolField("ok", r.Ok),
-                  ModelField(r.Model),
-                  NameField(r),
-                  {"message", Field::Text, r.Message},
-                  {"ms", Field::Number, std::to_string(r.Ms)},
-                  {"tries", Field::Number, std::to_string(r.Tries)}};
+    Fields row = {{"target", Field::Text, r.Target}, {"op", Field::Text, CommandName(r.Op)}};
+    AddOutcome(r, &row);
     if (r.Op == CliCommand::Set)
         row.push_back(BoolField("changed", r.Changed));
     return row;
@@ -56,15 +65,11 @@ Fields NicFields(const NicReport& n) {
 }
 
 Fields InventoryFields(const NicReport& n, const TargetResult& r) {
-    return {{"address", Field::Text, n.Address},
-            {"mac", Field::Text, MacText(n.Mac)},
-            {"nic_name", Field::Bytes, n.Name},
-            {"hw", Field::Text, VersionText(n.Hardware)},
-            {"sw", Field::Text, VersionText(n.Software)},
-            BoolField("ok", r.Ok),
-            ModelField(r.Model),
-            NameField(r),
-            {"message", Field::Text, r.Message},
-            {"ms", Field::Number, std::to_string(r.Ms)},
-            {"tries", Field::Number, std::to_string(r.Tries)}};
+    Fields row = {{"address", Field::Text, n.Address},
+                  {"mac", Field::Text, MacText(n.Mac)},
+                  {"nic_name", Field::Bytes, n.Name},
+                  {"hw", Field::Text, VersionText(n.Hardware)},
+                  {"sw", Field::Text, VersionText(n.Software)}};
+    AddOutcome(r, &row);
+    return row;
 }
