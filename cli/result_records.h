@@ -17,6 +17,8 @@ struct TargetResult {
     bool HasName = false; // the printer's name text arrived
     std::string Name;     // the bytes the printer sent
     std::string Message;  // the text the window's message box would show
+    std::string Detail;   // what the transport saw go wrong, empty when nothing did
+    std::string Address;  // the dotted address a host-name target resolved to, else empty
     bool Changed = false; // Set: the new setting reached the printer
     long long Ms = 0;
     int Tries = 1; // opens tried; more than one when --retries was needed
