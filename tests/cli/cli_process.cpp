@@ -1,6 +1,7 @@
 #include "tests/cli/cli_process.h"
 
 #include "cli/worker_process.h"
+#include "tests/cli/process_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,25 @@ DWORD WINAPI FeedPipe(void* context) {
     return 0;
 }
 
+// The children of a program that ended, as the failure that names them
+// needs them: the usual reason its output is still held.
+std::string StillRunningChildren(DWORD parent) {
+    std::string text;
+    for (DWORD id : ChildProcessIds(parent)) {
+        HANDLE child = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+        DWORD code = 0;
+        const bool running = child && GetExitCodeProcess(child, &code) && code == STILL_ACTIVE;
+        if (child)
+            CloseHandle(child);
+        if (!running)
+            continue;
+        text += " [" + std::to_string(id) + "]";
+        for (wchar_t c : ProcessCommandLine(id))
+            text += c < 128 ? static_cast<char>(c) : '?';
+    }
+    return text;
+}
+
 } // namespace
 
 StartedProgram::StartedProgram(const std::string& program, const std::string& args, DWORD flags,
@@ -109,6 +129,7 @@ StartedProgram::StartedProgram(const std::string& program, const std::string& ar
     start_ = GetTickCount();
     // Only its pipes: the simulated printers' sockets must stay this process's.
     started_ = StartChild(command_, outWrite, errWrite, Inherited, &process_, flags, inRead);
+    startError_ = started_ ? 0 : GetLastError();
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     if (input) {
@@ -133,6 +154,7 @@ CliRun StartedProgram::Wait(DWORD timeoutMs) {
     waited_ = true;
     CliRun run;
     bool closed = false;
+    std::string leftBehind;
     if (started_) {
         if (WaitForSingleObject(process_.hProcess, timeoutMs) != WAIT_OBJECT_0) {
             run.TimedOut = timeoutMs > 0;
@@ -142,6 +164,8 @@ CliRun StartedProgram::Wait(DWORD timeoutMs) {
         run.Ms = GetTickCount() - start_;
         GetExitCodeProcess(process_.hProcess, &run.Status);
         closed = WaitForMultipleObjects(2, readers_, TRUE, kPipeCloseMs) == WAIT_OBJECT_0;
+        if (!closed)
+            leftBehind = StillRunningChildren(process_.dwProcessId);
         CloseHandle(readers_[0]);
         CloseHandle(readers_[1]);
         CloseHandle(process_.hThread);
@@ -149,9 +173,14 @@ CliRun StartedProgram::Wait(DWORD timeoutMs) {
     }
     if (run.TimedOut)
         ADD_FAILURE() << command_ << ": still running after " << timeoutMs << " ms";
+    if (!started_) {
+        ADD_FAILURE() << command_ << ": could not be started, error " << startError_;
+        return run;
+    }
     if (!closed) {
-        run.PipesLeftOpen = started_;
-        ADD_FAILURE() << command_ << ": its output stayed open after it ended";
+        run.PipesLeftOpen = true;
+        ADD_FAILURE() << command_ << ": its output stayed open after it ended; still running:"
+                      << (leftBehind.empty() ? " none of its children" : leftBehind);
         return run;
     }
     run.Out = drains_[0].Text;

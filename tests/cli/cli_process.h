@@ -57,6 +57,7 @@ class StartedProgram {
     std::string command_;
     PROCESS_INFORMATION process_ = {};
     bool started_ = false;
+    DWORD startError_ = 0;
     bool waited_ = false;
     DWORD start_ = 0;
     HANDLE outRead_ = nullptr, errRead_ = nullptr;
