@@ -17,6 +17,7 @@ constexpr size_t kNameWidth = 14;   // "\"KV-X7310III\"" and a little
 constexpr size_t kTimeWidth = 8;    // "195.00 s"
 constexpr size_t kLeastName = 8;
 constexpr size_t kLeastTarget = 10;
+constexpr size_t kTargetTitleWidth = 6; // "TARGET"
 constexpr size_t kAddressWidth = 15; // "255.255.255.255"
 constexpr size_t kMacWidth = 17;
 constexpr size_t kVersionWidth = 5;
@@ -60,8 +61,9 @@ std::vector<Cell> OutcomeTitles(size_t nameWidth) {
 
 // target, name
 std::vector<size_t> ResultWidths(size_t targetWidth, const HumanStyle& style) {
+    const size_t wanted = std::max(targetWidth, kTargetTitleWidth);
     const std::vector<size_t> widths =
-        FitColumns({{targetWidth, std::min(targetWidth, kLeastTarget)},
+        FitColumns({{wanted, std::min(wanted, kLeastTarget)},
                     {kResultWidth, kResultWidth},
                     {kModelWidth, kModelWidth},
                     {kNameWidth, kLeastName},

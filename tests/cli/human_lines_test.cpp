@@ -118,8 +118,15 @@ TEST(HumanLines, RowsAt80And60Columns) {
     failed.Ms = 3005;
     TargetResult named = Row(kThirty, "KV-X7310IV", "Getting information was successful.", "", 1);
     named.Address = "10.20.30.40";
+    TargetResult printed = Row("COM3", "", "Test print was successful.", "", 1);
+    printed.Model = -1;
+    printed.HasName = false;
+    printed.Ms = 350;
     // result, target column, console width, header, row
     const Case cases[] = {
+        {printed, 4, 80, "TARGET  RESULT  MODEL        NAME            TIME      MESSAGE",
+         "COM3    ok      -            -               0.35 s\n"
+         "    Test print was successful."},
         {GetResult(), 10, 80,
          "TARGET      RESULT  MODEL        NAME            TIME      MESSAGE",
          "10.0.0.5    ok      KV-X7310IV   \"KV-X7310IV\"    1.23 s\n"
