@@ -7,57 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-const char kUsage[] =
-    "Usage: didezir-cli COMMAND [OPTIONS] [TARGET...]\n"
-    "Gets, sets and test-prints KV-X7310V printers, many at once.\n"
-    "\n"
-    "Commands:\n"
-    "  ports                          the ports this machine offers\n"
-    "  discover [--seconds N]         search the local network, one printer a line\n"
-    "  discover --range CIDR,...      search other subnets: ask every host address\n"
-    "  get TARGET...                  read each printer's model and name\n"
-    "  set --model V|IV|III TARGET... change the model where it differs, wait for the\n"
-    "                                 restart, read it back (--force: everywhere)\n"
-    "  print-test TARGET...           print the test line\n"
-    "  inventory [--seconds N]        search, then get every printer found: one line each\n"
-    "\n"
-    "TARGET is a port as the utility's port list names it:\n"
-    "  10.0.0.5                       Ethernet (several run at once)\n"
-    "  COM3 or COM3:SPEED[,PARITY]    serial, e.g. COM3:9600,E (speeds 2400 to 115200,\n"
-    "                                 parity N, O or E; default 9600,N)\n"
-    "  LPT1                           parallel\n"
-    "  USB-000                        the maker's USB driver, as \"ports\" lists it\n"
-    "Local ports run one at a time, with the print spooler and the maker's port\n"
-    "services stopped as the window utility stops them. A target named twice\n"
-    "runs once.\n"
-    "\n"
-    "Options (anywhere on the line):\n"
-    "  --targets FILE  more targets, one a line (- reads standard input); blank\n"
-    "                  lines are skipped, and from a # on a line is a comment\n"
-    "  --force         set: write and restart even printers that have the model\n"
-    "  --json          one JSON object per line on standard output, ASCII only\n"
-    "  --csv           a header row, then a CSV row per line (CRLF ends), ASCII only\n"
-    "  --parallel N    at most N printers at once (default 16, at most 256)\n"
-    "  --seconds N     discover, inventory: the search ends once no printer has\n"
-    "                  answered for N seconds (0 to 30, default 3, 0 means 5), and\n"
-    "                  after 30 s in any case; Ctrl-C ends it with what it found\n"
-    "  --range CIDR[,CIDR...]  discover, inventory: send the search to every host\n"
-    "                  address of the ranges (e.g. 10.20.0.0/22), at most 65536\n"
-    "                  addresses; the search ends N seconds after the last send\n"
-    "  --rate N        with --range: N requests a second (default 1000)\n"
-    "  --address A.B.C.D  discover, inventory: send the one search request there (a\n"
-    "                  subnet's broadcast address or one printer) instead of to all\n"
-    "  --retries N     get, set, print-test, inventory: try a printer whose open\n"
-    "                  failed again after 1 s, 2 s, 4 s ... up to N times (0 to 10,\n"
-    "                  default 0), within its time limit; a Set once any of its\n"
-    "                  bytes went out is never tried again\n"
-    "  --help, --version\n"
-    "In JSON and CSV every character outside printable ASCII is written \\uXXXX\n"
-    "and a printer's name bytes are code points U+0000 to U+00FF.\n"
-    "\n"
-    "Exit status: 0 every target succeeded, 1 at least one failed, 2 usage error.\n"
-    "inventory: 0 every Get succeeded (or no printer answered), 1 one failed.\n";
-
 namespace {
 
 struct CommandWord {
@@ -314,7 +263,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, const PORTCONFIG& ba
     std::vector<std::string> words;
     if (!parser.Run(&words))
         return false;
-    if (request->Help || request->Version)
+    // COMMAND --help is that command's help; a word that is no command is
+    // as wrong there as anywhere.
+    if (request->Help)
+        return words.empty() || TakeCommand(words[0], request, error);
+    if (request->Version)
         return true;
     if (words.empty()) {
         *error = "no command given";

@@ -53,6 +53,3 @@ bool ParseCommandLine(const std::vector<std::string>& args, const PORTCONFIG& ba
 // Once the lists are in: false with the reason when a command that needs
 // targets has none.
 bool CheckTargetCount(const CliRequest& request, std::string* error);
-
-// The usage text of --help.
-extern const char kUsage[];

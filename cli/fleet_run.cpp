@@ -49,13 +49,11 @@ std::vector<std::string> Names(const std::vector<Target>& targets) {
 
 int RunFleet(const CliRequest& request) {
     std::vector<Target> local, network;
-    size_t width = 0;
-    for (const Target& target : request.Targets) {
+    for (const Target& target : request.Targets)
         (IsLocal(target) ? local : network).push_back(target);
-        width = std::max(width, target.Name.size());
-    }
     const bool progressLine = StandardErrorIsTerminal();
-    Output output(FormatOf(request), ResultLines(width, request.Command), progressLine);
+    Output output(FormatOf(request), ResultLines(request.Targets, request.Command), progressLine,
+                  Names(request.Targets));
     WorkerPool::Callbacks callbacks;
     callbacks.Result = [&](const TargetResult& r) { output.Result(r); };
     // No progress line, no progress: the conversations sleep through Set's wait.

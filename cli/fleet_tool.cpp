@@ -1,5 +1,6 @@
 #include "cli/fleet_tool.h"
 
+#include "cli/command_help.h"
 #include "cli/command_line.h"
 #include "cli/fleet_run.h"
 #include "cli/inventory.h"
@@ -36,7 +37,9 @@ int FleetToolMain(int argc, char** argv) {
     if (!ParseCommandLine(args, PortList::DefaultPort(), &request, &error))
         return UsageError(error);
     if (request.Help) {
-        std::fputs(kUsage, stdout);
+        const std::string help =
+            request.Command == CliCommand::None ? GeneralHelp() : CommandHelp(request.Command);
+        std::fputs(help.c_str(), stdout);
         return kExitOk;
     }
     if (request.Version) {

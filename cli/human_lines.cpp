@@ -3,13 +3,104 @@
 #include "cli/fields.h"
 #include "cli/line_formats.h"
 #include "cli/model_names.h"
+#include "cli/text_width.h"
+#include "cli/utf8.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-std::string Padded(const std::string& text, size_t width) {
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+constexpr size_t kResultWidth = 6;  // "FAILED"
+constexpr size_t kModelWidth = 11;  // "KV-X7310III"
+constexpr size_t kNameWidth = 14;   // "\"KV-X7310III\"" and a little
+constexpr size_t kTimeWidth = 8;    // "195.00 s"
+constexpr size_t kLeastName = 8;
+constexpr size_t kLeastTarget = 10;
+constexpr size_t kTargetTitleWidth = 6; // "TARGET"
+constexpr size_t kAddressWidth = 15; // "255.255.255.255"
+constexpr size_t kMacWidth = 17;
+constexpr size_t kVersionWidth = 5;
+constexpr size_t kNicNameWidth = 18;
+constexpr size_t kInventoryNicWidth = 10;
+constexpr size_t kExtendedWidth = 8; // "EXTENDED"
+
+std::string TimeText(long long ms) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%lld.%02lld s", ms / 1000, ms % 1000 / 10);
+    return time;
+}
+
+// "name (address)" once a name resolved; the address stays whole as long
+// as the column leaves any of the name.
+std::string TargetText(const TargetResult& r, size_t width, const std::string& ellipsis) {
+    if (r.Address.empty() || r.Address == r.Target)
+        return CutText(r.Target, width, ellipsis);
+    const std::string address = " (" + r.Address + ")";
+    const size_t room = width > TextWidth(address) ? width - TextWidth(address) : 0;
+    if (room <= TextWidth(ellipsis))
+        return CutText(r.Target + address, width, ellipsis);
+    return CutText(r.Target, room, ellipsis) + address;
+}
+
+// result, model, name, time
+std::vector<Cell> OutcomeCells(const TargetResult& r, size_t nameWidth, const HumanStyle& style) {
+    const char* model = ModelDisplayName(r.Model);
+    return {{r.Ok ? "ok" : "FAILED", kResultWidth},
+            {model ? model : "-", kModelWidth},
+            {r.HasName ? HumanString(r.Name, nameWidth, style.Ellipsis) : "-", nameWidth},
+            {TimeText(r.Ms), kTimeWidth}};
+}
+
+std::vector<Cell> OutcomeTitles(size_t nameWidth) {
+    return {{"RESULT", kResultWidth},
+            {"MODEL", kModelWidth},
+            {"NAME", nameWidth},
+            {"TIME", kTimeWidth}};
+}
+
+// target, name
+std::vector<size_t> ResultWidths(size_t targetWidth, const HumanStyle& style) {
+    const size_t wanted = std::max(targetWidth, kTargetTitleWidth);
+    const std::vector<size_t> widths =
+        FitColumns({{wanted, std::min(wanted, kLeastTarget)},
+                    {kResultWidth, kResultWidth},
+                    {kModelWidth, kModelWidth},
+                    {kNameWidth, kLeastName},
+                    {kTimeWidth, kTimeWidth}},
+                   style.Width);
+    return {widths[0], widths[3]};
+}
+
+// address, interface name, name
+std::vector<size_t> InventoryWidths(const HumanStyle& style) {
+    const std::vector<size_t> widths = FitColumns({{kAddressWidth, kAddressWidth},
+                                                   {kInventoryNicWidth, kLeastName},
+                                                   {kResultWidth, kResultWidth},
+                                                   {kModelWidth, kModelWidth},
+                                                   {kNameWidth, kLeastName},
+                                                   {kTimeWidth, kTimeWidth}},
+                                                  style.Width);
+    return {widths[0], widths[1], widths[4]};
+}
+
+// address, name
+std::vector<size_t> NicWidths(const HumanStyle& style) {
+    const std::vector<size_t> widths = FitColumns({{kAddressWidth, kAddressWidth},
+                                                   {kMacWidth, kMacWidth},
+                                                   {kNicNameWidth, kLeastName},
+                                                   {kVersionWidth, kVersionWidth},
+                                                   {kVersionWidth, kVersionWidth},
+                                                   {kExtendedWidth, kExtendedWidth}},
+                                                  style.Width);
+    return {widths[0], widths[2]};
+}
+
+std::string Dotted(const uint8_t address[4]) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", address[0], address[1], address[2],
+                  address[3]);
+    return text;
 }
 
 } // namespace
@@ -18,32 +109,93 @@ std::string HumanString(const std::string& utf8) {
     return JsonLiteral(utf8, Field::Text, Reader::Person);
 }
 
-namespace {
-
-// result, model, name, time and message
-std::string OutcomeColumns(const TargetResult& r) {
-    const char* model = ModelDisplayName(r.Model);
-    char time[32];
-    std::snprintf(time, sizeof time, "%lld.%02lld s", r.Ms / 1000, r.Ms % 1000 / 10);
-    return Padded(r.Ok ? "ok" : "FAILED", 6) + "  " + Padded(model ? model : "-", 11) + "  " +
-           Padded(r.HasName ? HumanString(r.Name) : "-", 14) + "  " + Padded(time, 8) + "  " +
-           r.Message + (r.Tries > 1 ? " (after " + std::to_string(r.Tries) + " tries)" : "");
+std::string HumanString(const std::string& utf8, size_t width, const std::string& ellipsis) {
+    const std::string whole = HumanString(utf8);
+    if (TextWidth(whole) <= width)
+        return whole;
+    const size_t room = width > TextWidth(ellipsis) + 2 ? width - TextWidth(ellipsis) - 2 : 0;
+    std::string shown;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t start = i;
+        NextCodePoint(utf8, &i);
+        const std::string literal = HumanString(utf8.substr(start, i - start));
+        const std::string piece = literal.substr(1, literal.size() - 2);
+        if (TextWidth(shown) + TextWidth(piece) > room)
+            break;
+        shown += piece;
+    }
+    return CutText("\"" + shown + ellipsis + "\"", width, ellipsis);
 }
 
-} // namespace
-
-std::string HumanLine(const TargetResult& r, size_t targetWidth) {
-    return Padded(r.Target, targetWidth) + "  " + OutcomeColumns(r);
+std::string MessageText(const TargetResult& r) {
+    std::string note = r.Detail;
+    if (r.Tries > 1)
+        note += (note.empty() ? "" : "; ") + std::string("after ") + std::to_string(r.Tries) +
+                " tries";
+    return note.empty() ? r.Message : r.Message + " (" + note + ")";
 }
 
-std::string HumanLine(const NicReport& n) {
-    return Padded(n.Address, 15) + "  " + MacText(n.Mac) + "  " + Padded(HumanString(n.Name), 18) +
-           "  hw " + VersionText(n.Hardware) + "  sw " + VersionText(n.Software) +
-           (n.Extended ? "  extended" : "");
+size_t TargetColumnWidth(const std::vector<Target>& targets) {
+    // A name that is no address of its own gains " (A.B.C.D)" once resolved.
+    const size_t addressNote = kAddressWidth + 3;
+    size_t width = 0;
+    for (const Target& t : targets) {
+        const bool named = t.Config.PortType == PORT_ETHERNET && t.Name != Dotted(t.Config.IpAddress);
+        width = std::max(width, TextWidth(t.Name) + (named ? addressNote : 0));
+    }
+    return width;
 }
 
-std::string InventoryHumanLine(const NicReport& n, const TargetResult& r) {
-    return Padded(n.Address, 15) + "  " + MacText(n.Mac) + "  " + Padded(HumanString(n.Name), 18) +
-           "  " + Padded(VersionText(n.Hardware), 5) + "  " + Padded(VersionText(n.Software), 5) +
-           "  " + OutcomeColumns(r);
+std::string ResultHeader(size_t targetWidth, const HumanStyle& style) {
+    const std::vector<size_t> w = ResultWidths(targetWidth, style);
+    std::vector<Cell> titles = {{"TARGET", w[0]}};
+    for (const Cell& c : OutcomeTitles(w[1]))
+        titles.push_back(c);
+    return HeaderLine(titles, "MESSAGE", style);
+}
+
+std::string HumanLine(const TargetResult& r, size_t targetWidth, const HumanStyle& style) {
+    const std::vector<size_t> w = ResultWidths(targetWidth, style);
+    std::vector<Cell> cells = {{TargetText(r, w[0], style.Ellipsis), w[0]}};
+    for (const Cell& c : OutcomeCells(r, w[1], style))
+        cells.push_back(c);
+    return RowLines(cells, {MessageText(r)}, style);
+}
+
+std::string NicHeader(const HumanStyle& style) {
+    const std::vector<size_t> w = NicWidths(style);
+    return HeaderLine({{"ADDRESS", w[0]},
+                       {"MAC", kMacWidth},
+                       {"NAME", w[1]},
+                       {"HW", kVersionWidth},
+                       {"SW", kVersionWidth}},
+                      "EXTENDED", style);
+}
+
+std::string HumanLine(const NicReport& n, const HumanStyle& style) {
+    const std::vector<size_t> w = NicWidths(style);
+    return RowLines({{n.Address, w[0]},
+                     {MacText(n.Mac), kMacWidth},
+                     {HumanString(n.Name, w[1], style.Ellipsis), w[1]},
+                     {VersionText(n.Hardware), kVersionWidth},
+                     {VersionText(n.Software), kVersionWidth}},
+                    {n.Extended ? "yes" : "no"}, style);
+}
+
+std::string InventoryHeader(const HumanStyle& style) {
+    const std::vector<size_t> w = InventoryWidths(style);
+    std::vector<Cell> titles = {{"ADDRESS", w[0]}, {"NIC NAME", w[1]}};
+    for (const Cell& c : OutcomeTitles(w[2]))
+        titles.push_back(c);
+    return HeaderLine(titles, "MESSAGE", style);
+}
+
+std::string InventoryHumanLine(const NicReport& n, const TargetResult& r, const HumanStyle& style) {
+    const std::vector<size_t> w = InventoryWidths(style);
+    std::vector<Cell> cells = {{n.Address, w[0]}, {HumanString(n.Name, w[1], style.Ellipsis), w[1]}};
+    for (const Cell& c : OutcomeCells(r, w[2], style))
+        cells.push_back(c);
+    const std::string interface = "mac " + MacText(n.Mac) + "  hw " + VersionText(n.Hardware) +
+                                  "  sw " + VersionText(n.Software);
+    return RowLines(cells, {interface, MessageText(r)}, style);
 }

@@ -1,6 +1,7 @@
 #include "cli/inventory.h"
 
 #include "cli/code_pages.h"
+#include "cli/console_style.h"
 #include "cli/human_lines.h"
 #include "cli/listings.h"
 #include "cli/network_search.h"
@@ -47,15 +48,17 @@ LineMaker InventoryLines(const Found& found) {
         auto it = found.ByAddress.find(r.Target);
         return it == found.ByAddress.end() ? NicReport() : it->second;
     };
+    const HumanStyle style = StandardOutputStyle();
     LineMaker maker;
     maker.Row = [nicOf](const TargetResult& r) { return InventoryFields(nicOf(r), r); };
-    maker.Human = [nicOf](const TargetResult& r) {
+    maker.Human = [nicOf, style](const TargetResult& r) {
         NicReport nic = nicOf(r);
         nic.Name = AnsiToUtf8(nic.Name);
         TargetResult shown = r;
         shown.Name = AnsiToUtf8(r.Name);
-        return InventoryHumanLine(nic, shown);
+        return InventoryHumanLine(nic, shown, style);
     };
+    maker.HumanHeader = [style] { return InventoryHeader(style); };
     return maker;
 }
 
@@ -73,7 +76,7 @@ int Inventory(const CliRequest& request) {
     }
     const Found found = Printers(nics);
 
-    Output output(format, InventoryLines(found), false);
+    Output output(format, InventoryLines(found), false, found.Addresses);
     WorkerPool::Callbacks callbacks;
     callbacks.Result = [&](const TargetResult& r) { output.Result(r); };
     WorkerPool pool(CliCommand::Get, -1, request.Parallel, request.Retries, stop_request::Event(),

@@ -2,6 +2,7 @@
 
 #include "cli/command_line.h"
 #include "cli/code_pages.h"
+#include "cli/console_style.h"
 #include "cli/human_lines.h"
 #include "cli/stop_request.h"
 #include "app/device_names.h"
@@ -49,13 +50,13 @@ NicReport ReportOf(const ONENIC& nic) {
     return report;
 }
 
-std::string NicLine(LineFormat format, const NicReport& nic) {
+std::string NicLine(LineFormat format, const NicReport& nic, const HumanStyle& style) {
     return FormatLine(
         format, [&] { return NicFields(nic); },
         [&] {
             NicReport shown = nic; // as this PC's code page shows the name
             shown.Name = AnsiToUtf8(nic.Name);
-            return HumanLine(shown);
+            return HumanLine(shown, style);
         });
 }
 
@@ -78,8 +79,11 @@ int Discover(const CliRequest& request) {
     int found = SearchNetwork(request, &nics);
     // A search that failed or was stopped part-way keeps what it had found;
     // show that too.
+    const HumanStyle style = StandardOutputStyle();
+    if (format == LineFormat::Human && !nics.empty())
+        WriteLine(format, NicHeader(style));
     for (const ONENIC& nic : nics)
-        WriteLine(format, NicLine(format, ReportOf(nic)));
+        WriteLine(format, NicLine(format, ReportOf(nic), style));
     if (stop_request::Requested()) {
         std::fprintf(stderr, "didezir-cli: the network search was interrupted\n");
         return kExitFailed;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/output.h"
+#include "cli/row_layout.h"
 #include "net/discovery_records.h"
 
 // COMn, LPTn and USB-nnn as the Add Port dialog lists them.
@@ -14,4 +15,4 @@ int Discover(const CliRequest& request);
 
 // A search's record as the tool reports it, and its line.
 NicReport ReportOf(const ONENIC& nic);
-std::string NicLine(LineFormat format, const NicReport& nic);
+std::string NicLine(LineFormat format, const NicReport& nic, const HumanStyle& style);

@@ -1,6 +1,7 @@
 #include "cli/output.h"
 
 #include "cli/code_pages.h"
+#include "cli/console_style.h"
 #include "cli/human_lines.h"
 #include "cli/line_formats.h"
 
@@ -14,7 +15,9 @@ bool StandardErrorIsTerminal() {
     return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
-LineMaker ResultLines(size_t targetWidth, CliCommand op) {
+LineMaker ResultLines(const std::vector<Target>& targets, CliCommand op) {
+    const size_t targetWidth = TargetColumnWidth(targets);
+    const HumanStyle style = StandardOutputStyle();
     LineMaker maker;
     // The header row is made from an empty result: it too has the op's keys.
     maker.Row = [op](const TargetResult& result) {
@@ -22,12 +25,13 @@ LineMaker ResultLines(size_t targetWidth, CliCommand op) {
         row.Op = op;
         return ResultFields(row);
     };
-    maker.Human = [targetWidth](const TargetResult& result) {
+    maker.Human = [targetWidth, style](const TargetResult& result) {
         // People see the name as their PC's code page shows it.
         TargetResult shown = result;
         shown.Name = AnsiToUtf8(result.Name);
-        return HumanLine(shown, targetWidth);
+        return HumanLine(shown, targetWidth, style);
     };
+    maker.HumanHeader = [targetWidth, style] { return ResultHeader(targetWidth, style); };
     return maker;
 }
 
@@ -56,9 +60,12 @@ void StartLines(LineFormat format, const Fields& row) {
         WriteLine(format, CsvHeader(row));
 }
 
-Output::Output(LineFormat format, LineMaker maker, bool progressLine)
-    : format_(format), maker_(std::move(maker)), progressLine_(progressLine) {
+Output::Output(LineFormat format, LineMaker maker, bool progressLine,
+               const std::vector<std::string>& order)
+    : format_(format), maker_(std::move(maker)), progressLine_(progressLine), order_(order) {
     StartLines(format_, maker_.Row(TargetResult()));
+    if (format_ == LineFormat::Human && maker_.HumanHeader && !order.empty())
+        WriteLine(format_, maker_.HumanHeader());
 }
 
 void Output::Result(const TargetResult& result) {
@@ -67,6 +74,20 @@ void Output::Result(const TargetResult& result) {
         return;
     anyFailed_ = anyFailed_ || !result.Ok;
     waiting_.erase(result.Target);
+    Write(result);
+}
+
+void Output::Write(const TargetResult& result) {
+    if (format_ == LineFormat::Human && order_.Knows(result.Target)) {
+        const std::vector<std::string> due = order_.Add(result.Target, maker_.Human(result));
+        if (due.empty())
+            return;
+        ClearProgress();
+        for (const std::string& row : due)
+            WriteLine(format_, row);
+        ShowProgress();
+        return;
+    }
     ClearProgress();
     WriteLine(format_, FormatLine(
                            format_, [&] { return maker_.Row(result); },

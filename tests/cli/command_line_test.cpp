@@ -129,9 +129,17 @@ TEST(CommandLine, SearchesAndRetries) {
 
 TEST(CommandLine, HelpAndVersionWinOverEverythingElse) {
     EXPECT_TRUE(Parse("--help").Request.Help);
+    EXPECT_EQ(CliCommand::None, Parse("--help").Request.Command);
     EXPECT_TRUE(Parse("get -h").Request.Help);
+    EXPECT_EQ(CliCommand::Get, Parse("get -h").Request.Command);
+    // a command's help, whatever else is wrong with the line
+    EXPECT_TRUE(Parse("set --help").Ok);
+    EXPECT_TRUE(Parse("get printer --json --csv --help").Ok);
     EXPECT_TRUE(Parse("--version").Request.Version);
-    EXPECT_TRUE(Parse("bogus --help").Ok);
+    // but a word that is no command is no command's help
+    Parsed unknown = Parse("bogus --help");
+    EXPECT_FALSE(unknown.Ok);
+    EXPECT_EQ("unknown command \"bogus\"", unknown.Error);
 }
 
 TEST(CommandLine, UsageErrors) {

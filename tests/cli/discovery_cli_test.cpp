@@ -53,13 +53,16 @@ TEST(DiscoveryCli, ListsEveryPrinterKeyByKey) {
 TEST(DiscoveryCli, PeopleGetOneLinePerPrinter) {
     CliRun run = RunCli("discover --seconds 1");
     EXPECT_EQ(0u, run.Status) << run.Err;
-    EXPECT_THAT(run.OutLines(),
+    std::vector<std::string> lines = run.OutLines();
+    ASSERT_FALSE(lines.empty()) << run.Out;
+    EXPECT_EQ("ADDRESS          MAC                NAME                HW     SW     EXTENDED",
+              lines[0]);
+    EXPECT_THAT(std::vector<std::string>(lines.begin() + 1, lines.end()),
                 ::testing::UnorderedElementsAre(
-                    "10.232.0.2       02:00:5e:10:00:01  \"NQ-E7310\"          hw 2.16  sw 1.5",
-                    "10.232.0.2       02:00:5e:10:00:02  \"NQ-E7310\"          hw 2.16  sw 1.5",
-                    "10.232.0.2       02:00:5e:10:00:03  \"NQ-E7310\"          hw 2.16  sw 1.5",
-                    "10.232.0.2       02:00:5e:10:00:01  \"NQ-FLEET\"          hw 2.16  sw 1.5  "
-                    "extended"));
+                    "10.232.0.2       02:00:5e:10:00:01  \"NQ-E7310\"          2.16   1.5    no",
+                    "10.232.0.2       02:00:5e:10:00:02  \"NQ-E7310\"          2.16   1.5    no",
+                    "10.232.0.2       02:00:5e:10:00:03  \"NQ-E7310\"          2.16   1.5    no",
+                    "10.232.0.2       02:00:5e:10:00:01  \"NQ-FLEET\"          2.16   1.5    yes"));
 }
 
 // Ctrl-C as a person at the console gives it.

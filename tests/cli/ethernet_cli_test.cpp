@@ -2,6 +2,7 @@
 // script would start it, against simulated printers on this private
 // loopback (run through tests/net/in_loopback_namespace.sh).
 #include "cli/code_pages.h"
+#include "cli/text_width.h"
 #include "cli/worker_process.h"
 #include "sim/net_printer.h"
 #include "tests/cli/cli_process.h"
@@ -192,16 +193,32 @@ TEST_F(EthernetCli, GetReadsEveryPrinterKeyByKey) {
     }
 }
 
-TEST_F(EthernetCli, PeopleGetOneLinePerTarget) {
-    Printer("127.0.0.14", sim::kModelIV);
-    CliRun run = RunCli("get 127.0.0.14");
-    EXPECT_EQ(0u, run.Status) << run.Err;
+// A header, then each target in the order given however the printers
+// finish, every line within 80 columns (standard output is no console).
+TEST_F(EthernetCli, PeopleGetEachTargetInTheOrderGivenWithin80Columns) {
+    // The first keeps silent over TCP, so it finishes last: 20 s of byte
+    // wait, 2 s on the fast clock.
+    Printer("127.0.0.14", sim::kModelV, [](sim::NetPrinterOptions& o) { o.Engine.Silent = true; });
+    Printer("127.0.0.17", sim::kModelIII, [](sim::NetPrinterOptions& o) {
+        o.Engine.NameText = "KV-X7310III AT THE FRONT COUNTER, CAF\xc9 NORD";
+    });
+    Printer("127.0.0.18", sim::kModelIV);
+    CliRun run = RunProgram(WarpedCliPath(), "get 127.0.0.14 127.0.0.17 127.0.0.18");
+    EXPECT_EQ(1u, run.Status) << run.Err;
     auto lines = run.OutLines();
-    ASSERT_EQ(1u, lines.size()) << run.Out;
-    // target, result, model, name, time (which varies), message
-    EXPECT_THAT(lines[0],
-                ::testing::StartsWith("127.0.0.14  ok      KV-X7310IV   \"KV-X7310IV\"    "));
-    EXPECT_THAT(lines[0], ::testing::EndsWith(" s    Getting information was successful."));
+    ASSERT_EQ(7u, lines.size()) << run.Out;
+    EXPECT_EQ("TARGET      RESULT  MODEL        NAME            TIME      MESSAGE", lines[0]);
+    EXPECT_THAT(lines[1], ::testing::StartsWith("127.0.0.14  FAILED  -            -      "));
+    EXPECT_EQ("    Communication error.Can not recognize KV-X7310V.", lines[2]);
+    // the name cut to its column; time (which varies)
+    EXPECT_THAT(lines[3], ::testing::StartsWith(
+                              "127.0.0.17  ok      KV-X7310III  \"KV-X7310III\xe2\x80\xa6\"  "));
+    EXPECT_EQ("    Getting information was successful.", lines[4]);
+    EXPECT_THAT(lines[5],
+                ::testing::StartsWith("127.0.0.18  ok      KV-X7310IV   \"KV-X7310IV\"    "));
+    EXPECT_EQ("    Getting information was successful.", lines[6]);
+    for (const std::string& line : lines)
+        EXPECT_LE(TextWidth(line), 80u) << line;
 }
 
 TEST_F(EthernetCli, PrintTestPrintsOnEveryPrinter) {
@@ -387,6 +404,9 @@ TEST_F(EthernetCli, ExitStatuses) {
         {"set 127.0.0.41", 2, "", "set needs --model"},
         {"get --bogus 127.0.0.41", 2, "", "unknown option --bogus"},
         {"--help", 0, "Usage: didezir-cli", ""},
+        {"get --help", 0, "Usage: didezir-cli get [OPTIONS] TARGET...\r\n", ""},
+        {"SET -h", 0, "Usage: didezir-cli set --model V|IV|III [OPTIONS] TARGET...\r\n", ""},
+        {"fetch --help", 2, "", "unknown command \"fetch\""},
         {"--version", 0, "didezir-cli " DIDEZIR_VERSION, ""},
         {"get --json --csv 127.0.0.41", 2, "", "--json and --csv cannot be used together"},
         {"get --targets Z:\\no\\such\\list.txt", 2, "", "list.txt cannot be opened"},

@@ -6,6 +6,7 @@
 //   InventoryWithAFailure.* the same and 10.232.1.4, which takes no TCP
 //   FormulaNames.*          10.232.1.1 and .2, interface and printer named
 //                           as spreadsheet formulas
+#include "cli/text_width.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/json_object.h"
 
@@ -16,6 +17,7 @@
 #include <map>
 
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::StartsWith;
 
 namespace {
@@ -101,19 +103,30 @@ TEST(InventoryCli, OneCsvRowPerPrinter) {
                         std::string(kGot) + ",1"));
 }
 
-TEST(InventoryCli, PeopleGetOneAlignedLinePerPrinter) {
+// A header, then each printer in two lines within 80 columns: its address,
+// interface name and Get, then the rest of what its interface reported and
+// the message.
+TEST(InventoryCli, PeopleGetAHeaderAndTwoAlignedLinesPerPrinter) {
     CliRun run = RunCli("inventory --seconds 1");
     EXPECT_EQ(0u, run.Status) << run.Err;
     std::vector<std::string> lines = run.OutLines();
-    std::sort(lines.begin(), lines.end());
-    ASSERT_EQ(3u, lines.size()) << run.Out;
-    // address, MAC, interface name, hw, sw, result, model, name, time, message
-    EXPECT_THAT(lines[0], StartsWith("10.232.1.1       02:00:5e:10:00:01  \"NQ-E7310\"          "
-                                     "2.16   1.5    ok      KV-X7310V    \"KV-X7310V\"     "));
-    EXPECT_THAT(lines[2], StartsWith("10.232.1.3       02:00:5e:10:00:02  \"NQ-SHOP7\"          "
-                                     "2.16   1.5    ok      KV-X7310IV   \"KV-X7310IV\"    "));
+    ASSERT_EQ(7u, lines.size()) << run.Out;
+    EXPECT_EQ("ADDRESS          NIC NAME    RESULT  MODEL        NAME            TIME", lines[0]);
+    std::map<std::string, std::string> rows; // the two lines by address
+    for (size_t i = 1; i + 1 < lines.size(); i += 2)
+        rows[lines[i].substr(0, lines[i].find(' '))] = lines[i] + "\n" + lines[i + 1];
+    // address, interface name, result, model, name, time (which varies)
+    EXPECT_THAT(rows["10.232.1.1"],
+                StartsWith("10.232.1.1       \"NQ-E7310\"  ok      KV-X7310V    \"KV-X7310V\"     "));
+    EXPECT_THAT(rows["10.232.1.1"], EndsWith(std::string(" s\n    mac 02:00:5e:10:00:01  hw 2.16  "
+                                                         "sw 1.5  ") + kGot));
+    EXPECT_THAT(rows["10.232.1.3"],
+                StartsWith("10.232.1.3       \"NQ-SHOP7\"  ok      KV-X7310IV   \"KV-X7310IV\"    "));
+    EXPECT_THAT(rows["10.232.1.3"], EndsWith(std::string(" s\n    mac 02:00:5e:10:00:02  hw 2.16  "
+                                                         "sw 1.5  ") + kGot));
+    EXPECT_EQ(3u, rows.size()) << run.Out;
     for (const std::string& line : lines)
-        EXPECT_EQ(line.size() - std::string(kGot).size(), line.find(kGot)) << line;
+        EXPECT_LE(TextWidth(line), 80u) << line;
 }
 
 TEST(InventoryWithAFailure, EveryPrinterHasItsRowAndTheRunFails) {

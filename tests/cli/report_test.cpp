@@ -89,23 +89,30 @@ TEST(Report, HumanNamesEscapeWhatSteersTheConsole) {
 
     TargetResult spoofed = GetResult();
     spoofed.Name = "\xe2\x80\xaeKO";
-    EXPECT_NE(std::string::npos, HumanLine(spoofed, 10).find("\"\\u202eKO\""));
+    EXPECT_NE(std::string::npos, HumanLine(spoofed, 10, HumanStyle()).find("\"\\u202eKO\""));
     NicReport nic;
     nic.Name = "NQ\xc2\x9b"
                "2J";
-    EXPECT_NE(std::string::npos, HumanLine(nic).find("\"NQ\\u009b2J\""));
+    EXPECT_NE(std::string::npos, HumanLine(nic, HumanStyle()).find("\"NQ\\u009b2J\""));
+}
+
+// On a console wide enough, a row is one line.
+HumanStyle Wide() {
+    HumanStyle style;
+    style.Width = 200;
+    return style;
 }
 
 TEST(Report, HumanLineHasTargetResultModelNameAndTime) {
     EXPECT_EQ("10.0.0.5    ok      KV-X7310IV   \"KV-X7310IV\"    1.23 s    "
               "Getting information was successful.",
-              HumanLine(GetResult(), 10));
+              HumanLine(GetResult(), 10, Wide()));
     TargetResult failed;
     failed.Target = "10.0.0.77";
     failed.Message = "Interrupted.";
     failed.Ms = 20050;
     EXPECT_EQ("10.0.0.77  FAILED  -            -               20.05 s   Interrupted.",
-              HumanLine(failed, 9));
+              HumanLine(failed, 9, Wide()));
 }
 
 TEST(Report, AHumanLineTellsTriesOnlyWhenThereWasMoreThanOne) {
@@ -118,10 +125,10 @@ TEST(Report, AHumanLineTellsTriesOnlyWhenThereWasMoreThanOne) {
                  {11, "successful. (after 11 tries)"}};
     for (const auto& c : cases) {
         r.Tries = c.Tries;
-        const std::string line = HumanLine(r, 10);
+        const std::string line = HumanLine(r, 10, Wide());
         const std::string ending = c.Ending;
         EXPECT_EQ(ending, line.substr(line.size() - ending.size())) << c.Tries;
-        const std::string inventory = InventoryHumanLine(NicReport(), r);
+        const std::string inventory = InventoryHumanLine(NicReport(), r, Wide());
         EXPECT_EQ(ending, inventory.substr(inventory.size() - ending.size())) << c.Tries;
     }
 }
@@ -138,8 +145,8 @@ TEST(Report, DiscoveredPrinters) {
               "\"hw\":\"2.16\",\"sw\":\"1.5\",\"extended\":false}",
               JsonObjectLine(NicFields(nic)));
     nic.Extended = true;
-    EXPECT_EQ("10.232.1.1       00:80:92:ab:cd:ef  \"NQ-E7310\"          hw 2.16  sw 1.5  extended",
-              HumanLine(nic));
+    EXPECT_EQ("10.232.1.1       00:80:92:ab:cd:ef  \"NQ-E7310\"          2.16   1.5    yes",
+              HumanLine(nic, HumanStyle()));
 }
 
 } // namespace

@@ -146,9 +146,10 @@ TEST(RoutedCli, SetIsTriedAgainOnlyBeforeAnyOfItsBytesWentOut) {
 TEST(RoutedCli, PeopleSeeHowManyTriesItTook) {
     CliRun run = RunCli("get --retries 1 10.234.5.3");
     EXPECT_EQ(0u, run.Status) << run.Err;
-    ASSERT_EQ(1u, run.OutLines().size()) << run.Out;
+    // the header, the row and its message
+    ASSERT_EQ(3u, run.OutLines().size()) << run.Out;
     const std::string ending = std::string(kGot) + " (after 2 tries)";
-    const std::string line = run.OutLines()[0];
+    const std::string line = run.OutLines()[2];
     ASSERT_GE(line.size(), ending.size()) << line;
     EXPECT_EQ(ending, line.substr(line.size() - ending.size()));
 }
