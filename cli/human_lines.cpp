@@ -20,6 +20,14 @@ std::string HumanString(const std::string& utf8) {
 
 namespace {
 
+// What the transport saw and how many tries it took, in one parenthesis.
+std::string Remarks(const TargetResult& r) {
+    std::string remarks = r.Detail;
+    if (r.Tries > 1)
+        remarks += (remarks.empty() ? "after " : "; after ") + std::to_string(r.Tries) + " tries";
+    return remarks.empty() ? "" : " (" + remarks + ")";
+}
+
 // result, model, name, time and message
 std::string OutcomeColumns(const TargetResult& r) {
     const char* model = ModelDisplayName(r.Model);
@@ -27,7 +35,7 @@ std::string OutcomeColumns(const TargetResult& r) {
     std::snprintf(time, sizeof time, "%lld.%02lld s", r.Ms / 1000, r.Ms % 1000 / 10);
     return Padded(r.Ok ? "ok" : "FAILED", 6) + "  " + Padded(model ? model : "-", 11) + "  " +
            Padded(r.HasName ? HumanString(r.Name) : "-", 14) + "  " + Padded(time, 8) + "  " +
-           r.Message + (r.Tries > 1 ? " (after " + std::to_string(r.Tries) + " tries)" : "");
+           r.Message + Remarks(r);
 }
 
 } // namespace

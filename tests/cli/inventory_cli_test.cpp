@@ -21,7 +21,7 @@ using ::testing::StartsWith;
 namespace {
 
 const std::vector<std::string> kInventoryKeys = {"address", "mac",  "nic_name", "hw", "sw",   "ok",
-                                                 "model",   "name", "message",  "ms", "tries"};
+                                                 "model",   "name", "message", "detail", "ms", "tries"};
 
 struct Printer {
     const char* address;

@@ -93,6 +93,34 @@ TEST_F(SerialCli, APortThatIsNotThereFails) {
     EXPECT_THAT(run.Out, HasSubstr("This utility can't open communication port."));
 }
 
+// A port that is not there, and one another program holds, each say so
+// beside the window's message.
+TEST_F(SerialCli, AFailedOpenSaysWhy) {
+    HANDLE held = CreateFileA(("\\\\.\\" + host_).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held) << GetLastError();
+    struct Row {
+        std::string port;
+        const char* detail;
+    };
+    const Row rows[] = {{"COM200", "the serial port does not exist"},
+                        {host_, "the port is in use by another program"}};
+    CliRun run = RunCli("get --json COM200 " + host_);
+    CloseHandle(held);
+
+    EXPECT_EQ(1u, run.Status) << run.Err;
+    auto results = JsonRowsBy(run.OutLines(), "target",
+                              {"target", "op", "ok", "model", "name", "message", "detail", "ms",
+                               "tries"});
+    ASSERT_EQ(2u, results.size()) << run.Out;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.port);
+        EXPECT_EQ(JsonValue::False, results[r.port]["ok"].Type);
+        EXPECT_EQ("This utility can't open communication port.", results[r.port]["message"].Text);
+        EXPECT_EQ(r.detail, results[r.port]["detail"].Text);
+    }
+}
+
 TEST_F(SerialCli, ALocalRunStopsThePortServicesAndStartsThemAgain) {
     InstalledService service(kPortService, TestServicePath(), nullptr);
     ASSERT_TRUE(service.Installed);
