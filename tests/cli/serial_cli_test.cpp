@@ -93,32 +93,20 @@ TEST_F(SerialCli, APortThatIsNotThereFails) {
     EXPECT_THAT(run.Out, HasSubstr("This utility can't open communication port."));
 }
 
-// A port that is not there, and one another program holds, each say so
-// beside the window's message.
-TEST_F(SerialCli, AFailedOpenSaysWhy) {
-    HANDLE held = CreateFileA(("\\\\.\\" + host_).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, held) << GetLastError();
-    struct Row {
-        std::string port;
-        const char* detail;
-    };
-    const Row rows[] = {{"COM200", "the serial port does not exist"},
-                        {host_, "the port is in use by another program"}};
-    CliRun run = RunCli("get --json COM200 " + host_);
-    CloseHandle(held);
+// A port that is not there says so beside the window's message. (A port
+// another program holds cannot be had here: Wine opens a serial line twice.
+// The serial transport's own tests cover it.)
+TEST_F(SerialCli, AMissingPortSaysSo) {
+    CliRun run = RunCli("get --json COM200");
 
     EXPECT_EQ(1u, run.Status) << run.Err;
     auto results = JsonRowsBy(run.OutLines(), "target",
                               {"target", "op", "ok", "model", "name", "message", "detail", "ms",
                                "tries"});
-    ASSERT_EQ(2u, results.size()) << run.Out;
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.port);
-        EXPECT_EQ(JsonValue::False, results[r.port]["ok"].Type);
-        EXPECT_EQ("This utility can't open communication port.", results[r.port]["message"].Text);
-        EXPECT_EQ(r.detail, results[r.port]["detail"].Text);
-    }
+    ASSERT_EQ(1u, results.size()) << run.Out;
+    EXPECT_EQ(JsonValue::False, results["COM200"]["ok"].Type);
+    EXPECT_EQ("This utility can't open communication port.", results["COM200"]["message"].Text);
+    EXPECT_EQ("the serial port does not exist", results["COM200"]["detail"].Text);
 }
 
 TEST_F(SerialCli, ALocalRunStopsThePortServicesAndStartsThemAgain) {
