@@ -143,8 +143,8 @@ bool ParseWorkerRecord(const std::string& line, WorkerRecord* record) {
     long long modelValue = 0, triesValue = 0;
     if ((ok != "0" && ok != "1") || (changed != "0" && changed != "1") ||
         !Integer(model, &modelValue) || modelValue < -1 || modelValue > 2 ||
-        !Unhex(message, &r.Message) || !Unhex(detail, &r.Detail) || !Integer(ms, &r.Ms) || !Integer(tries, &triesValue) ||
-        triesValue < 1 || triesValue > kMaxRetries + 1)
+        !Unhex(message, &r.Message) || !Unhex(detail, &r.Detail) || !Integer(ms, &r.Ms) ||
+        !Integer(tries, &triesValue) || triesValue < 1 || triesValue > kMaxRetries + 1)
         return false;
     r.Tries = static_cast<int>(triesValue);
     r.Ok = ok == "1";

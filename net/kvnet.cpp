@@ -27,8 +27,6 @@ static_assert(kRawPrintPort == 9100 && kConnectLimitSeconds == 5, "the texts bel
 const char kRefused[] = "TCP 9100 refused";
 const char kNoTcpAnswer[] = "no TCP answer within 5 s";
 const char kReset[] = "the connection was reset";
-const char kAborted[] = "the connection was broken off";
-const char kNoRoute[] = "no route to the address";
 
 // What a failed connect or transfer tells about the printer's side.
 void NoteSocketError(int error) {
@@ -38,13 +36,6 @@ void NoteSocketError(int error) {
         break;
     case WSAECONNRESET:
         NoteFailureCause(kReset);
-        break;
-    case WSAECONNABORTED:
-        NoteFailureCause(kAborted);
-        break;
-    case WSAENETUNREACH:
-    case WSAEHOSTUNREACH:
-        NoteFailureCause(kNoRoute);
         break;
     default:
         break;
@@ -117,7 +108,7 @@ int TTcpRecvThread::ReadPiece(BYTE* buffer, int size) {
     if (select(0, &readable, nullptr, nullptr, &limit) == 0)
         return 0;
     int got = recv(Socket, reinterpret_cast<char*>(buffer), size, 0);
-    // Only a reset or an abort is noted: an orderly end may be the
+    // Only a reset is noted: an orderly end may be the
     // printer's restart after Set, or this side's own shutdown.
     if (got == SOCKET_ERROR)
         NoteSocketError(WSAGetLastError());

@@ -46,7 +46,7 @@ const Pairing kPairings[] = {
 // waits for its workers.
 constexpr DWORD kWorkerEndLimitMs = 5000;
 
-static_assert(TZOVA::kAnswerTimeLimitMs == 3000, "the texts below say 3 s");
+static_assert(kConfigPort == 3289 && TZOVA::kAnswerTimeLimitMs == 3000, "the texts below say so");
 const char kNoAnswer[] = "no answer on UDP 3289 within 3 s";
 const char kStrangerAnswered[] = "an answer came from another address";
 

@@ -84,7 +84,7 @@ class TZOVA {
     HANDLE* events_ = nullptr; // the class's answer events, by kind
     HANDLE readable_ = nullptr;
     std::atomic<unsigned long> targetAddress_{0}; // Target, network byte order
-    std::atomic<bool> strangerAnswered_{false};    // since the request was sent
+    std::atomic<bool> strangerAnswered_{false};   // since the request was sent
 };
 
 // Event numbers of the answer kinds.

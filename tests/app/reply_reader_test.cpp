@@ -195,10 +195,12 @@ TEST_F(ReplyReaderTest, NotesWhyNoBlockCame) {
     const Row rows[] = {
         {"nothing", {}, 0, false, "no reply within 20 s"},
         {"a text that stops", {0x37, 0x41}, 1000, false, "the reply did not end within 20 s"},
-        {"a text without end", {0x37, 0x41, 0x42, 0x43}, 15000, false,
+        {"a text without end",
+         {0x37, 0x41, 0x42, 0x43},
+         15000,
+         false,
          "the reply did not end within 20 s"},
-        {"status bytes without end", Bytes(10, 0x12), 5000, true,
-         "no complete reply within 20 s"},
+        {"status bytes without end", Bytes(10, 0x12), 5000, true, "no complete reply within 20 s"},
         {"a text too long", tooLong, 0, false, "the reply was longer than 1024 bytes"},
         {"a whole text", {0x37, 0x00}, 1000, false, ""},
     };

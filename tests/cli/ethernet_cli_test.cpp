@@ -31,9 +31,9 @@ namespace {
 
 using namespace wire_bytes;
 
-const std::vector<std::string> kResultKeys = {"target", "op",      "ok", "model",
-                                              "name",   "message", "detail", "ms", "tries"};
-const std::vector<std::string> kSetKeys = {"target",  "op", "ok",    "model",  "name",
+const std::vector<std::string> kResultKeys = {"target",  "op",     "ok", "model", "name",
+                                              "message", "detail", "ms", "tries"};
+const std::vector<std::string> kSetKeys = {"target",  "op",     "ok", "model", "name",
                                            "message", "detail", "ms", "tries", "changed"};
 
 const char kAlreadySet[] = "The printer already has this setting.";
@@ -408,7 +408,8 @@ TEST_F(EthernetCli, AFailedRowSaysWhatThePortSaw) {
          // runs out, the reply's limit does
          [](sim::NetPrinterOptions& o) { o.EndlessModelReplyMs = 1000; }, noData,
          "the reply did not end within 20 s"},
-        {"a reply cut short", "127.0.0.130", [](sim::NetPrinterOptions& o) { o.DropMidReply = true; },
+        {"a reply cut short", "127.0.0.130",
+         [](sim::NetPrinterOptions& o) { o.DropMidReply = true; },
          "Communication error.Can not recognize KV-X7310V.", "the reply did not end within 20 s"},
         {"a connection that never answers", "127.0.0.128",
          [](sim::NetPrinterOptions& o) { o.Engine.Silent = true; },
@@ -446,11 +447,11 @@ TEST_F(EthernetCli, TheDetailIsACsvCellAndEndsAPersonsLine) {
     Printer("127.0.0.131", sim::kModelV, [](sim::NetPrinterOptions& o) { o.ServeTcp = false; });
     CliRun csv = RunCli("get --csv 127.0.0.131");
     EXPECT_EQ(1u, csv.Status) << csv.Err;
-    EXPECT_THAT(csv.OutLines(),
-                ElementsAre("target,op,ok,model,name,message,detail,ms,tries",
-                            ::testing::MatchesRegex(
-                                "127\\.0\\.0\\.131,get,false,,,This utility can't open "
-                                "communication port\\.,TCP 9100 refused,\\d+,1")));
+    EXPECT_THAT(
+        csv.OutLines(),
+        ElementsAre("target,op,ok,model,name,message,detail,ms,tries",
+                    ::testing::MatchesRegex("127\\.0\\.0\\.131,get,false,,,This utility can't open "
+                                            "communication port\\.,TCP 9100 refused,\\d+,1")));
 
     CliRun human = RunCli("get --retries 1 127.0.0.131");
     EXPECT_EQ(1u, human.Status) << human.Err;
