@@ -1,5 +1,6 @@
 #include "app/reply_reader.h"
 
+#include "port/failure_cause.h"
 #include "port/flat_port.h"
 #include "seam/clock.h"
 
@@ -15,6 +16,13 @@ class BusyFlag {
     BusyFlag() { readerBusy = true; }
     ~BusyFlag() { readerBusy = false; }
 };
+
+static_assert(kByteWaitMs == 20000 && kReplyLimitMs == 20000, "the texts below say 20 s");
+static_assert(kReceiveBufferSize == 1024, "the text below says 1024 bytes");
+const char kNoReply[] = "no reply within 20 s";
+const char kReplyEndless[] = "the reply did not end within 20 s";
+const char kNoWholeReply[] = "no complete reply within 20 s";
+const char kReplyTooLong[] = "the reply was longer than 1024 bytes";
 
 int Finish(int* count, int value, int kind) {
     if (count)
@@ -34,16 +42,20 @@ void ReplyReader::SetDeadline(DWORD start, DWORD limitMs) {
     deadlineMs_ = limitMs;
 }
 
-bool ReplyReader::PastDeadline() const {
+ReplyReader::WaitEnd ReplyReader::PastDeadline() const {
     if (inBlock_ && seam::TicksSince(blockStart_) >= static_cast<DWORD>(kReplyLimitMs))
-        return true;
-    return hasDeadline_ && seam::TicksSince(deadlineStart_) >= deadlineMs_;
+        return WaitEnd::BlockLimit;
+    if (hasDeadline_ && seam::TicksSince(deadlineStart_) >= deadlineMs_)
+        return WaitEnd::Deadline;
+    return WaitEnd::None;
 }
 
 int ReplyReader::ReadResponseByte() {
     DWORD start = seam::TickCount();
+    lastEnd_ = WaitEnd::None;
     for (;;) {
-        if (PastDeadline())
+        lastEnd_ = PastDeadline();
+        if (lastEnd_ != WaitEnd::None)
             return -1;
         BYTE b = 0;
         int got = 0;
@@ -58,8 +70,10 @@ int ReplyReader::ReadResponseByte() {
         // polling it needs no pause; every other transport gets a 1 ms rest.
         if (handle_ != PORT_PORT_HANDLER)
             seam::SleepMs(1);
-        if (seam::TicksSince(start) >= static_cast<DWORD>(kByteWaitMs))
+        if (seam::TicksSince(start) >= static_cast<DWORD>(kByteWaitMs)) {
+            lastEnd_ = WaitEnd::ByteWait;
             return -1;
+        }
     }
 }
 
@@ -80,12 +94,33 @@ int ReplyReader::ReadBlock(BYTE* buffer, int* count) {
         int b = ReadResponseByte();
         MSG msg;
         PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
-        if (b < 0)
+        if (b < 0) {
+            NoteWhyNoBlock(block.Count());
             return Finish(count, 0, kReplyNone);
+        }
         int kind = block.Feed(static_cast<BYTE>(b));
-        if (block.Overflowed())
+        if (block.Overflowed()) {
+            NoteFailureCause(kReplyTooLong);
             return Finish(count, 0, kReplyNone);
+        }
         if (kind != kReplyNone)
             return Finish(count, block.Count(), kind);
+    }
+}
+
+void ReplyReader::NoteWhyNoBlock(int stored) const {
+    switch (lastEnd_) {
+    case WaitEnd::ByteWait:
+        // A block begun has its own limit, which comes first.
+        NoteFailureCause(stored > 0 ? kReplyEndless : kNoReply);
+        break;
+    case WaitEnd::BlockLimit:
+        NoteFailureCause(kReplyEndless);
+        break;
+    case WaitEnd::Deadline:
+        NoteFailureCause(kNoWholeReply);
+        break;
+    case WaitEnd::None: // no transport any more
+        break;
     }
 }

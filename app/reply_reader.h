@@ -36,10 +36,15 @@ class ReplyReader {
     static bool Busy();
 
   private:
+    // Why the last byte wait gave up.
+    enum class WaitEnd { None, ByteWait, BlockLimit, Deadline };
+
     int ReadBlock(BYTE* buffer, int* count);
-    bool PastDeadline() const;
+    WaitEnd PastDeadline() const;
+    void NoteWhyNoBlock(int stored) const;
 
     int handle_;
+    WaitEnd lastEnd_ = WaitEnd::None;
     // Set while ReadResponse runs: the tick count when it was called.
     bool inBlock_ = false;
     DWORD blockStart_ = 0;

@@ -3,6 +3,7 @@
 #include "cli/stop_request.h"
 #include "cli/worker_pool.h"
 #include "app/printer_commands.h"
+#include "port/failure_cause.h"
 #include "port/flat_port.h"
 
 #include <cstring>
@@ -109,6 +110,7 @@ TargetResult ConversationRunner::Converse(CliCommand op, const Target& target, i
     view_.OnProgress = OnProgress;
     shown_.clear();
     openHandle_ = target.Config.PortType;
+    ClearFailureCause();
     DWORD start = NowMs();
     switch (op) {
     case CliCommand::Get:
@@ -135,6 +137,10 @@ TargetResult ConversationRunner::Converse(CliCommand op, const Target& target, i
     } else {
         result.Message = kNoOutcome;
     }
+    // A conversation that succeeds may have met a hitch on the way (a
+    // name reply that never came): that is no failure to explain.
+    if (!result.Ok)
+        result.Detail = FailureCause();
     return result;
 }
 

@@ -41,6 +41,7 @@ void AddOutcome(const TargetResult& r, Fields* row) {
                              ModelField(r.Model),
                              NameField(r),
                              {"message", Field::Text, r.Message},
+                             {"detail", Field::Text, r.Detail},
                              {"ms", Field::Number, std::to_string(r.Ms)},
                              {"tries", Field::Number, std::to_string(r.Tries)}});
 }

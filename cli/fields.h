@@ -23,11 +23,12 @@ struct Field {
 
 using Fields = std::vector<Field>;
 
-// target, op, ok, model, name, message, ms, tries; set rows add changed
+// target, op, ok, model, name, message, detail, ms, tries; set rows add
+// changed. detail is "" when nothing went wrong or nothing more is known.
 Fields ResultFields(const TargetResult& result);
 // address, mac, name, hw, sw, extended
 Fields NicFields(const NicReport& nic);
-// address, mac, nic_name, hw, sw, ok, model, name, message, ms, tries
+// address, mac, nic_name, hw, sw, ok, model, name, message, detail, ms, tries
 Fields InventoryFields(const NicReport& nic, const TargetResult& get);
 
 // "02:00:5e:10:00:01", "2.16"

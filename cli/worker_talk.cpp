@@ -116,7 +116,7 @@ std::string ProgressRecord(int percent) {
 std::string ResultRecord(const TargetResult& r) {
     return "result " + std::string(r.Ok ? "1" : "0") + " " + std::to_string(r.Model) + " " +
            (r.HasName ? Hex(r.Name) : "-") + " " + Hex(r.Message) + " " + std::to_string(r.Ms) +
-           " " + std::to_string(r.Tries) + (r.Changed ? " 1" : " 0") + "\n";
+           " " + std::to_string(r.Tries) + (r.Changed ? " 1 " : " 0 ") + Hex(r.Detail) + "\n";
 }
 
 bool ParseWorkerRecord(const std::string& line, WorkerRecord* record) {
@@ -135,15 +135,16 @@ bool ParseWorkerRecord(const std::string& line, WorkerRecord* record) {
     }
     if (kind != "result")
         return false;
-    std::string ok, model, name, message, ms, tries, changed, extra;
-    if (!(in >> ok >> model >> name >> message >> ms >> tries >> changed) || (in >> extra))
+    std::string ok, model, name, message, ms, tries, changed, detail, extra;
+    if (!(in >> ok >> model >> name >> message >> ms >> tries >> changed >> detail) ||
+        (in >> extra))
         return false;
     TargetResult& r = record->Result;
     long long modelValue = 0, triesValue = 0;
     if ((ok != "0" && ok != "1") || (changed != "0" && changed != "1") ||
         !Integer(model, &modelValue) || modelValue < -1 || modelValue > 2 ||
-        !Unhex(message, &r.Message) || !Integer(ms, &r.Ms) || !Integer(tries, &triesValue) ||
-        triesValue < 1 || triesValue > kMaxRetries + 1)
+        !Unhex(message, &r.Message) || !Unhex(detail, &r.Detail) || !Integer(ms, &r.Ms) ||
+        !Integer(tries, &triesValue) || triesValue < 1 || triesValue > kMaxRetries + 1)
         return false;
     r.Tries = static_cast<int>(triesValue);
     r.Ok = ok == "1";

@@ -5,8 +5,8 @@
 // output: progress during Set's wait, then one result. Texts in a record
 // travel as hex, so nothing a printer sends can break a line.
 //   progress 37
-//   result 1 2 x4B562D58 x476574... 1234 1 0   (ok, model, name or "-", message, ms,
-//                                              tries, changed)
+//   result 1 2 x4B562D58 x476574... 1234 1 0 x   (ok, model, name or "-", message,
+//                                                ms, tries, changed, detail)
 #pragma once
 
 #include "cli/result_records.h"
@@ -66,7 +66,7 @@ struct WorkerRecord {
     bool IsProgress = false;
     int Progress = 0;
     bool IsResult = false;
-    TargetResult Result; // Ok, Model, HasName, Name, Message, Ms, Tries and Changed
+    TargetResult Result; // Ok, Model, HasName, Name, Message, Ms, Tries, Changed, Detail
 };
 
 // False for a line that is neither record (a transport's trace line, say).

@@ -32,8 +32,8 @@ $printers = foreach ($line in $lines) {
 }
 
 $printers | Sort-Object shop, address |
-    Format-Table shop, address, mac, nic_name, model, name, ok, message -AutoSize
+    Format-Table shop, address, mac, nic_name, model, name, ok, message, detail -AutoSize
 if ($CsvPath) {
-    $printers | Select-Object shop, address, mac, nic_name, hw, sw, ok, model, name, message, ms |
+    $printers | Select-Object shop, address, mac, nic_name, hw, sw, ok, model, name, message, detail, ms |
         Export-Csv -NoTypeInformation -Encoding UTF8 -Path $CsvPath
 }

@@ -1,5 +1,6 @@
 #include "net/kvnet.h"
 
+#include "port/failure_cause.h"
 #include "port/flat_port.h"
 #include "port/notify_windows.h"
 #include "port/transport_makers.h"
@@ -22,24 +23,49 @@ void FormatAddress(char* address, const BYTE* octets) {
 // to be sent again.
 constexpr long kConnectLimitSeconds = 5;
 
+static_assert(kRawPrintPort == 9100 && kConnectLimitSeconds == 5, "the texts below say so");
+const char kRefused[] = "TCP 9100 refused";
+const char kNoTcpAnswer[] = "no TCP answer within 5 s";
+const char kReset[] = "the connection was reset";
+
+// What a failed connect or transfer tells about the printer's side.
+void NoteSocketError(int error) {
+    switch (error) {
+    case WSAECONNREFUSED:
+        NoteFailureCause(kRefused);
+        break;
+    case WSAECONNRESET:
+        NoteFailureCause(kReset);
+        break;
+    default:
+        break;
+    }
+}
+
 bool ConnectWithin(SOCKET s, const sockaddr_in& to, long limitSeconds) {
     u_long nonBlocking = 1;
     ioctlsocket(s, FIONBIO, &nonBlocking);
     if (connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-        if (WSAGetLastError() != WSAEWOULDBLOCK)
+        const int refusal = WSAGetLastError();
+        if (refusal != WSAEWOULDBLOCK) {
+            NoteSocketError(refusal);
             return false;
+        }
         fd_set writable, failed;
         FD_ZERO(&writable);
         FD_SET(s, &writable);
         FD_ZERO(&failed);
         FD_SET(s, &failed);
         timeval limit = {limitSeconds, 0};
-        if (select(0, nullptr, &writable, &failed, &limit) <= 0 || !FD_ISSET(s, &writable))
-            return false;
+        const int ready = select(0, nullptr, &writable, &failed, &limit);
         int error = 0;
         int length = sizeof error;
-        getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
-        if (error != 0)
+        if (ready > 0)
+            getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length);
+        if (ready == 0 || error == WSAETIMEDOUT)
+            NoteFailureCause(kNoTcpAnswer);
+        NoteSocketError(error);
+        if (ready <= 0 || !FD_ISSET(s, &writable) || error != 0)
             return false;
     }
     u_long blocking = 0;
@@ -68,7 +94,10 @@ void InstallEthernetTransport() {
 
 int TTcpSendThread::WritePiece(const BYTE* data, int length) {
     int sent = send(Socket, reinterpret_cast<const char*>(data), length, 0);
-    return sent == SOCKET_ERROR ? 0 : sent;
+    if (sent != SOCKET_ERROR)
+        return sent;
+    NoteSocketError(WSAGetLastError());
+    return 0;
 }
 
 int TTcpRecvThread::ReadPiece(BYTE* buffer, int size) {
@@ -79,6 +108,10 @@ int TTcpRecvThread::ReadPiece(BYTE* buffer, int size) {
     if (select(0, &readable, nullptr, nullptr, &limit) == 0)
         return 0;
     int got = recv(Socket, reinterpret_cast<char*>(buffer), size, 0);
+    // Only a reset is noted: an orderly end may be the
+    // printer's restart after Set, or this side's own shutdown.
+    if (got == SOCKET_ERROR)
+        NoteSocketError(WSAGetLastError());
     // A closed or failed connection would read nothing at every turn: the
     // worker sleeps until Close stops it (or ResumeReceive wakes it).
     if (got <= 0)

@@ -1,6 +1,7 @@
 #include "net/zova.h"
 
 #include "port/class_wide.h"
+#include "port/failure_cause.h"
 #include "port/locked.h"
 
 #include "seam/clock.h"
@@ -44,6 +45,14 @@ const Pairing kPairings[] = {
 // How long destruction waits for the worker to end, as a transport's Close
 // waits for its workers.
 constexpr DWORD kWorkerEndLimitMs = 5000;
+
+static_assert(kConfigPort == 3289 && TZOVA::kAnswerTimeLimitMs == 3000, "the texts below say so");
+const char kNoAnswer[] = "no answer on UDP 3289 within 3 s";
+const char kStrangerAnswered[] = "an answer came from another address";
+
+bool LooksLikeAnswer(const BYTE* datagram, int length) {
+    return length >= 5 && std::memcmp(datagram, "DRAXO", 5) == 0;
+}
 
 bool AnsweredSingleByte(int status, int length, const BYTE* data, BYTE expected) {
     return status == kStatusBasic && length == 1 && data[0] == expected;
@@ -152,10 +161,16 @@ void TZOVA::TakeAnswer(int kind, int* status, int* length, BYTE* data) {
 bool TZOVA::Ask(int event, const ConfigRequest& request, int* status, int* length, BYTE* data) {
     ResetEvent(events_[event]);
     Worker->RestartParser();
+    strangerAnswered_ = false;
     // A failed send is noticed only as the wait running out.
     SendToTarget(request.Bytes, request.Length);
-    if (WaitForSingleObject(events_[event], kAnswerTimeLimitMs) != WAIT_OBJECT_0)
+    if (WaitForSingleObject(events_[event], kAnswerTimeLimitMs) != WAIT_OBJECT_0) {
+        // An answer from elsewhere (a stale address, a second interface
+        // on the printer, a device that took the address) says more than
+        // the silence.
+        NoteFailureCause(strangerAnswered_ ? kStrangerAnswered : kNoAnswer);
         return false;
+    }
     TakeAnswer(event, status, length, data);
     return true;
 }
@@ -259,8 +274,11 @@ void TUdpRecvThread::Take(const BYTE* datagram, int length, const sockaddr_in& s
     auto* client = static_cast<TZOVA*>(Owner);
     // A listing hears every interface; a request only the printer it asked.
     bool listing = TZOVA::Listing;
-    if (!listing && !client->FromTarget(sender))
+    if (!listing && !client->FromTarget(sender)) {
+        if (LooksLikeAnswer(datagram, length))
+            client->StrangerAnswered();
         return;
+    }
     if (restartParser_.exchange(false))
         Parser.Restart();
     for (int i = 0; i < length; ++i) {

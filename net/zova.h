@@ -48,6 +48,8 @@ class TZOVA {
     // True for a datagram from the target's configuration port: only the
     // printer asked may answer a request.
     bool FromTarget(const sockaddr_in& sender) const;
+    // From the worker: an answer came from another sender than the target.
+    void StrangerAnswered() { strangerAnswered_ = true; }
     int SendToTarget(const BYTE* bytes, int length);
     int Broadcast(const BYTE* bytes, int length);
     void StoreAnswer(int kind, int status, int length, const BYTE* data);
@@ -82,6 +84,7 @@ class TZOVA {
     HANDLE* events_ = nullptr; // the class's answer events, by kind
     HANDLE readable_ = nullptr;
     std::atomic<unsigned long> targetAddress_{0}; // Target, network byte order
+    std::atomic<bool> strangerAnswered_{false};   // since the request was sent
 };
 
 // Event numbers of the answer kinds.

@@ -1,5 +1,6 @@
 #include "port/flat_port.h"
 
+#include "port/failure_cause.h"
 #include "port/notify_windows.h"
 #include "port/transport_makers.h"
 
@@ -84,6 +85,10 @@ int PortDestroy(int handle) {
 
 int PortOpen(int handle) {
     TKVCCC* transport = Lookup(handle);
+    // Each open starts a new story: what the last connection saw as it
+    // closed (a printer restarting after Set, say) is no cause of what
+    // follows.
+    ClearFailureCause();
     return transport ? transport->Open() : -1;
 }
 

@@ -37,10 +37,15 @@ void TRecvThread::Idle() {
 
 int TRecvThread::NextReadSize() {
     int size = 0;
-    if (!WithTransport(*this, [&](TKVCCC& transport) { size = transport.GetReceiveBlockSize(); }))
+    bool full = false;
+    // SetReceiveBlockSize writes the size under the receive lock.
+    if (!WithTransport(*this, [&](TKVCCC& transport) {
+            Locked hold(*channel_.Lock);
+            size = transport.GetReceiveBlockSize();
+            full = channel_.Bound > 0 && channel_.Queue->GetByteCount() >= channel_.Bound;
+        }))
         return 0;
-    Locked hold(channel_.Lock);
-    if (channel_.Bound > 0 && channel_.Queue->GetByteCount() >= channel_.Bound)
+    if (full)
         return 0;
     return size < 1 || size > kMaxReceiveBlockSize ? kMaxReceiveBlockSize : size;
 }

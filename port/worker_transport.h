@@ -76,8 +76,8 @@ class TWorkerTransport : public TKVCCC {
     // the send worker under it.
     int SendBlockSize = kDefaultSendBlockSize;
     // Written by the caller's thread under the class's ReceiveLock; read by
-    // the receive worker through GetReceiveBlockSize before it takes that
-    // lock, so a change reaches the next read or the one after.
+    // the receive worker through GetReceiveBlockSize under it too, so a
+    // change reaches the next read.
     int ReceiveBlockSize;
     // Made, started, stopped and deleted by the caller's thread (Open,
     // Close); the workers never touch these.

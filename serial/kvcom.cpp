@@ -2,6 +2,7 @@
 
 #include "serial/overlapped_events.h"
 
+#include "port/failure_cause.h"
 #include "port/overlapped_io.h"
 #include "seam/clock.h"
 #include "seam/device_files.h"
@@ -26,6 +27,8 @@ TClassWide<TWorkerQueues> queues;
 constexpr DWORD kComBufferSize = 4096;
 constexpr int kComReceiveBlockSize = 4096;
 constexpr DWORD kPurgeAll = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+const char kNoSuchPort[] = "the serial port does not exist";
+const char kSettingsRefused[] = "the serial port refused its line settings";
 } // namespace
 
 TKVCOM::TKVCOM(int handle)
@@ -51,8 +54,10 @@ int TKVCOM::Open() {
     std::snprintf(dosName, sizeof(dosName), "COM%d", ComPort + 1);
     DWORD attributes = FILE_ATTRIBUTE_NORMAL | (DirectMode ? 0 : FILE_FLAG_OVERLAPPED);
     Device = OpenPortDevice(dosName, "ComPortName", attributes);
-    if (Device == INVALID_HANDLE_VALUE)
+    if (Device == INVALID_HANDLE_VALUE) {
+        NoteOpenFailure(GetLastError(), kNoSuchPort);
         return 0;
+    }
     if (!PreparePort()) {
         seam::Files().CloseHandle(Device);
         Device = INVALID_HANDLE_VALUE;
@@ -76,8 +81,10 @@ bool TKVCOM::PreparePort() {
     COMMTIMEOUTS timeouts = Timeouts;
     if (!line.SetCommState(Device, &dcb) ||
         !line.SetupComm(Device, kComBufferSize, kComBufferSize) ||
-        !line.PurgeComm(Device, kPurgeAll) || !line.SetCommTimeouts(Device, &timeouts))
+        !line.PurgeComm(Device, kPurgeAll) || !line.SetCommTimeouts(Device, &timeouts)) {
+        NoteFailureCause(kSettingsRefused);
         return false;
+    }
     return DirectMode || CreateOverlappedEvents(SendOverlapped, RecvOverlapped);
 }
 

@@ -371,9 +371,12 @@ void NetPrinter::ServeUdp() {
         if (got <= 0)
             continue;
         // The printer the datagram was sent to hears it, whichever of the
-        // shared receivers took it.
+        // shared receivers took it; one sent where no printer is goes
+        // unanswered, as on a network.
         std::lock_guard<std::mutex> hold(RunningPrinters());
         NetPrinter* owner = RunningPrinter(destination);
+        if (!owner && destination != 0 && destination != inet_addr(options_.Address.c_str()))
+            continue;
         (owner ? owner : this)->Hear(std::string(buffer, got), from);
     }
 }

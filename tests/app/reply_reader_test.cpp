@@ -1,6 +1,8 @@
 #include "app/reply_reader.h"
 
+#include "port/failure_cause.h"
 #include "port/flat_port.h"
+#include "seam/clock.h"
 #include "tests/app/scripted_printer.h"
 #include "tests/support/fake_clock.h"
 
@@ -175,4 +177,53 @@ TEST_F(ReplyReaderTest, ANestedReadReturnsAtOnceWithNothing) {
     EXPECT_EQ(0, nestedCount);
     EXPECT_EQ(pendingBefore, pendingAfter) << "the nested call read bytes";
     EXPECT_FALSE(ReplyReader::Busy());
+}
+
+// Why no block came, noted for whoever reports the failure; the first
+// cause since the last clear is kept.
+TEST_F(ReplyReaderTest, NotesWhyNoBlockCame) {
+    struct Row {
+        const char* what;
+        Bytes wire;
+        long long gapMs; // before each byte
+        bool deadline;   // the whole read has 20 s, however many blocks come
+        const char* cause;
+    };
+    Bytes tooLong(1100, 0x41);
+    tooLong[0] = 0x37;
+    // what, wire, gap before each byte, deadline, cause
+    const Row rows[] = {
+        {"nothing", {}, 0, false, "no reply within 20 s"},
+        {"a text that stops", {0x37, 0x41}, 1000, false, "the reply did not end within 20 s"},
+        {"a text without end",
+         {0x37, 0x41, 0x42, 0x43},
+         15000,
+         false,
+         "the reply did not end within 20 s"},
+        {"status bytes without end", Bytes(10, 0x12), 5000, true, "no complete reply within 20 s"},
+        {"a text too long", tooLong, 0, false, "the reply was longer than 1024 bytes"},
+        {"a whole text", {0x37, 0x00}, 1000, false, ""},
+    };
+    for (const Row& r : rows) {
+        printer().Pending.clear();
+        if (r.gapMs)
+            Trickle(r.wire, r.gapMs);
+        else
+            printer().Pending = r.wire;
+        ClearFailureCause();
+        ReplyReader reading(PORT_SERIAL);
+        if (r.deadline)
+            reading.SetDeadline(seam::TickCount(), 20000);
+        BYTE buffer[kReceiveBufferSize];
+        int count = 0;
+        while (reading.ReadResponse(buffer, &count) == kReplyStatus)
+            ;
+        EXPECT_STREQ(r.cause, FailureCause()) << r.what;
+    }
+    NoteFailureCause("TCP 9100 refused");
+    printer().Pending.clear();
+    BYTE buffer[kReceiveBufferSize];
+    int count = 0;
+    EXPECT_EQ(0, reader.ReadResponse(buffer, &count));
+    EXPECT_STREQ("TCP 9100 refused", FailureCause()) << "the first cause stays";
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -31,10 +32,10 @@ namespace {
 
 using namespace wire_bytes;
 
-const std::vector<std::string> kResultKeys = {"target", "op",      "ok", "model",
-                                              "name",   "message", "ms", "tries"};
-const std::vector<std::string> kSetKeys = {"target",  "op", "ok",    "model",  "name",
-                                           "message", "ms", "tries", "changed"};
+const std::vector<std::string> kResultKeys = {"target",  "op",     "ok", "model", "name",
+                                              "message", "detail", "ms", "tries"};
+const std::vector<std::string> kSetKeys = {"target",  "op",     "ok", "model", "name",
+                                           "message", "detail", "ms", "tries", "changed"};
 
 const char kAlreadySet[] = "The printer already has this setting.";
 const char kInterruptedAfterSetting[] =
@@ -387,6 +388,96 @@ TEST_F(EthernetCli, EachTargetOfAMixedRunReportsItsOwnResult) {
                  "This utility can't open communication port.");
 }
 
+// A failed row says what its port saw, learnt without asking the printer
+// anything more; an ok row says nothing more.
+TEST_F(EthernetCli, AFailedRowSaysWhatThePortSaw) {
+    using Fault = void (*)(sim::NetPrinterOptions&);
+    struct Row {
+        const char* what;
+        const char* address;
+        Fault fault; // null: nobody at the address
+        const char* message;
+        const char* detail;
+    };
+    const char* notOpened = "This utility can't open communication port.";
+    const char* noData = "This utility can't get data from printer.";
+    // what, printer, fault, message, detail
+    const Row rows[] = {
+        {"nothing at the address", "127.0.0.121", nullptr, notOpened,
+         "no answer on UDP 3289 within 3 s"},
+        {"UDP silent", "127.0.0.122", [](sim::NetPrinterOptions& o) { o.NoUdpAnswer = true; },
+         notOpened, "no answer on UDP 3289 within 3 s"},
+        {"an answer from another address", "127.0.0.123",
+         [](sim::NetPrinterOptions& o) {
+             o.NoUdpAnswer = true;
+             o.ImpostorAddress = "127.0.0.133";
+             o.ImpostorPort = 3290; // the printers' own port is shared under Wine
+         },
+         notOpened, "an answer came from another address"},
+        {"TCP refused", "127.0.0.124", [](sim::NetPrinterOptions& o) { o.ServeTcp = false; },
+         notOpened, "TCP 9100 refused"},
+        {"TCP silent", "127.0.0.125", [](sim::NetPrinterOptions& o) { o.TcpDeaf = true; },
+         notOpened, "no TCP answer within 5 s"},
+        {"reset", "127.0.0.126", [](sim::NetPrinterOptions& o) { o.ResetAfterIdentify = true; },
+         noData, "the connection was reset"},
+        {"a reply without end", "127.0.0.127",
+         // a byte a second: the byte wait (2 s on the fast clock) never
+         // runs out, the reply's limit does
+         [](sim::NetPrinterOptions& o) { o.EndlessModelReplyMs = 1000; }, noData,
+         "the reply did not end within 20 s"},
+        {"a reply cut short", "127.0.0.130",
+         [](sim::NetPrinterOptions& o) { o.DropMidReply = true; },
+         "Communication error.Can not recognize KV-X7310V.", "the reply did not end within 20 s"},
+        {"a connection that never answers", "127.0.0.128",
+         [](sim::NetPrinterOptions& o) { o.Engine.Silent = true; },
+         "Communication error.Can not recognize KV-X7310V.", "no reply within 20 s"},
+    };
+    Printer("127.0.0.129", sim::kModelIII);
+    std::string targets = " 127.0.0.129";
+    for (const Row& r : rows) {
+        if (r.fault)
+            Printer(r.address, sim::kModelV, r.fault);
+        targets += std::string(" ") + r.address;
+    }
+    // The 20 s waits take 2 s on the fast clock.
+    CliRun run = RunProgram(WarpedCliPath(), "get --json" + targets);
+
+    EXPECT_EQ(1u, run.Status) << run.Err;
+    auto results = Results(run);
+    ASSERT_EQ(std::size(rows) + 1, results.size()) << run.Out;
+    ExpectResult(results["127.0.0.129"], "get", true, "KV-X7310III", "KV-X7310III",
+                 "Getting information was successful.");
+    EXPECT_EQ(JsonValue::String, results["127.0.0.129"]["detail"].Type);
+    EXPECT_EQ("", results["127.0.0.129"]["detail"].Text);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const JsonObject& row = results[r.address];
+        ExpectResult(row, "get", false, nullptr, nullptr, r.message);
+        EXPECT_EQ(JsonValue::String, row["detail"].Type);
+        EXPECT_EQ(r.detail, row["detail"].Text);
+    }
+}
+
+// The same words in the CSV column, and in parentheses after a person's
+// message, with the tries.
+TEST_F(EthernetCli, TheDetailIsACsvCellAndEndsAPersonsLine) {
+    Printer("127.0.0.131", sim::kModelV, [](sim::NetPrinterOptions& o) { o.ServeTcp = false; });
+    CliRun csv = RunCli("get --csv 127.0.0.131");
+    EXPECT_EQ(1u, csv.Status) << csv.Err;
+    EXPECT_THAT(
+        csv.OutLines(),
+        ElementsAre("target,op,ok,model,name,message,detail,ms,tries",
+                    ::testing::MatchesRegex("127\\.0\\.0\\.131,get,false,,,This utility can't open "
+                                            "communication port\\.,TCP 9100 refused,\\d+,1")));
+
+    CliRun human = RunCli("get --retries 1 127.0.0.131");
+    EXPECT_EQ(1u, human.Status) << human.Err;
+    auto lines = human.OutLines();
+    ASSERT_EQ(1u, lines.size()) << human.Out;
+    EXPECT_THAT(lines[0], ::testing::EndsWith("This utility can't open communication port. "
+                                              "(TCP 9100 refused; after 2 tries)"));
+}
+
 TEST_F(EthernetCli, ExitStatuses) {
     Printer("127.0.0.41");
     struct Row {
@@ -489,7 +580,7 @@ TEST_F(EthernetCli, AWorkerAskedToStopClosesItsConnectionAndSaysSo) {
     std::string record = run.Out.substr(at, run.Out.find('\n', at) - at);
     if (!record.empty() && record.back() == '\r')
         record.pop_back();
-    EXPECT_THAT(record, ::testing::EndsWith(" 1")) << "changed";
+    EXPECT_THAT(record, ::testing::EndsWith(" 1 x")) << "changed, and no detail";
     EXPECT_EQ(kIdentify + kReadModel + kReadName + kIdentify + kEnterSetup +
                   WriteModel(sim::kModelIII) + kLeaveSetup,
               printer.TcpReceived());
@@ -789,11 +880,11 @@ TEST_F(EthernetCli, ANameComesBackAsAsciiWithItsBytesAsCodePoints) {
     ExpectAsciiLines(csv.Out);
     EXPECT_THAT(
         csv.OutLines(),
-        ElementsAre("target,op,ok,model,name,message,ms,tries",
+        ElementsAre("target,op,ok,model,name,message,detail,ms,tries",
                     ::testing::MatchesRegex(
                         "127\\.0\\.0\\.81,get,true,KV-X7310IV,"
                         "\"Q\"\"B\\\\\\\\ \\\\u0001\\\\u001f\\\\u007f\\\\u0080\\\\u009f"
-                        "\\\\u00e9\\\\u00ff\",Getting information was successful\\.,\\d+,1")));
+                        "\\\\u00e9\\\\u00ff\",Getting information was successful\\.,,\\d+,1")));
 }
 
 TEST_F(EthernetCli, ATargetListOnStandardInputGivesEachTargetOneLine) {

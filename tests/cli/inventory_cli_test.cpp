@@ -22,8 +22,9 @@ using ::testing::StartsWith;
 
 namespace {
 
-const std::vector<std::string> kInventoryKeys = {"address", "mac",  "nic_name", "hw", "sw",   "ok",
-                                                 "model",   "name", "message",  "ms", "tries"};
+const std::vector<std::string> kInventoryKeys = {"address", "mac",    "nic_name", "hw",
+                                                 "sw",      "ok",     "model",    "name",
+                                                 "message", "detail", "ms",       "tries"};
 
 struct Printer {
     const char* address;
@@ -31,16 +32,17 @@ struct Printer {
     const char* nicName; // as UTF-8 of its code points
     const char* model;   // null when the Get failed
     const char* message;
+    const char* detail;
 };
 
 const char kGot[] = "Getting information was successful.";
 const Printer kPrinters[] = {
-    {"10.232.1.1", "02:00:5e:10:00:01", "NQ-E7310", "KV-X7310V", kGot},
+    {"10.232.1.1", "02:00:5e:10:00:01", "NQ-E7310", "KV-X7310V", kGot, ""},
     // named with a quote, a backslash, a control byte and a byte from 0x80
-    {"10.232.1.2", "00:80:92:ab:cd:ef", "NQ\"\\\x01\xc3\xa9", "KV-X7310III", kGot},
-    {"10.232.1.3", "02:00:5e:10:00:02", "NQ-SHOP7", "KV-X7310IV", kGot},
+    {"10.232.1.2", "00:80:92:ab:cd:ef", "NQ\"\\\x01\xc3\xa9", "KV-X7310III", kGot, ""},
+    {"10.232.1.3", "02:00:5e:10:00:02", "NQ-SHOP7", "KV-X7310IV", kGot, ""},
     {"10.232.1.4", "02:00:5e:10:00:03", "NQ-E7310", nullptr,
-     "This utility can't open communication port."},
+     "This utility can't open communication port.", "TCP 9100 refused"},
 };
 
 std::map<std::string, JsonObject> ByAddress(const CliRun& run) {
@@ -58,6 +60,7 @@ void ExpectRow(const JsonObject& row, const Printer& p) {
     EXPECT_EQ(p.model ? p.model : "", row["model"].Text);
     EXPECT_EQ(p.model ? p.model : "", row["name"].Text);
     EXPECT_EQ(p.message, row["message"].Text);
+    EXPECT_EQ(p.detail, row["detail"].Text);
     EXPECT_EQ(JsonValue::Number, row["ms"].Type);
 }
 
@@ -93,14 +96,14 @@ TEST(InventoryCli, OneCsvRowPerPrinter) {
     EXPECT_EQ(std::string::npos, run.Out.find("\r\r")) << "CR LF, nothing more";
     EXPECT_THAT(
         CsvRowsWithoutTime(run),
-        ElementsAre("address,mac,nic_name,hw,sw,ok,model,name,message,tries",
+        ElementsAre("address,mac,nic_name,hw,sw,ok,model,name,message,detail,tries",
                     "10.232.1.1,02:00:5e:10:00:01,NQ-E7310,2.16,1.5,true,KV-X7310V,KV-X7310V," +
-                        std::string(kGot) + ",1",
+                        std::string(kGot) + ",,1",
                     "10.232.1.2,00:80:92:ab:cd:ef,\"NQ\"\"\\\\\\u0001\\u00e9\",2.16,1.5,true,"
                     "KV-X7310III,KV-X7310III," +
-                        std::string(kGot) + ",1",
+                        std::string(kGot) + ",,1",
                     "10.232.1.3,02:00:5e:10:00:02,NQ-SHOP7,2.16,1.5,true,KV-X7310IV,KV-X7310IV," +
-                        std::string(kGot) + ",1"));
+                        std::string(kGot) + ",,1"));
 }
 
 // A header, then each printer in two lines within 80 columns: its address,

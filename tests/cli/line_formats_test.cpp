@@ -82,25 +82,29 @@ TEST(LineFormats, InventoryRowsHaveTheirKeysInOrder) {
     EXPECT_EQ("{\"address\":\"10.232.1.1\",\"mac\":\"02:00:5e:10:00:01\",\"nic_name\":\"NQ "
               "\\\"7\\\"\",\"hw\":\"2.16\",\"sw\":\"1.5\",\"ok\":true,\"model\":\"KV-X7310III\","
               "\"name\":\"KV-X7310III\",\"message\":\"Getting information was successful.\","
-              "\"ms\":210,\"tries\":1}",
+              "\"detail\":\"\",\"ms\":210,\"tries\":1}",
               JsonObjectLine(fields));
-    EXPECT_EQ("address,mac,nic_name,hw,sw,ok,model,name,message,ms,tries\r\n", CsvHeader(fields));
+    EXPECT_EQ("address,mac,nic_name,hw,sw,ok,model,name,message,detail,ms,tries\r\n",
+              CsvHeader(fields));
     EXPECT_EQ("10.232.1.1,02:00:5e:10:00:01,\"NQ \"\"7\"\"\",2.16,1.5,true,KV-X7310III,"
-              "KV-X7310III,Getting information was successful.,210,1\r\n",
+              "KV-X7310III,Getting information was successful.,,210,1\r\n",
               CsvRow(fields));
 
     TargetResult failed;
     failed.Target = "10.232.1.1";
     failed.Message = "This utility can't open communication port.";
+    failed.Detail = "no answer on UDP 3289 within 3 s";
     failed.Ms = 3005;
     EXPECT_EQ("10.232.1.1,02:00:5e:10:00:01,\"NQ \"\"7\"\"\",2.16,1.5,false,,,"
-              "This utility can't open communication port.,3005,1\r\n",
+              "This utility can't open communication port.,no answer on UDP 3289 within 3 s,"
+              "3005,1\r\n",
               CsvRow(InventoryFields(nic, failed)));
 }
 
 TEST(LineFormats, HeadersAreTheJsonKeys) {
     // get, set and print-test; discover
-    EXPECT_EQ("target,op,ok,model,name,message,ms,tries\r\n", CsvHeader(ResultFields(TargetResult())));
+    EXPECT_EQ("target,op,ok,model,name,message,detail,ms,tries\r\n",
+              CsvHeader(ResultFields(TargetResult())));
     EXPECT_EQ("address,mac,name,hw,sw,extended\r\n", CsvHeader(NicFields(NicReport())));
 }
 

@@ -13,17 +13,18 @@ namespace {
 TEST(Report, JsonHasExactlyTheKeysInOrder) {
     EXPECT_EQ("{\"target\":\"10.0.0.5\",\"op\":\"get\",\"ok\":true,\"model\":\"KV-X7310IV\","
               "\"name\":\"KV-X7310IV\",\"message\":\"Getting information was successful.\","
-              "\"ms\":1234,\"tries\":1}",
+              "\"detail\":\"\",\"ms\":1234,\"tries\":1}",
               JsonObjectLine(ResultFields(GetResult())));
 
     TargetResult failed;
     failed.Target = "COM3";
     failed.Op = CliCommand::PrintTest;
     failed.Message = "This utility can't open communication port.";
+    failed.Detail = "the serial port does not exist";
     failed.Ms = 7;
     EXPECT_EQ("{\"target\":\"COM3\",\"op\":\"print-test\",\"ok\":false,\"model\":null,"
               "\"name\":null,\"message\":\"This utility can't open communication port.\","
-              "\"ms\":7,\"tries\":1}",
+              "\"detail\":\"the serial port does not exist\",\"ms\":7,\"tries\":1}",
               JsonObjectLine(ResultFields(failed)));
 }
 
@@ -115,15 +116,21 @@ TEST(Report, HumanLineHasTargetResultModelNameAndTime) {
               HumanLine(failed, 9, Wide()));
 }
 
-TEST(Report, AHumanLineTellsTriesOnlyWhenThereWasMoreThanOne) {
+// The detail and the tries share one parenthesis after the message.
+TEST(Report, AHumanLineTellsTheDetailAndTriesOnlyWhenThereAreAny) {
     TargetResult r = GetResult();
+    r.Message = "Could not.";
     struct {
+        const char* Detail;
         int Tries;
         const char* Ending;
-    } cases[] = {{1, "successful."},
-                 {2, "successful. (after 2 tries)"},
-                 {11, "successful. (after 11 tries)"}};
+    } cases[] = {{"", 1, "  Could not."},
+                 {"", 2, "  Could not. (after 2 tries)"},
+                 {"", 11, "  Could not. (after 11 tries)"},
+                 {"TCP 9100 refused", 1, "  Could not. (TCP 9100 refused)"},
+                 {"TCP 9100 refused", 3, "  Could not. (TCP 9100 refused; after 3 tries)"}};
     for (const auto& c : cases) {
+        r.Detail = c.Detail;
         r.Tries = c.Tries;
         const std::string line = HumanLine(r, 10, Wide());
         const std::string ending = c.Ending;

@@ -93,6 +93,22 @@ TEST_F(SerialCli, APortThatIsNotThereFails) {
     EXPECT_THAT(run.Out, HasSubstr("This utility can't open communication port."));
 }
 
+// A port that is not there says so beside the window's message. (A port
+// another program holds cannot be had here: Wine opens a serial line twice.
+// The serial transport's own tests cover it.)
+TEST_F(SerialCli, AMissingPortSaysSo) {
+    CliRun run = RunCli("get --json COM200");
+
+    EXPECT_EQ(1u, run.Status) << run.Err;
+    auto results =
+        JsonRowsBy(run.OutLines(), "target",
+                   {"target", "op", "ok", "model", "name", "message", "detail", "ms", "tries"});
+    ASSERT_EQ(1u, results.size()) << run.Out;
+    EXPECT_EQ(JsonValue::False, results["COM200"]["ok"].Type);
+    EXPECT_EQ("This utility can't open communication port.", results["COM200"]["message"].Text);
+    EXPECT_EQ("the serial port does not exist", results["COM200"]["detail"].Text);
+}
+
 TEST_F(SerialCli, ALocalRunStopsThePortServicesAndStartsThemAgain) {
     InstalledService service(kPortService, TestServicePath(), nullptr);
     ASSERT_TRUE(service.Installed);

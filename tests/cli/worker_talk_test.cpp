@@ -56,6 +56,7 @@ TEST(WorkerRecords, ResultsTravelWhole) {
     results[1].Message = "This utility can't open communication port.";
     results[1].Ms = 3005;
     results[1].Tries = 11;
+    results[1].Detail = "TCP 9100 refused";
     results[2].Name = std::string("a b\n\0\xff", 6);
     results[2].Message = "";
     results[2].Op = CliCommand::Set;
@@ -76,11 +77,13 @@ TEST(WorkerRecords, ResultsTravelWhole) {
         EXPECT_EQ(sent.Ms, got.Result.Ms);
         EXPECT_EQ(sent.Tries, got.Result.Tries);
         EXPECT_EQ(sent.Changed, got.Result.Changed);
+        EXPECT_EQ(sent.Detail, got.Result.Detail);
     }
 }
 
 TEST(WorkerRecords, ProgressAndWhatIsNoRecord) {
     WorkerRecord got;
+    ASSERT_TRUE(ParseWorkerRecord("result 1 2 - x41 5 1 0 x", &got)) << "the smallest result";
     ASSERT_TRUE(ParseWorkerRecord("progress 37", &got));
     EXPECT_TRUE(got.IsProgress);
     EXPECT_EQ(37, got.Progress);
@@ -93,17 +96,21 @@ TEST(WorkerRecords, ProgressAndWhatIsNoRecord) {
         "result 1 2 - x41",
         "result 1 2 - x41 5",
         "result 1 2 - x41 5 1",
-        "result 2 2 - x41 5 1 0",
-        "result 1 3 - x41 5 1 0",
-        "result 1 2 - 41 5 1 0",
-        "result 1 2 x4 x41 5 1 0",
-        "result 1 2 - x4g 5 1 0",
-        "result 1 2 - x41 5 1 0 extra",
-        "result 1 2 - x41 5ms 1 0",
-        "result 1 2 - x41 5 0 0",
-        "result 1 2 - x41 5 12 0",
-        "result 1 2 - x41 5 x 0",
-        "result 1 2 - x41 5 1 2",
+        "result 1 2 - x41 5 1 0",
+        "result 2 2 - x41 5 1 0 x",
+        "result 1 3 - x41 5 1 0 x",
+        "result 1 2 - 41 5 1 0 x",
+        "result 1 2 x4 x41 5 1 0 x",
+        "result 1 2 - x4g 5 1 0 x",
+        "result 1 2 - x41 5 1 0 x extra",
+        "result 1 2 - x41 5ms 1 0 x",
+        "result 1 2 - x41 5 0 0 x",
+        "result 1 2 - x41 5 12 0 x",
+        "result 1 2 - x41 5 x 0 x",
+        "result 1 2 - x41 5 1 2 x",
+        "result 1 2 - x41 5 1 0 -",
+        "result 1 2 - x41 5 1 0 x4",
+        "result 1 2 - x41 5 1 0 54",
         "GetDeviceInfo: COM1",
     };
     for (const char* line : noRecords)

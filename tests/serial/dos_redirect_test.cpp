@@ -1,5 +1,6 @@
 // Device path selection for COM and LPT codes, with and without the spooler
 // redirect, and the removal form of the redirect aliases.
+#include "port/failure_cause.h"
 #include "serial/kvcom.h"
 #include "serial/kvlpt.h"
 #include "serial/lpt_device_names.h"
@@ -279,6 +280,30 @@ TEST_F(DosRedirect, APortOpensByItsOwnNameWhereTheAliasDoesNot) {
         EXPECT_EQ(row.result, port->Open()) << label;
         EXPECT_EQ(row.result, port->IsOpen()) << label;
         EXPECT_EQ(row.opened, dev.OpenedPaths) << label;
+    }
+}
+
+// A serial open that fails notes why, for the fleet tool's rows.
+TEST_F(DosRedirect, AFailedSerialOpenNotesWhy) {
+    testing_support::FakeClock clock;
+    struct Row {
+        DWORD error; // opening the alias and the port's own name
+        const char* cause;
+    } rows[] = {
+        {ERROR_FILE_NOT_FOUND, "the serial port does not exist"},
+        {ERROR_PATH_NOT_FOUND, "the serial port does not exist"},
+        {ERROR_ACCESS_DENIED, "the port is in use by another program"},
+        {ERROR_SHARING_VIOLATION, "the port is in use by another program"},
+        {ERROR_GEN_FAILURE, ""},
+    };
+    for (const Row& row : rows) {
+        SetUp();
+        dev.DosTargets = {{"COM1", kSerial}};
+        dev.PathErrors = {{"\\\\.\\ComPortName", row.error}, {"\\\\.\\COM1", row.error}};
+        ClearFailureCause();
+        std::unique_ptr<TKVCCC> port = DirectPort(false);
+        EXPECT_EQ(0, port->Open()) << row.error;
+        EXPECT_STREQ(row.cause, FailureCause()) << row.error;
     }
 }
 
