@@ -23,6 +23,7 @@ const char kUsage[] =
     "\n"
     "TARGET is a port as the utility's port list names it:\n"
     "  10.0.0.5                       Ethernet (several run at once)\n"
+    "  printer7.shop.local            Ethernet by host name, resolved once to IPv4\n"
     "  COM3 or COM3:SPEED[,PARITY]    serial, e.g. COM3:9600,E (speeds 2400 to 115200,\n"
     "                                 parity N, O or E; default 9600,N)\n"
     "  LPT1                           parallel\n"

@@ -23,7 +23,8 @@ struct Field {
 
 using Fields = std::vector<Field>;
 
-// target, op, ok, model, name, message, ms, tries; set rows add changed
+// target, address (a host name's, else null), op, ok, model, name,
+// message, ms, tries; set rows add changed
 Fields ResultFields(const TargetResult& result);
 // address, mac, name, hw, sw, extended
 Fields NicFields(const NicReport& nic);

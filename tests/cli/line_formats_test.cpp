@@ -100,7 +100,8 @@ TEST(LineFormats, InventoryRowsHaveTheirKeysInOrder) {
 
 TEST(LineFormats, HeadersAreTheJsonKeys) {
     // get, set and print-test; discover
-    EXPECT_EQ("target,op,ok,model,name,message,ms,tries\r\n", CsvHeader(ResultFields(TargetResult())));
+    EXPECT_EQ("target,address,op,ok,model,name,message,ms,tries\r\n",
+              CsvHeader(ResultFields(TargetResult())));
     EXPECT_EQ("address,mac,name,hw,sw,extended\r\n", CsvHeader(NicFields(NicReport())));
 }
 
