@@ -464,25 +464,40 @@ TEST_F(EthernetCli, AHostNameIsResolvedOnceAndAnUnknownNameFailsOnlyItsOwnRow) {
 // A name server that takes every query and never answers, as a resolver
 // does that hangs: the name fails at the tool's lookup limit, long before
 // the resolver's own 30 s (the namespace's resolv.conf), and the rest runs.
+class SilentNameServer {
+  public:
+    SilentNameServer() : socket_(socket(AF_INET, SOCK_DGRAM, 0)) {
+        sockaddr_in at = {};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(53);
+        at.sin_addr.s_addr = inet_addr("127.0.0.53");
+        bound_ = bind(socket_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    }
+    ~SilentNameServer() { closesocket(socket_); }
+    bool Bound() const { return bound_; }
+    // A query has come and waits, unanswered.
+    bool Queried() const {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket_, &readable);
+        timeval now = {0, 0};
+        return select(0, &readable, nullptr, nullptr, &now) == 1;
+    }
+
+  private:
+    SOCKET socket_;
+    bool bound_ = false;
+};
+
 TEST_F(EthernetCli, AResolverThatHangsCostsItsNameTheLookupLimitAndNoMore) {
     Printer("127.0.0.133", sim::kModelV);
-    SOCKET silent = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in at = {};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(53);
-    at.sin_addr.s_addr = inet_addr("127.0.0.53");
-    ASSERT_EQ(0, bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at));
+    SilentNameServer server;
+    ASSERT_TRUE(server.Bound());
 
     // The tool's clock runs ten times as fast: its 10 s limit takes 1 s.
     CliRun run = RunProgram(WarpedCliPath(), "get --json 127.0.0.133 unlisted.shop.local", 60000);
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(silent, &readable);
-    timeval now = {0, 0};
-    const int queried = select(0, &readable, nullptr, nullptr, &now);
-    closesocket(silent);
 
-    EXPECT_EQ(1, queried) << "the name's query reached the silent name server";
+    EXPECT_TRUE(server.Queried()) << "the name's query reached the silent name server";
     EXPECT_EQ(1u, run.Status) << run.Err;
     EXPECT_LT(run.Ms, 20000u) << "ended long before the resolver would have";
     auto results = Results(run);
@@ -491,6 +506,33 @@ TEST_F(EthernetCli, AResolverThatHangsCostsItsNameTheLookupLimitAndNoMore) {
                  "Getting information was successful.");
     ExpectResult(results["unlisted.shop.local"], "get", false, nullptr, nullptr,
                  "the name does not resolve");
+}
+
+// Ctrl-C while a name is looked up ends the run at once, every target
+// "Interrupted.".
+TEST_F(EthernetCli, CtrlCEndsAWaitForTheNameServer) {
+    Printer("127.0.0.134", sim::kModelV);
+    SilentNameServer server;
+    ASSERT_TRUE(server.Bound());
+    StartedProgram tool(CliPath(), "get --json 127.0.0.134 unlisted.shop.local",
+                        CREATE_NEW_CONSOLE);
+    ASSERT_TRUE(tool.Started());
+    for (int i = 0; i < 200 && !server.Queried(); ++i)
+        Sleep(50);
+    ASSERT_TRUE(server.Queried());
+    std::string why;
+    DWORD asked = GetTickCount();
+    ASSERT_TRUE(PressCtrlC(tool.Id(), &why)) << why;
+    WaitForSingleObject(tool.Process(), 10000);
+    DWORD took = GetTickCount() - asked;
+    CliRun run = tool.Wait();
+
+    EXPECT_LT(took, 2000u) << "ended at once, not at the lookup limit";
+    EXPECT_EQ(1u, run.Status) << run.Err;
+    auto results = Results(run);
+    ASSERT_EQ(2u, results.size()) << run.Out;
+    for (const char* target : {"127.0.0.134", "unlisted.shop.local"})
+        ExpectResult(results[target], "get", false, nullptr, nullptr, "Interrupted.");
 }
 
 TEST_F(EthernetCli, LocalPortsWaitForTheWindowButNetworkPrintersDoNot) {
