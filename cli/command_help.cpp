@@ -41,10 +41,11 @@ const OptionHelp kOptions[] = {
 };
 
 const char kTargetForms[] =
-    "TARGET is a port as the utility's port list names it: an IPv4 address\n"
-    "(Ethernet, several at once), COM3 or COM3:SPEED[,PARITY] (serial, e.g.\n"
-    "COM3:9600,E), LPT1 (parallel), USB-000 (the maker's USB driver). Local ports\n"
-    "run one at a time, with the print spooler and the maker's services stopped.\n";
+    "TARGET is a port as the utility's port list names it: an IPv4 address or a\n"
+    "host name, resolved once (Ethernet, several at once), COM3 or\n"
+    "COM3:SPEED[,PARITY] (serial, e.g. COM3:9600,E), LPT1 (parallel), USB-000\n"
+    "(the maker's USB driver). Local ports run one at a time, with the print\n"
+    "spooler and the maker's services stopped.\n";
 
 const char kTargetExits[] =
     "Exit status: 0 every target succeeded, 1 at least one failed, 2 usage error.\n";

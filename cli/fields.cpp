@@ -49,7 +49,10 @@ void AddOutcome(const TargetResult& r, Fields* row) {
 } // namespace
 
 Fields ResultFields(const TargetResult& r) {
-    Fields row = {{"target", Field::Text, r.Target}, {"op", Field::Text, CommandName(r.Op)}};
+    Fields row = {{"target", Field::Text, r.Target},
+                  r.Address.empty() ? Field{"address", Field::Null, ""}
+                                    : Field{"address", Field::Text, r.Address},
+                  {"op", Field::Text, CommandName(r.Op)}};
     AddOutcome(r, &row);
     if (r.Op == CliCommand::Set)
         row.push_back(BoolField("changed", r.Changed));

@@ -23,8 +23,9 @@ struct Field {
 
 using Fields = std::vector<Field>;
 
-// target, op, ok, model, name, message, detail, ms, tries; set rows add
-// changed. detail is "" when nothing went wrong or nothing more is known.
+// target, address (a host name's, else null), op, ok, model, name, message,
+// detail, ms, tries; set rows add changed. detail is "" when nothing went
+// wrong or nothing more is known.
 Fields ResultFields(const TargetResult& result);
 // address, mac, name, hw, sw, extended
 Fields NicFields(const NicReport& nic);

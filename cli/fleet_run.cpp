@@ -1,6 +1,7 @@
 #include "cli/fleet_run.h"
 
 #include "cli/conversation_runner.h"
+#include "cli/host_names.h"
 #include "cli/output.h"
 #include "cli/stop_request.h"
 #include "cli/worker_pool.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 const char kLocalPortsBusy[] = "Another copy of the utility is running and holds the local ports.";
@@ -45,6 +47,47 @@ std::vector<std::string> Names(const std::vector<Target>& targets) {
     return names;
 }
 
+// The network targets with their host names resolved. A name that does not
+// resolve is that target's failure alone: its row goes out now and the
+// others run.
+std::vector<Target> WithAddresses(const std::vector<Target>& network, CliCommand op,
+                                  Output& output) {
+    std::vector<std::string> names;
+    for (const Target& t : network) {
+        if (IsHostName(t))
+            names.push_back(t.Name);
+    }
+    const DWORD started = GetTickCount();
+    const std::vector<NameLookup> lookups = LookUpNames(names);
+    std::vector<Target> resolved;
+    size_t n = 0;
+    for (const Target& t : network) {
+        if (!IsHostName(t)) {
+            resolved.push_back(t);
+            continue;
+        }
+        const NameLookup& lookup = lookups[n++];
+        if (!lookup.Resolved) {
+            TargetResult failed;
+            failed.Target = t.Name;
+            failed.Op = op;
+            failed.Message = kNameDoesNotResolve;
+            failed.Detail = lookup.Detail;
+            failed.Ms = GetTickCount() - started;
+            output.Result(failed);
+            continue;
+        }
+        Target aimed = t;
+        std::memcpy(aimed.Config.IpAddress, lookup.Address, 4);
+        char dotted[16];
+        std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", lookup.Address[0], lookup.Address[1],
+                      lookup.Address[2], lookup.Address[3]);
+        aimed.Address = dotted;
+        resolved.push_back(aimed);
+    }
+    return resolved;
+}
+
 } // namespace
 
 int RunFleet(const CliRequest& request) {
@@ -77,7 +120,7 @@ int RunFleet(const CliRequest& request) {
         output.FailUnreported(Names(request.Targets), request.Command, kInterrupted);
     });
 
-    pool.Start(network);
+    pool.Start(WithAddresses(network, request.Command, output));
     if (!local.empty()) {
         ports = std::make_unique<LocalPorts>();
         if (!ports->Ours()) {

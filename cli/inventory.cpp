@@ -33,7 +33,7 @@ Found Printers(const std::vector<ONENIC>& nics) {
         NicReport report = ReportOf(nic);
         if (!found.ByAddress.emplace(report.Address, report).second)
             continue;
-        Target target{report.Address, PortList::DefaultPort(), report.Address};
+        Target target{report.Address, PortList::DefaultPort(), report.Address, std::string()};
         target.Config.PortType = PORT_ETHERNET;
         std::memcpy(target.Config.IpAddress, &nic.Address, 4); // network order: a.b.c.d
         found.Targets.push_back(target);
@@ -69,7 +69,9 @@ int Inventory(const CliRequest& request) {
     // Ctrl-C or a closing console ends the search at once; nothing is asked
     // of a printer after that.
     std::vector<ONENIC> nics;
-    int searched = SearchNetwork(request, &nics);
+    DroppedAnswers dropped;
+    int searched = SearchNetwork(request, &nics, &dropped);
+    ReportDroppedAnswers(dropped);
     if (stop_request::Requested()) {
         std::fprintf(stderr, "didezir-cli: the network search was interrupted\n");
         return kExitFailed;

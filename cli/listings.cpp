@@ -76,7 +76,8 @@ int Discover(const CliRequest& request) {
     StartLines(format, NicFields(NicReport()));
     // Ctrl-C or a closing console ends the search at once with what it has.
     std::vector<ONENIC> nics;
-    int found = SearchNetwork(request, &nics);
+    DroppedAnswers dropped;
+    int found = SearchNetwork(request, &nics, &dropped);
     // A search that failed or was stopped part-way keeps what it had found;
     // show that too.
     const HumanStyle style = StandardOutputStyle();
@@ -84,6 +85,7 @@ int Discover(const CliRequest& request) {
         WriteLine(format, NicHeader(style));
     for (const ONENIC& nic : nics)
         WriteLine(format, NicLine(format, ReportOf(nic), style));
+    ReportDroppedAnswers(dropped);
     if (stop_request::Requested()) {
         std::fprintf(stderr, "didezir-cli: the network search was interrupted\n");
         return kExitFailed;

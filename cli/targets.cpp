@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -20,10 +21,20 @@ constexpr int kDefaultSpeedCode = 3;
 constexpr int kDefaultParityCode = 0;
 constexpr int kMaxDeviceNumber = 255;
 constexpr int kMaxUsbDevices = 127;
+constexpr size_t kMaxHostNameLength = 253;
+constexpr size_t kMaxHostLabelLength = 63;
+const char kHostNameCharacters[] =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.";
 
 std::string Upper(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -52,19 +63,44 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
+bool AllDigits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// "10.232.001.003": some systems read 001 as octal, others as decimal, so
+// the address a person meant cannot be known. Refused, with the decimal
+// reading offered.
+bool LeadingZeros(const std::vector<std::string>& parts, std::string* error) {
+    bool zeros = false;
+    std::string decimal;
+    for (const std::string& part : parts) {
+        const size_t first = part.find_first_not_of('0');
+        zeros = zeros || (part.size() > 1 && part[0] == '0');
+        decimal += (decimal.empty() ? "" : ".") +
+                   (first == std::string::npos ? std::string("0") : part.substr(first));
+    }
+    if (zeros)
+        *error = "leading zeros in an address are ambiguous (octal or decimal?); write " + decimal;
+    return zeros;
+}
+
 bool ParseAddress(const std::string& text, Target* target, std::string* error) {
     std::vector<std::string> parts = Split(text, '.');
     if (parts.size() != 4)
         return false;
-    int octets[4];
-    for (int i = 0; i < 4; ++i) {
-        if (!ParseNumber(parts[i], 3, &octets[i]))
+    for (const std::string& part : parts) {
+        if (!AllDigits(part) || part.size() > 9)
             return false;
-        if (octets[i] > 255) {
+        if (std::stoi(part) > 255) {
             *error = "an address part is above 255";
             return false;
         }
     }
+    if (LeadingZeros(parts, error))
+        return false;
+    int octets[4];
+    for (int i = 0; i < 4; ++i)
+        ParseNumber(parts[i], 3, &octets[i]);
     bool allZero = octets[0] == 0 && octets[1] == 0 && octets[2] == 0 && octets[3] == 0;
     bool allOnes = octets[0] == 255 && octets[1] == 255 && octets[2] == 255 && octets[3] == 255;
     if (allZero || allOnes) {
@@ -168,20 +204,49 @@ bool ParseLocalPort(const std::string& text, Target* target, std::string* error)
     return false;
 }
 
+// RFC 1123 host names: letters, digits and hyphens in dot-separated labels
+// of 1 to 63 characters, 253 in all. A name whose last label is all digits
+// would be an address written wrong ("10.0.0", "1000.0.0.1"), never a name.
+bool ParseHostName(const std::string& text, Target* target) {
+    if (text.empty() || text.size() > kMaxHostNameLength ||
+        text.find_first_not_of(kHostNameCharacters) != std::string::npos)
+        return false;
+    const std::vector<std::string> labels = Split(text, '.');
+    for (const std::string& label : labels) {
+        if (label.empty() || label.size() > kMaxHostLabelLength)
+            return false;
+    }
+    if (AllDigits(labels.back()))
+        return false;
+    target->Config.PortType = PORT_ETHERNET;
+    // Resolved later, once, by the tool; until then no address.
+    std::memset(target->Config.IpAddress, 0, sizeof target->Config.IpAddress);
+    target->Name = Lower(text);
+    return true;
+}
+
 } // namespace
+
+bool IsHostName(const Target& target) {
+    return target.Config.PortType == PORT_ETHERNET && !target.Name.empty() &&
+           !AllDigits(Split(target.Name, '.').back());
+}
 
 bool ParseTarget(const std::string& text, const PORTCONFIG& base, Target* target,
                  std::string* error) {
-    Target parsed{std::string(), base, std::string()};
+    Target parsed{std::string(), base, std::string(), std::string()};
     std::string why;
-    bool ok =
-        ParseLocalPort(text, &parsed, &why) || (why.empty() && ParseAddress(text, &parsed, &why));
+    bool ok = ParseLocalPort(text, &parsed, &why) ||
+              (why.empty() && ParseAddress(text, &parsed, &why)) ||
+              (why.empty() && ParseHostName(text, &parsed));
     if (!ok) {
         // Shown as the tool shows a name: a list's control bytes must not
         // steer the console that reads the message.
-        *error = JsonLiteral(text, Field::Text, Reader::Person) + " is no target: " +
-                 (why.empty() ? "expected an IPv4 address, COMn[:SPEED[,PARITY]], LPTn or USB-nnn"
-                              : why);
+        *error =
+            JsonLiteral(text, Field::Text, Reader::Person) + " is no target: " +
+            (why.empty()
+                 ? "expected an IPv4 address, a host name, COMn[:SPEED[,PARITY]], LPTn or USB-nnn"
+                 : why);
         return false;
     }
     *target = parsed;

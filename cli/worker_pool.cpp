@@ -34,6 +34,10 @@ constexpr auto kDeadlineCheck = std::chrono::milliseconds(1000);
 
 } // namespace
 
+std::string WorkerAim(const Target& target) {
+    return target.Address.empty() ? target.Name : target.Address;
+}
+
 DWORD WorkerDeadlineMs(CliCommand op, const Target& target) {
     if (op != CliCommand::Set)
         return kConversationLimitMs;
@@ -95,7 +99,7 @@ void WorkerPool::Supervise() {
 }
 
 bool WorkerPool::HandOut(Turn& turn, std::unique_lock<std::mutex>& hold, const char** why) {
-    const std::string line = NextTargetLine(turn.Aim.Name);
+    const std::string line = NextTargetLine(WorkerAim(turn.Aim));
     for (auto& worker : workers_) {
         if (worker->Ended || worker->Ending || worker->Current || !worker->Input)
             continue;
@@ -160,7 +164,7 @@ bool WorkerPool::Launch(Worker& worker, const Target& first, const char** why) {
     orders.Op = op_;
     orders.Model = model_;
     orders.Force = Force;
-    orders.First = first.Name;
+    orders.First = WorkerAim(first);
     orders.StopEvent = reinterpret_cast<uintptr_t>(stop_);
     orders.Progress = static_cast<bool>(callbacks_.Progress);
     orders.Retries = retries_;
@@ -278,6 +282,7 @@ void WorkerPool::Report(Turn& turn, TargetResult result) {
 
 void WorkerPool::Deliver(Turn& turn, TargetResult result) {
     result.Target = turn.Aim.Name;
+    result.Address = turn.Aim.Address;
     result.Op = op_;
     if (callbacks_.Result)
         callbacks_.Result(result);
@@ -355,6 +360,7 @@ void WorkerPool::Finish() {
     for (size_t i = turns_.size(); i < targets_.size(); ++i) {
         TargetResult result;
         result.Target = targets_[i].Name;
+        result.Address = targets_[i].Address;
         result.Op = op_;
         result.Message = kInterrupted;
         if (callbacks_.Result)

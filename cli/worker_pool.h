@@ -137,6 +137,10 @@ class WorkerPool {
     std::thread supervisor_;
 };
 
+// What a worker is handed for a target: a host name's resolved address, so
+// no worker resolves the name again; the row still shows the name.
+std::string WorkerAim(const Target& target);
+
 extern const char kInterrupted[];
 extern const char kNoAnswerInTime[];
 

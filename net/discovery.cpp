@@ -18,14 +18,16 @@ BYTE receiveBuffer[kReceiveBufferLength];
 using discovery_socket::TakeResult;
 
 // Reads one datagram and lists it when it is an accepted answer to the
-// request.
-TakeResult TakeDatagram(SOCKET s, const BYTE* request) {
+// request, or notes its sender when the answer is dropped.
+TakeResult TakeDatagram(SOCKET s, const BYTE* request, DroppedAnswers* dropped) {
     ONENIC nic;
-    bool accepted = false;
+    NicVerdict verdict = NicVerdict::NotAnAnswer;
     TakeResult result = discovery_socket::TakeAnswer(s, request, receiveBuffer,
-                                                     sizeof receiveBuffer, &nic, &accepted);
-    if (accepted && NicList.size() < static_cast<size_t>(kNicListLimit))
+                                                     sizeof receiveBuffer, &nic, &verdict);
+    if (verdict == NicVerdict::Accepted && NicList.size() < static_cast<size_t>(kNicListLimit))
         NicList.push_back(nic);
+    if (verdict == NicVerdict::Dropped && dropped)
+        dropped->Add(nic.Address);
     return result;
 }
 
@@ -36,9 +38,9 @@ bool TimeIsUp(DWORD start) {
 // Takes every datagram that waits, one wait for many: a burst is read as
 // fast as it comes, so little of it has to wait in the socket's buffer.
 // False on a receive failure that ends the search.
-bool TakeWaitingDatagrams(SOCKET s, const BYTE* request, DWORD start) {
+bool TakeWaitingDatagrams(SOCKET s, const BYTE* request, DWORD start, DroppedAnswers* dropped) {
     while (!TimeIsUp(start)) {
-        TakeResult result = TakeDatagram(s, request);
+        TakeResult result = TakeDatagram(s, request, dropped);
         if (result == discovery_socket::kNoneWaiting)
             return true;
         if (result == discovery_socket::kReceiveFailed)
@@ -54,11 +56,14 @@ int StartupNetwork() {
     return WSAStartup(MAKEWORD(1, 1), &data);
 }
 
-int SearchNics(uint32_t address, int quietSeconds, const std::function<bool()>& stopped) {
+int SearchNics(uint32_t address, int quietSeconds, const std::function<bool()>& stopped,
+               DroppedAnswers* dropped) {
     SOCKET s = discovery_socket::Open();
     if (s == INVALID_SOCKET)
         return kNicSocketFailed;
     NicList.clear();
+    if (dropped)
+        *dropped = DroppedAnswers();
 
     ConfigRequest request = DiscoveryRequest();
     sockaddr_in to = {};
@@ -87,7 +92,7 @@ int SearchNics(uint32_t address, int quietSeconds, const std::function<bool()>& 
         int ready = discovery_socket::WaitReadable(s, quietMs < left ? quietMs : left, stopped);
         if (ready == 0 || ready == discovery_socket::kStopped)
             break;
-        if (ready == SOCKET_ERROR || !TakeWaitingDatagrams(s, request.Bytes, start)) {
+        if (ready == SOCKET_ERROR || !TakeWaitingDatagrams(s, request.Bytes, start, dropped)) {
             closesocket(s);
             return kNicReceiveFailed;
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "net/discovery_records.h"
+#include "net/dropped_answers.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,7 +25,9 @@ int StartupNetwork();
 // answers until none has come for quietSeconds (5 when 0). A search never
 // lasts longer than kSearchLimitMs and lists at most kNicListLimit records.
 // stopped, when given, is asked several times a second; once it says true
-// the search ends with what it has found so far.
+// the search ends with what it has found so far. dropped, when given, is
+// emptied and then counts the answers the acceptance rule left out.
 int SearchNics(uint32_t address, int quietSeconds,
-               const std::function<bool()>& stopped = std::function<bool()>());
+               const std::function<bool()>& stopped = std::function<bool()>(),
+               DroppedAnswers* dropped = nullptr);
 int GetFoundNic(unsigned index, FOUNDNIC* record);

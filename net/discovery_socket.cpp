@@ -64,8 +64,8 @@ int WaitReadable(SOCKET s, unsigned long limitMs, const std::function<bool()>& s
 }
 
 TakeResult TakeAnswer(SOCKET s, const BYTE* request, BYTE* buffer, int size, ONENIC* nic,
-                      bool* accepted) {
-    *accepted = false;
+                      NicVerdict* verdict) {
+    *verdict = NicVerdict::NotAnAnswer;
     std::memset(buffer, 0, size);
     sockaddr_in from = {};
     int fromLength = sizeof from;
@@ -77,7 +77,7 @@ TakeResult TakeAnswer(SOCKET s, const BYTE* request, BYTE* buffer, int size, ONE
             return kNoneWaiting;
         return SkipsOneDatagram(error) ? kTaken : kReceiveFailed;
     }
-    *accepted = AcceptedNicAnswer(buffer, got, request, from.sin_addr.s_addr, nic);
+    *verdict = JudgeNicAnswer(buffer, got, request, from.sin_addr.s_addr, nic);
     return kTaken;
 }
 

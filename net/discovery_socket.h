@@ -4,6 +4,7 @@
 #pragma once
 
 #include "net/discovery_records.h"
+#include "net/nic_record.h"
 
 #include <winsock2.h>
 
@@ -24,9 +25,10 @@ int WaitReadable(SOCKET s, unsigned long limitMs, const std::function<bool()>& s
 enum TakeResult { kTaken, kNoneWaiting, kReceiveFailed };
 
 // Reads one datagram of a non-blocking socket into buffer (zeroed first, so
-// positions past a short answer read as zero). *accepted tells whether it is
-// an answer to the request that discovery accepts; *nic is then its record.
+// positions past a short answer read as zero). *verdict tells whether it is
+// an answer to the request, and whether discovery accepts it; for an answer
+// *nic is its record.
 TakeResult TakeAnswer(SOCKET s, const BYTE* request, BYTE* buffer, int size, ONENIC* nic,
-                      bool* accepted);
+                      NicVerdict* verdict);
 
 } // namespace discovery_socket

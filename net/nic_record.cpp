@@ -60,12 +60,18 @@ bool NicAccepted(const ONENIC& nic) {
     return false;
 }
 
+NicVerdict JudgeNicAnswer(const BYTE* datagram, int length, const BYTE* request, uint32_t sender,
+                          ONENIC* nic) {
+    if (!PairsWithRequest(datagram, length, request))
+        return NicVerdict::NotAnAnswer;
+    *nic = NicRecordFrom(datagram, length, sender);
+    return NicAccepted(*nic) ? NicVerdict::Accepted : NicVerdict::Dropped;
+}
+
 bool AcceptedNicAnswer(const BYTE* datagram, int length, const BYTE* request, uint32_t sender,
                        ONENIC* nic) {
-    if (!PairsWithRequest(datagram, length, request))
-        return false;
-    ONENIC record = NicRecordFrom(datagram, length, sender);
-    if (!NicAccepted(record))
+    ONENIC record;
+    if (JudgeNicAnswer(datagram, length, request, sender, &record) != NicVerdict::Accepted)
         return false;
     *nic = record;
     return true;

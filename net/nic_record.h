@@ -14,7 +14,18 @@ ONENIC NicRecordFrom(const BYTE* datagram, int length, uint32_t sender);
 // in the interface-kind marker.
 bool NicAccepted(const ONENIC& nic);
 
+enum class NicVerdict {
+    NotAnAnswer, // does not pair with the request
+    Dropped,     // pairs, but the acceptance rule leaves it out
+    Accepted,
+};
+
 // The one rule every discovery applies to a datagram: it pairs with the
-// request and its record is accepted. The record goes to *nic only then.
+// request and its record is accepted. *nic gets the record of every answer
+// that pairs, dropped or accepted.
+NicVerdict JudgeNicAnswer(const BYTE* datagram, int length, const BYTE* request, uint32_t sender,
+                          ONENIC* nic);
+
+// True only for an accepted answer; the record goes to *nic only then.
 bool AcceptedNicAnswer(const BYTE* datagram, int length, const BYTE* request, uint32_t sender,
                        ONENIC* nic);

@@ -35,6 +35,7 @@ class Sweep {
     bool CollectUntil(DWORD until);
     bool TakeWaiting();
     void Keep(const ONENIC& nic);
+    void NoteDropped(const ONENIC& nic);
     bool Stopped() const { return request_.Stopped && request_.Stopped(); }
 
     const SweepRequest& request_;
@@ -42,6 +43,7 @@ class Sweep {
     std::vector<ONENIC>* found_;
     ConfigRequest discovery_;
     std::set<std::pair<uint32_t, uint64_t>> seen_;
+    std::set<std::pair<uint32_t, uint64_t>> seenDropped_;
     BYTE buffer_[1024];
     DWORD start_ = 0;
     uint64_t asked_ = 0;
@@ -136,17 +138,19 @@ bool Sweep::CollectUntil(DWORD until) {
 bool Sweep::TakeWaiting() {
     for (;;) {
         ONENIC nic;
-        bool accepted = false;
+        NicVerdict verdict = NicVerdict::NotAnAnswer;
         TakeResult result = discovery_socket::TakeAnswer(socket_, discovery_.Bytes, buffer_,
-                                                         sizeof buffer_, &nic, &accepted);
+                                                         sizeof buffer_, &nic, &verdict);
         if (result == discovery_socket::kNoneWaiting)
             return true;
         if (result == discovery_socket::kReceiveFailed) {
             receiveFailed_ = true;
             return false;
         }
-        if (accepted)
+        if (verdict == NicVerdict::Accepted)
             Keep(nic);
+        else if (verdict == NicVerdict::Dropped)
+            NoteDropped(nic);
     }
 }
 
@@ -159,10 +163,20 @@ void Sweep::Keep(const ONENIC& nic) {
         found_->push_back(nic);
 }
 
+// As with the answers kept: only those from host addresses of the ranges,
+// each interface once.
+void Sweep::NoteDropped(const ONENIC& nic) {
+    if (request_.Dropped && AmongHosts(request_.Ranges, ntohl(nic.Address)) &&
+        seenDropped_.insert({nic.Address, MacKey(nic)}).second)
+        request_.Dropped->Add(nic.Address);
+}
+
 } // namespace
 
 int SweepRanges(const SweepRequest& request, std::vector<ONENIC>* found) {
     found->clear();
+    if (request.Dropped)
+        *request.Dropped = DroppedAnswers();
     if (request.Rate < 1 || AddressesCovered(request.Ranges) > kSweepAddressLimit)
         return kNicSendFailed;
     SOCKET s = discovery_socket::Open();

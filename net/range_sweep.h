@@ -5,6 +5,7 @@
 
 #include "net/address_ranges.h"
 #include "net/discovery_records.h"
+#include "net/dropped_answers.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,9 @@ struct SweepRequest {
     // Asked several times a second; once it says true the sweep ends with
     // what it has found.
     std::function<bool()> Stopped;
+    // When given: emptied, then counts the answers from host addresses of
+    // the ranges that the acceptance rule left out, each interface once.
+    DroppedAnswers* Dropped = nullptr;
 };
 
 // Each answering interface once (by its address and MAC address), in the

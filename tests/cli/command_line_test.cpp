@@ -185,7 +185,10 @@ TEST(CommandLine, UsageErrors) {
         {"get 10.0.0.5 --parallel=", "--parallel takes a number"},
         {"get 10.0.0.5 --verbose", "unknown option --verbose"},
         {"get 10.0.0.5 -j", "unknown option -j"},
-        {"get 10.0.0.5 printer", "\"printer\" is no target"},
+        {"get 10.0.0.5 printer_7", "\"printer_7\" is no target"},
+        {"get 10.232.001.003",
+         "\"10.232.001.003\" is no target: leading zeros in an address are ambiguous (octal or "
+         "decimal?); write 10.232.1.3"},
         {"--worker 12 get 10.0.0.5 10.0.0.6", "a worker takes exactly one target"},
         {"--worker 12 get 10.0.0.5 --targets -", "a worker takes exactly one target"},
         {"get 10.0.0.5 --retries 11", "--retries takes a number from 0 to 10"},
@@ -310,7 +313,7 @@ TEST(TargetLists, WhatIsRefused) {
     };
     // what the rows show, the list, a part of the message
     const Row rows[] = {
-        {"no target", "10.0.0.1\r\n\nprinter\n", "hosts.txt line 3: \"printer\" is no target"},
+        {"no target", "10.0.0.1\r\n\nprinter_7\n", "hosts.txt line 3: \"printer_7\" is no target"},
         {"one port, two settings", "COM3\n10.0.0.1\nCOM3:19200\n",
          "COM3 and COM3:19200 are one port with two settings"},
         {"UTF-16 beyond ASCII",
@@ -389,13 +392,13 @@ TEST(Targets, AddressesKeepTheirFourOctets) {
 
 TEST(Targets, WhatIsNoTargetIsRefused) {
     const char* texts[] = {
-        "",          "printer",         "10.0.0",      "10.0.0.5.6",    "10.0.0.256",
+        "",          "printer_7",       "10.0.0",      "10.0.0.5.6",    "10.0.0.256",
         "300.1.2.3", "10.0.0.05",       "10..0.5",     "10.0.0.5 ",     "+10.0.0.5",
-        "0.0.0.0",   "255.255.255.255", "10.0.0.x",    "1000.0.0.1",    "COM",
+        "0.0.0.0",   "255.255.255.255", "10.0.0.x/24", "1000.0.0.1",    "COM",
         "COM0",      "COM256",          "COM03",       "COMx",          "COM3:",
         "COM3:1200", "COM3:34800",      "COM3:9600,X", "COM3:9600,E,1", "COM3:9600,8,N,1",
         "LPT0",      "LPT256",          "LPT",         "USB-1",         "USB-0000",
-        "USB-127",   "USB-abc",         "USB",         "COM3;9600",     "LPT1:9600",
+        "USB-127",   "USB-abc",         "USB:",        "COM3;9600",     "LPT1:9600",
     };
     for (const char* text : texts) {
         Target t;
@@ -403,6 +406,93 @@ TEST(Targets, WhatIsNoTargetIsRefused) {
         EXPECT_FALSE(ParseTarget(text, PortList::DefaultPort(), &t, &error)) << text;
         EXPECT_NE(std::string::npos, error.find("is no target")) << text << ": " << error;
     }
+}
+
+// A host name is checked for its form only; it is resolved when the run
+// starts.
+TEST(Targets, HostNamesAreNetworkPrinters) {
+    const std::string longest = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                                std::string(63, 'c') + "." + std::string(61, 'd');
+    struct Row {
+        std::string text;
+        std::string name; // as rows show it
+    };
+    const Row rows[] = {
+        {"printer7.shop.local", "printer7.shop.local"},
+        {"Printer7.SHOP.local", "printer7.shop.local"},
+        {"printer", "printer"},
+        {"usb", "usb"},
+        {"prn-7", "prn-7"},
+        {"10.0.0.x", "10.0.0.x"},
+        {"3com.example", "3com.example"},
+        {longest, longest},
+    };
+    for (const Row& r : rows) {
+        Target t;
+        std::string error;
+        ASSERT_TRUE(ParseTarget(r.text, PortList::DefaultPort(), &t, &error)) << r.text << error;
+        EXPECT_EQ(r.name, t.Name);
+        EXPECT_EQ(PORT_ETHERNET, t.Config.PortType) << r.text;
+        EXPECT_TRUE(IsHostName(t)) << r.text;
+        EXPECT_FALSE(IsLocal(t)) << r.text;
+        EXPECT_EQ(0, t.Config.IpAddress[0] | t.Config.IpAddress[3]) << r.text;
+        EXPECT_TRUE(t.Address.empty()) << r.text;
+    }
+    Target address;
+    std::string error;
+    ASSERT_TRUE(ParseTarget("10.0.0.5", PortList::DefaultPort(), &address, &error));
+    EXPECT_FALSE(IsHostName(address));
+}
+
+TEST(Targets, WhatIsNoHostNameIsRefused) {
+    const std::string label64 = std::string(64, 'a') + ".shop";
+    const std::string name254 = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                                std::string(63, 'c') + "." + std::string(62, 'd');
+    // text, why it is no host name
+    const std::pair<std::string, const char*> rows[] = {
+        {label64, "a label longer than 63"},
+        {name254, "longer than 253"},
+        {"printer7..shop", "an empty label"},
+        {".shop", "an empty first label"},
+        {"printer7.shop.", "an empty last label"},
+        {"printer_7.shop", "an underscore"},
+        {"drucker\xC3\xBC.shop", "a letter beyond ASCII"},
+        {"printer 7", "a space"},
+        {"10.0.0", "the last label all digits: an address written wrong"},
+        {"10.0.0.5.6", "the last label all digits"},
+    };
+    for (const auto& r : rows) {
+        Target t;
+        std::string error;
+        EXPECT_FALSE(ParseTarget(r.first, PortList::DefaultPort(), &t, &error)) << r.second;
+        EXPECT_NE(std::string::npos, error.find("is no target: expected an IPv4 address, a host "
+                                                "name, COMn[:SPEED[,PARITY]], LPTn or USB-nnn"))
+            << r.second << ": " << error;
+    }
+}
+
+TEST(Targets, LeadingZerosInAnAddressAreAmbiguous) {
+    // text, the decimal reading offered
+    const std::pair<const char*, const char*> rows[] = {
+        {"10.232.001.003", "10.232.1.3"},  {"010.0.0.1", "10.0.0.1"},
+        {"10.0.0.05", "10.0.0.5"},         {"10.00.0.1", "10.0.0.1"},
+        {"192.168.0001.1", "192.168.1.1"},
+    };
+    for (const auto& r : rows) {
+        Target t;
+        std::string error;
+        EXPECT_FALSE(ParseTarget(r.first, PortList::DefaultPort(), &t, &error)) << r.first;
+        EXPECT_EQ("\"" + std::string(r.first) +
+                      "\" is no target: leading zeros in an address are ambiguous (octal or "
+                      "decimal?); write " +
+                      r.second,
+                  error);
+    }
+    // A part above 255 is that, whatever its zeros.
+    Target t;
+    std::string error;
+    EXPECT_FALSE(ParseTarget("10.0.0.0256", PortList::DefaultPort(), &t, &error));
+    EXPECT_EQ("\"10.0.0.0256\" is no target: an address part is above 255", error);
 }
 
 } // namespace

@@ -32,10 +32,10 @@ namespace {
 
 using namespace wire_bytes;
 
-const std::vector<std::string> kResultKeys = {"target",  "op",     "ok", "model", "name",
-                                              "message", "detail", "ms", "tries"};
-const std::vector<std::string> kSetKeys = {"target",  "op",     "ok", "model", "name",
-                                           "message", "detail", "ms", "tries", "changed"};
+const std::vector<std::string> kResultKeys = {"target",  "address", "op", "ok",    "model",
+                                              "name",    "message", "detail", "ms", "tries"};
+const std::vector<std::string> kSetKeys = {"target",  "address", "op",     "ok", "model",  "name",
+                                           "message", "detail",  "ms",     "tries", "changed"};
 
 const char kAlreadySet[] = "The printer already has this setting.";
 const char kInterruptedAfterSetting[] =
@@ -466,16 +466,21 @@ TEST_F(EthernetCli, TheDetailIsACsvCellAndEndsAPersonsLine) {
     EXPECT_EQ(1u, csv.Status) << csv.Err;
     EXPECT_THAT(
         csv.OutLines(),
-        ElementsAre("target,op,ok,model,name,message,detail,ms,tries",
-                    ::testing::MatchesRegex("127\\.0\\.0\\.131,get,false,,,This utility can't open "
+        ElementsAre("target,address,op,ok,model,name,message,detail,ms,tries",
+                    ::testing::MatchesRegex("127\\.0\\.0\\.131,,get,false,,,This utility can't open "
                                             "communication port\\.,TCP 9100 refused,\\d+,1")));
 
     CliRun human = RunCli("get --retries 1 127.0.0.131");
     EXPECT_EQ(1u, human.Status) << human.Err;
-    auto lines = human.OutLines();
-    ASSERT_EQ(1u, lines.size()) << human.Out;
-    EXPECT_THAT(lines[0], ::testing::EndsWith("This utility can't open communication port. "
-                                              "(TCP 9100 refused; after 2 tries)"));
+    // The message may wrap onto indented lines; read it with the breaks undone.
+    std::string words;
+    for (char c : human.Out) {
+        const bool blank = c == ' ' || c == '\r' || c == '\n';
+        if (!blank || (!words.empty() && words.back() != ' '))
+            words += blank ? ' ' : c;
+    }
+    EXPECT_THAT(words, ::testing::HasSubstr("This utility can't open communication port. "
+                                            "(TCP 9100 refused; after 2 tries)"));
 }
 
 TEST_F(EthernetCli, ExitStatuses) {
@@ -515,20 +520,139 @@ TEST_F(EthernetCli, ExitStatuses) {
 
 TEST_F(EthernetCli, ABadTargetIsRefusedBeforeAnythingIsSent) {
     sim::NetPrinter& printer = Printer("127.0.0.51");
-    const char* lines[] = {
-        "get 127.0.0.51 300.1.2.3",
-        "print-test 127.0.0.51 printer",
-        "set --model IV 127.0.0.51 COM3:1200",
+    struct Row {
+        const char* line;
+        const char* reason; // the line on standard error
     };
-    for (const char* line : lines) {
-        CliRun run = RunCli(line);
-        EXPECT_EQ(2u, run.Status) << line;
-        EXPECT_EQ("", run.Out) << line;
-        EXPECT_THAT(run.Err, HasSubstr("didezir-cli: ")) << line;
+    const Row rows[] = {
+        {"get 127.0.0.51 300.1.2.3", "didezir-cli: \"300.1.2.3\" is no target: an address part is "
+                                     "above 255"},
+        {"print-test 127.0.0.51 printer_7", "didezir-cli: \"printer_7\" is no target: expected"},
+        {"set --model IV 127.0.0.51 COM3:1200", "didezir-cli: \"COM3:1200\" is no target"},
+        {"get 127.0.0.51 10.232.001.003",
+         "didezir-cli: \"10.232.001.003\" is no target: leading zeros in an address are ambiguous "
+         "(octal or decimal?); write 10.232.1.3\r\n"},
+    };
+    for (const Row& r : rows) {
+        CliRun run = RunCli(r.line);
+        EXPECT_EQ(2u, run.Status) << r.line;
+        EXPECT_EQ("", run.Out) << r.line;
+        EXPECT_THAT(run.Err, HasSubstr(r.reason)) << r.line;
     }
     EXPECT_TRUE(printer.Datagrams().empty());
     EXPECT_EQ("", printer.TcpReceived());
     EXPECT_EQ(0, printer.Connections());
+}
+
+// Names come from the hosts file of the test's namespace (tests/cli/
+// fleet_hosts, put in the place of /etc/hosts by CMakeLists.txt): under Wine
+// the system's resolver answers, not the prefix's drivers\etc\hosts. A name
+// under .invalid is in no hosts file, and its query finds no name server on
+// the namespace's loopback.
+TEST_F(EthernetCli, AHostNameIsResolvedOnceAndAnUnknownNameFailsOnlyItsOwnRow) {
+    sim::NetPrinter& front = Printer("127.0.0.131", sim::kModelIV);
+    sim::NetPrinter& back = Printer("127.0.0.132", sim::kModelIII);
+    CliRun run = RunCli("get --json Printer7.Shop.Local no-such-printer.invalid prn-back");
+    EXPECT_EQ(1u, run.Status) << run.Err;
+    auto results = Results(run);
+    ASSERT_EQ(3u, results.size()) << run.Out;
+    ExpectResult(results["printer7.shop.local"], "get", true, "KV-X7310IV", "KV-X7310IV",
+                 "Getting information was successful.");
+    EXPECT_EQ("127.0.0.131", results["printer7.shop.local"]["address"].Text);
+    ExpectResult(results["prn-back"], "get", true, "KV-X7310III", "KV-X7310III",
+                 "Getting information was successful.");
+    EXPECT_EQ("127.0.0.132", results["prn-back"]["address"].Text);
+    ExpectResult(results["no-such-printer.invalid"], "get", false, nullptr, nullptr,
+                 "the name does not resolve");
+    EXPECT_EQ(JsonValue::Null, results["no-such-printer.invalid"]["address"].Type);
+    // The message says it all: nothing more was seen.
+    EXPECT_EQ("", results["no-such-printer.invalid"]["detail"].Text);
+    EXPECT_EQ(kIdentify + kReadModel + kReadName, front.TcpReceived());
+    EXPECT_EQ(kIdentify + kReadModel + kReadName, back.TcpReceived());
+
+    CliRun csv = RunCli("get --csv printer7.shop.local");
+    EXPECT_EQ(0u, csv.Status) << csv.Err;
+    EXPECT_THAT(csv.OutLines(),
+                ElementsAre("target,address,op,ok,model,name,message,detail,ms,tries",
+                            ::testing::MatchesRegex("printer7\\.shop\\.local,127\\.0\\.0\\.131,get,"
+                                                    "true,KV-X7310IV,KV-X7310IV,Getting "
+                                                    "information was successful\\.,,\\d+,1")));
+}
+
+// A name server that takes every query and never answers, as a resolver
+// does that hangs: the name fails at the tool's lookup limit, long before
+// the resolver's own 30 s (the namespace's resolv.conf), and the rest runs.
+class SilentNameServer {
+  public:
+    SilentNameServer() : socket_(socket(AF_INET, SOCK_DGRAM, 0)) {
+        sockaddr_in at = {};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(53);
+        at.sin_addr.s_addr = inet_addr("127.0.0.53");
+        bound_ = bind(socket_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    }
+    ~SilentNameServer() { closesocket(socket_); }
+    bool Bound() const { return bound_; }
+    // A query has come and waits, unanswered.
+    bool Queried() const {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket_, &readable);
+        timeval now = {0, 0};
+        return select(0, &readable, nullptr, nullptr, &now) == 1;
+    }
+
+  private:
+    SOCKET socket_;
+    bool bound_ = false;
+};
+
+TEST_F(EthernetCli, AResolverThatHangsCostsItsNameTheLookupLimitAndNoMore) {
+    Printer("127.0.0.133", sim::kModelV);
+    SilentNameServer server;
+    ASSERT_TRUE(server.Bound());
+
+    // The tool's clock runs ten times as fast: its 10 s limit takes 1 s.
+    CliRun run = RunProgram(WarpedCliPath(), "get --json 127.0.0.133 unlisted.shop.local", 60000);
+
+    EXPECT_TRUE(server.Queried()) << "the name's query reached the silent name server";
+    EXPECT_EQ(1u, run.Status) << run.Err;
+    EXPECT_LT(run.Ms, 20000u) << "ended long before the resolver would have";
+    auto results = Results(run);
+    ASSERT_EQ(2u, results.size()) << run.Out;
+    ExpectResult(results["127.0.0.133"], "get", true, "KV-X7310V", "KV-X7310V",
+                 "Getting information was successful.");
+    ExpectResult(results["unlisted.shop.local"], "get", false, nullptr, nullptr,
+                 "the name does not resolve");
+    EXPECT_EQ("no answer from the name service within 10 s",
+              results["unlisted.shop.local"]["detail"].Text);
+}
+
+// Ctrl-C while a name is looked up ends the run at once, every target
+// "Interrupted.".
+TEST_F(EthernetCli, CtrlCEndsAWaitForTheNameServer) {
+    Printer("127.0.0.134", sim::kModelV);
+    SilentNameServer server;
+    ASSERT_TRUE(server.Bound());
+    StartedProgram tool(CliPath(), "get --json 127.0.0.134 unlisted.shop.local",
+                        CREATE_NEW_CONSOLE);
+    ASSERT_TRUE(tool.Started());
+    for (int i = 0; i < 200 && !server.Queried(); ++i)
+        Sleep(50);
+    ASSERT_TRUE(server.Queried());
+    std::string why;
+    DWORD asked = GetTickCount();
+    ASSERT_TRUE(PressCtrlC(tool.Id(), &why)) << why;
+    WaitForSingleObject(tool.Process(), 10000);
+    DWORD took = GetTickCount() - asked;
+    CliRun run = tool.Wait();
+
+    EXPECT_LT(took, 2000u) << "ended at once, not at the lookup limit";
+    EXPECT_EQ(1u, run.Status) << run.Err;
+    auto results = Results(run);
+    ASSERT_EQ(2u, results.size()) << run.Out;
+    for (const char* target : {"127.0.0.134", "unlisted.shop.local"})
+        ExpectResult(results[target], "get", false, nullptr, nullptr, "Interrupted.");
 }
 
 TEST_F(EthernetCli, LocalPortsWaitForTheWindowButNetworkPrintersDoNot) {
@@ -880,9 +1004,9 @@ TEST_F(EthernetCli, ANameComesBackAsAsciiWithItsBytesAsCodePoints) {
     ExpectAsciiLines(csv.Out);
     EXPECT_THAT(
         csv.OutLines(),
-        ElementsAre("target,op,ok,model,name,message,detail,ms,tries",
+        ElementsAre("target,address,op,ok,model,name,message,detail,ms,tries",
                     ::testing::MatchesRegex(
-                        "127\\.0\\.0\\.81,get,true,KV-X7310IV,"
+                        "127\\.0\\.0\\.81,,get,true,KV-X7310IV,"
                         "\"Q\"\"B\\\\\\\\ \\\\u0001\\\\u001f\\\\u007f\\\\u0080\\\\u009f"
                         "\\\\u00e9\\\\u00ff\",Getting information was successful\\.,,\\d+,1")));
 }

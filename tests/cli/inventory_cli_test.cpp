@@ -6,6 +6,8 @@
 //   InventoryWithAFailure.* the same and 10.232.1.4, which takes no TCP
 //   FormulaNames.*          10.232.1.1 and .2, interface and printer named
 //                           as spreadsheet formulas
+//   DroppedAnswers.*        10.232.1.1, and three interfaces that answer the
+//                           search but are no printer's
 #include "cli/text_width.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/json_object.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <map>
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::StartsWith;
@@ -189,7 +192,7 @@ TEST(FormulaNames, NoCsvCellIsAFormulaAndTheEscapesGiveTheBytesBack) {
         std::vector<size_t> nameColumns; // the first column is the address
     } rows[] = {
         {"inventory --csv --seconds 1", {2, 7}},  // nic_name, name
-        {"get --csv 10.232.1.1 10.232.1.2", {4}}, // name
+        {"get --csv 10.232.1.1 10.232.1.2", {5}}, // name
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.args);
@@ -206,6 +209,46 @@ TEST(FormulaNames, NoCsvCellIsAFormulaAndTheEscapesGiveTheBytesBack) {
             for (size_t column : r.nameColumns)
                 EXPECT_EQ(name, Unescaped(cells.at(column))) << lines[i];
         }
+    }
+}
+
+std::vector<std::string> ErrLines(const CliRun& run) {
+    std::vector<std::string> lines;
+    size_t start = 0, end;
+    while ((end = run.Err.find('\n', start)) != std::string::npos) {
+        std::string line = run.Err.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Answers that pair with the search but that the acceptance rule leaves
+// out, in the order they come: 10.232.1.5 from an interface named
+// "XY-E7310", 10.232.1.7 in the extended form without the interface-kind
+// bit, 10.232.1.9 with status 0x1234. Only 10.232.1.1 is a printer's.
+const char kLeftOut[] = "didezir-cli: 3 answers left out (not a printer's interface): "
+                        "10.232.1.5, 10.232.1.7, 10.232.1.9";
+
+TEST(DroppedAnswers, TheSearchListsOnlyPrintersAndSaysWhatItLeftOut) {
+    const char* lines[] = {
+        "discover --json --seconds 1",
+        "discover --json --seconds 1 --range 10.232.1.0/28",
+        "inventory --json --seconds 1",
+        "inventory --json --seconds 1 --range 10.232.1.0/28",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        CliRun run = RunCli(line);
+        EXPECT_EQ(0u, run.Status) << run.Err;
+        const std::vector<std::string> rows = run.OutLines();
+        ASSERT_EQ(1u, rows.size()) << run.Out;
+        JsonObject row;
+        ASSERT_TRUE(ParseJsonObject(rows[0], &row)) << rows[0];
+        EXPECT_EQ("10.232.1.1", row["address"].Text);
+        EXPECT_THAT(ErrLines(run), Contains(kLeftOut)) << run.Err;
     }
 }
 

@@ -103,7 +103,7 @@ TEST(LineFormats, InventoryRowsHaveTheirKeysInOrder) {
 
 TEST(LineFormats, HeadersAreTheJsonKeys) {
     // get, set and print-test; discover
-    EXPECT_EQ("target,op,ok,model,name,message,detail,ms,tries\r\n",
+    EXPECT_EQ("target,address,op,ok,model,name,message,detail,ms,tries\r\n",
               CsvHeader(ResultFields(TargetResult())));
     EXPECT_EQ("address,mac,name,hw,sw,extended\r\n", CsvHeader(NicFields(NicReport())));
 }

@@ -2,19 +2,38 @@
 #include "cli/fields.h"
 #include "cli/human_lines.h"
 #include "cli/line_formats.h"
+#include "cli/network_search.h"
 #include "tests/cli/sample_result.h"
 
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
+
+#include <initializer_list>
 #include <string>
 
 namespace {
 
 TEST(Report, JsonHasExactlyTheKeysInOrder) {
-    EXPECT_EQ("{\"target\":\"10.0.0.5\",\"op\":\"get\",\"ok\":true,\"model\":\"KV-X7310IV\","
-              "\"name\":\"KV-X7310IV\",\"message\":\"Getting information was successful.\","
-              "\"detail\":\"\",\"ms\":1234,\"tries\":1}",
+    EXPECT_EQ("{\"target\":\"10.0.0.5\",\"address\":null,\"op\":\"get\",\"ok\":true,"
+              "\"model\":\"KV-X7310IV\",\"name\":\"KV-X7310IV\","
+              "\"message\":\"Getting information was successful.\",\"detail\":\"\","
+              "\"ms\":1234,\"tries\":1}",
               JsonObjectLine(ResultFields(GetResult())));
+
+    // A printer named by its host name: the row shows the name and the
+    // address it resolved to.
+    TargetResult named = GetResult();
+    named.Target = "printer7.shop.local";
+    named.Address = "10.232.1.7";
+    EXPECT_EQ("{\"target\":\"printer7.shop.local\",\"address\":\"10.232.1.7\",\"op\":\"get\","
+              "\"ok\":true,\"model\":\"KV-X7310IV\",\"name\":\"KV-X7310IV\","
+              "\"message\":\"Getting information was successful.\",\"detail\":\"\",\"ms\":1234,"
+              "\"tries\":1}",
+              JsonObjectLine(ResultFields(named)));
+    EXPECT_EQ("printer7.shop.local,10.232.1.7,get,true,KV-X7310IV,KV-X7310IV,"
+              "Getting information was successful.,,1234,1\r\n",
+              CsvRow(ResultFields(named)));
 
     TargetResult failed;
     failed.Target = "COM3";
@@ -22,10 +41,11 @@ TEST(Report, JsonHasExactlyTheKeysInOrder) {
     failed.Message = "This utility can't open communication port.";
     failed.Detail = "the serial port does not exist";
     failed.Ms = 7;
-    EXPECT_EQ("{\"target\":\"COM3\",\"op\":\"print-test\",\"ok\":false,\"model\":null,"
-              "\"name\":null,\"message\":\"This utility can't open communication port.\","
-              "\"detail\":\"the serial port does not exist\",\"ms\":7,\"tries\":1}",
-              JsonObjectLine(ResultFields(failed)));
+    EXPECT_EQ(
+        "{\"target\":\"COM3\",\"address\":null,\"op\":\"print-test\",\"ok\":false,"
+        "\"model\":null,\"name\":null,\"message\":\"This utility can't open communication port.\","
+        "\"detail\":\"the serial port does not exist\",\"ms\":7,\"tries\":1}",
+        JsonObjectLine(ResultFields(failed)));
 }
 
 TEST(Report, ModelsByTheirValues) {
@@ -154,6 +174,44 @@ TEST(Report, DiscoveredPrinters) {
     nic.Extended = true;
     EXPECT_EQ("10.232.1.1       00:80:92:ab:cd:ef  \"NQ-E7310\"          2.16   1.5    yes",
               HumanLine(nic, HumanStyle()));
+}
+
+DroppedAnswers Dropped(std::initializer_list<const char*> senders) {
+    DroppedAnswers dropped;
+    for (const char* sender : senders)
+        dropped.Add(inet_addr(sender));
+    return dropped;
+}
+
+TEST(Report, TheSearchSaysWhichAnswersItLeftOut) {
+    struct Row {
+        DroppedAnswers dropped;
+        std::string line;
+    };
+    // the answers left out, in the order they came; the line on standard error
+    const Row rows[] = {
+        {Dropped({}), ""},
+        {Dropped({"10.232.1.5"}),
+         "didezir-cli: 1 answer left out (not a printer's interface): 10.232.1.5"},
+        {Dropped({"127.0.0.5", "127.0.0.9"}),
+         "didezir-cli: 2 answers left out (not a printer's interface): 127.0.0.5, 127.0.0.9"},
+        // an interface that answered twice is named once
+        {Dropped({"10.0.0.9", "10.0.0.5", "10.0.0.9"}),
+         "didezir-cli: 3 answers left out (not a printer's interface): 10.0.0.9, 10.0.0.5"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.line, DroppedAnswersLine(r.dropped));
+
+    // A network full of foreign answers costs one line of bounded length.
+    DroppedAnswers many;
+    for (uint32_t host = 1; host <= 1000; ++host)
+        many.Add(htonl(0x0AE80000u + host));
+    const std::string line = DroppedAnswersLine(many);
+    EXPECT_EQ(0u, line.find("didezir-cli: 1000 answers left out (not a printer's interface): "
+                            "10.232.0.1, 10.232.0.2, "))
+        << line;
+    EXPECT_EQ(line.size() - 10, line.rfind(", and more")) << line;
+    EXPECT_EQ(kDroppedAddressLimit, many.Addresses.size());
 }
 
 } // namespace

@@ -23,10 +23,10 @@ const std::vector<std::string> kNicKeys = {"address", "mac", "name", "hw", "sw",
 const std::vector<std::string> kInventoryKeys = {"address", "mac",    "nic_name", "hw",
                                                  "sw",      "ok",     "model",    "name",
                                                  "message", "detail", "ms",       "tries"};
-const std::vector<std::string> kResultKeys = {"target",  "op",     "ok", "model", "name",
-                                              "message", "detail", "ms", "tries"};
-const std::vector<std::string> kSetKeys = {"target",  "op",     "ok", "model", "name",
-                                           "message", "detail", "ms", "tries", "changed"};
+const std::vector<std::string> kResultKeys = {"target",  "address", "op", "ok",    "model",
+                                              "name",    "message", "detail", "ms", "tries"};
+const std::vector<std::string> kSetKeys = {"target",  "address", "op",     "ok", "model",  "name",
+                                           "message", "detail",  "ms",     "tries", "changed"};
 const char kGot[] = "Getting information was successful.";
 const char kOpenFailed[] = "This utility can't open communication port.";
 

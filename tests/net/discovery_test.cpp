@@ -12,7 +12,9 @@
 #include <fcntl.h>
 #include <io.h>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -110,6 +112,18 @@ TEST_F(Discovery, FoundRecordsAndTheirCodes) {
     EXPECT_EQ(0, found.Address) << "zeroed before the index is judged";
     EXPECT_EQ(-9, GetFoundNic(static_cast<unsigned>(-1), &found));
     EXPECT_EQ(-1, GetFoundNic(99, nullptr));
+}
+
+// The four answers the acceptance rule drops are counted with their sender
+// (the simulators' namespace address); the over-long datagram before the
+// status 0x1234 answer is no answer and does not count.
+TEST_F(Discovery, CountsTheAnswersTheAcceptanceRuleLeavesOut) {
+    DroppedAnswers dropped;
+    dropped.Add(inet_addr("10.0.0.1")); // each search starts from none
+    ASSERT_EQ(4, SearchNics(INADDR_BROADCAST, 1, std::function<bool()>(), &dropped));
+    EXPECT_EQ(4u, dropped.Count);
+    EXPECT_EQ(std::vector<uint32_t>{inet_addr("10.232.0.2")}, dropped.Addresses);
+    EXPECT_FALSE(dropped.MoreAddresses);
 }
 
 TEST_F(Discovery, NobodyAnsweringEndsAfterOneQuietPeriodWithAnEmptyList) {

@@ -2,11 +2,20 @@
 # Runs a test program in a private network namespace that has only its own
 # loopback, so the fixed ports of the printer protocols (9100, 3289) never
 # meet another run's simulated printers:
-#   in_loopback_namespace.sh BUILD_DIR PROGRAM [ARGS...]
+#   in_loopback_namespace.sh BUILD_DIR [--etc FILE NAME]... PROGRAM [ARGS...]
+# --etc puts FILE in the place of /etc/NAME for the program alone (a mount
+# namespace of its own; the machine's file is never touched): Wine resolves
+# host names through the system's resolver, which reads /etc/hosts and
+# /etc/resolv.conf. With no route out of the namespace no query leaves it.
 # The namespace gets its own Wine session and prefix; both go at the end.
 set -eu
 build=$1
 shift
+binds=""
+while [ "${1:-}" = "--etc" ]; do
+    binds="$binds mount --bind '$2' '/etc/$3' &&"
+    shift 3
+done
 ns=dzl$$
 # A prefix per program: a Wine session lives in the namespace that started
 # it, so two programs sharing a prefix would share one namespace's sockets.
@@ -27,4 +36,10 @@ ip -n "$ns" link set lo up
 # configured, else 127.0.0.1, and the client rightly ignores answers that
 # do not come from the printer it asked.
 for d in $(seq 2 254); do echo "addr add 127.0.0.$d/32 dev lo"; done | ip -n "$ns" -batch -
-ip netns exec "$ns" "$root/tools/wine-run.sh" "$prefix" "$@"
+if [ -n "$binds" ]; then
+    # shellcheck disable=SC2016
+    ip netns exec "$ns" unshare -m sh -c "$binds"' exec "$@"' sh "$root/tools/wine-run.sh" \
+        "$prefix" "$@"
+else
+    ip netns exec "$ns" "$root/tools/wine-run.sh" "$prefix" "$@"
+fi
