@@ -210,7 +210,8 @@ TEST_F(EthernetCli, PeopleGetEachTargetInTheOrderGivenWithin80Columns) {
     ASSERT_EQ(7u, lines.size()) << run.Out;
     EXPECT_EQ("TARGET      RESULT  MODEL        NAME            TIME      MESSAGE", lines[0]);
     EXPECT_THAT(lines[1], ::testing::StartsWith("127.0.0.14  FAILED  -            -      "));
-    EXPECT_EQ("    Communication error.Can not recognize KV-X7310V.", lines[2]);
+    EXPECT_EQ("    Communication error.Can not recognize KV-X7310V. (no reply within 20 s)",
+              lines[2]);
     // the name cut to its column; time (which varies)
     EXPECT_THAT(lines[3], ::testing::StartsWith(
                               "127.0.0.17  ok      KV-X7310III  \"KV-X7310III\xe2\x80\xa6\"  "));

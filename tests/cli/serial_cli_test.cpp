@@ -102,7 +102,7 @@ TEST_F(SerialCli, AMissingPortSaysSo) {
     EXPECT_EQ(1u, run.Status) << run.Err;
     auto results =
         JsonRowsBy(run.OutLines(), "target",
-                   {"target", "op", "ok", "model", "name", "message", "detail", "ms", "tries"});
+                   {"target", "address", "op", "ok", "model", "name", "message", "detail", "ms", "tries"});
     ASSERT_EQ(1u, results.size()) << run.Out;
     EXPECT_EQ(JsonValue::False, results["COM200"]["ok"].Type);
     EXPECT_EQ("This utility can't open communication port.", results["COM200"]["message"].Text);
