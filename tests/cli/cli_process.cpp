@@ -222,3 +222,12 @@ bool PressCtrlC(DWORD processId, std::string* why) {
     SetStdHandle(STD_ERROR_HANDLE, err);
     return sent;
 }
+
+bool PressCtrlCAndTime(StartedProgram& program, DWORD* tookMs, std::string* why) {
+    const DWORD asked = GetTickCount();
+    if (!PressCtrlC(program.Id(), why))
+        return false;
+    WaitForSingleObject(program.Process(), 10000);
+    *tookMs = GetTickCount() - asked;
+    return true;
+}

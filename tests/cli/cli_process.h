@@ -70,6 +70,9 @@ class StartedProgram {
 // leaves the console again at once. False with the reason when it could
 // not be given.
 bool PressCtrlC(DWORD processId, std::string* why);
+// The same, then waits up to 10 s for the program to end; tookMs is how
+// long it took from the key.
+bool PressCtrlCAndTime(StartedProgram& program, DWORD* tookMs, std::string* why);
 
 inline CliRun RunCli(const std::string& args, DWORD timeoutMs = 120000) {
     return RunProgram(CliPath(), args, timeoutMs);

@@ -1,6 +1,8 @@
 // What --help prints, for the tool and for each command.
 #include "cli/command_help.h"
 
+#include "tests/cli/sample_result.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,14 +11,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 const char* const kEveryOption[] = {"--targets", "--model", "--force",  "--json",
                                     "--csv",     "--parallel", "--retries", "--seconds",
@@ -67,7 +61,7 @@ std::vector<std::string> OptionsListed(const std::vector<std::string>& lines) {
 TEST(CommandHelp, EachCommandHasItsUsageItsOptionsAndItsExits) {
     for (const CommandRow& r : kCommands) {
         const std::string help = CommandHelp(r.command);
-        const std::vector<std::string> lines = Lines(help);
+        const std::vector<std::string> lines = TextLines(help);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(r.firstLine, lines[0]);
         EXPECT_EQ(r.options, OptionsListed(lines)) << r.firstLine;
@@ -80,7 +74,7 @@ TEST(CommandHelp, EachCommandHasItsUsageItsOptionsAndItsExits) {
 
 TEST(CommandHelp, TheToolsHelpListsEveryCommandOnALineOfItsOwn) {
     const std::string help = GeneralHelp();
-    const std::vector<std::string> lines = Lines(help);
+    const std::vector<std::string> lines = TextLines(help);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ("Usage: didezir-cli COMMAND [OPTIONS] [TARGET...]", lines[0]);
     const char* const summaries[] = {

@@ -74,10 +74,8 @@ TEST(DiscoveryCli, CtrlCEndsTheSearchAtOnceWithWhatItFound) {
     // Into the tool's console, as a key pressed there: the console, and the
     // pipes it holds, end with the tool.
     std::string why;
-    DWORD asked = GetTickCount();
-    ASSERT_TRUE(PressCtrlC(tool.Id(), &why)) << why;
-    WaitForSingleObject(tool.Process(), 10000);
-    DWORD took = GetTickCount() - asked;
+    DWORD took = 0;
+    ASSERT_TRUE(PressCtrlCAndTime(tool, &took, &why)) << why;
     CliRun run = tool.Wait();
 
     EXPECT_LT(took, 1000u) << "ended within a second of the request";

@@ -642,10 +642,8 @@ TEST_F(EthernetCli, CtrlCEndsAWaitForTheNameServer) {
         Sleep(50);
     ASSERT_TRUE(server.Queried());
     std::string why;
-    DWORD asked = GetTickCount();
-    ASSERT_TRUE(PressCtrlC(tool.Id(), &why)) << why;
-    WaitForSingleObject(tool.Process(), 10000);
-    DWORD took = GetTickCount() - asked;
+    DWORD took = 0;
+    ASSERT_TRUE(PressCtrlCAndTime(tool, &took, &why)) << why;
     CliRun run = tool.Wait();
 
     EXPECT_LT(took, 2000u) << "ended at once, not at the lookup limit";
@@ -1090,10 +1088,8 @@ TEST_F(EthernetCli, ACtrlCWhileTheListIsReadEndsTheRunWithNothingSent) {
     ASSERT_TRUE(tool.Started());
     Sleep(2000);
     std::string why;
-    const DWORD asked = GetTickCount();
-    ASSERT_TRUE(PressCtrlC(tool.Id(), &why)) << why;
-    WaitForSingleObject(tool.Process(), 10000);
-    const DWORD took = GetTickCount() - asked;
+    DWORD took = 0;
+    ASSERT_TRUE(PressCtrlCAndTime(tool, &took, &why)) << why;
     CliRun run = tool.Wait();
 
     EXPECT_LT(took, 5000u) << "ended soon after the request, not at the list's end";
@@ -1165,8 +1161,9 @@ TEST_F(EthernetCli, AWorkerRunsWithoutTheAdministratorsRights) {
         << view.Privileges;
     // Wine keeps a token's integrity whatever it is asked: only reported.
     HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    if (!GetProcAddress(ntdll, "wine_get_version"))
+    if (!GetProcAddress(ntdll, "wine_get_version")) {
         EXPECT_TRUE(view.Integrity == "medium" || view.Integrity == "low") << view.Integrity;
+    }
 }
 
 } // namespace

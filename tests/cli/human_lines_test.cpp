@@ -16,14 +16,6 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 HumanStyle Style(size_t width) {
     HumanStyle style;
     style.Width = width;
@@ -32,7 +24,7 @@ HumanStyle Style(size_t width) {
 
 // Every line at most width characters, none ending in a space.
 void ExpectWithin(const std::string& text, size_t width) {
-    for (const std::string& line : Lines(text)) {
+    for (const std::string& line : TextLines(text)) {
         EXPECT_LE(TextWidth(line), width) << "[" << line << "]";
         EXPECT_TRUE(line.empty() || line.back() != ' ') << "[" << line << "]";
     }
@@ -221,13 +213,7 @@ TEST(HumanLines, WidthsCountCharactersNotBytes) {
 }
 
 TEST(HumanLines, DiscoveredAndInventoriedPrintersFitToo) {
-    NicReport nic;
-    nic.Address = "10.232.1.1";
-    const uint8_t mac[6] = {0x00, 0x80, 0x92, 0xab, 0xcd, 0xef};
-    std::copy(mac, mac + 6, nic.Mac);
-    nic.Name = "NQ-E7310";
-    nic.Hardware = 0x0210;
-    nic.Software = 0x0105;
+    NicReport nic = SampleNic();
     EXPECT_EQ("ADDRESS          MAC                NAME                HW     SW     EXTENDED",
               NicHeader(Style(80)));
     EXPECT_EQ("ADDRESS          NIC NAME    RESULT  MODEL        NAME            TIME",

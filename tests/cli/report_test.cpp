@@ -161,13 +161,7 @@ TEST(Report, AHumanLineTellsTheDetailAndTriesOnlyWhenThereAreAny) {
 }
 
 TEST(Report, DiscoveredPrinters) {
-    NicReport nic;
-    nic.Address = "10.232.1.1";
-    const uint8_t mac[6] = {0x00, 0x80, 0x92, 0xab, 0xcd, 0xef};
-    std::copy(mac, mac + 6, nic.Mac);
-    nic.Name = "NQ-E7310";
-    nic.Hardware = 0x0210;
-    nic.Software = 0x0105;
+    NicReport nic = SampleNic();
     EXPECT_EQ("{\"address\":\"10.232.1.1\",\"mac\":\"00:80:92:ab:cd:ef\",\"name\":\"NQ-E7310\","
               "\"hw\":\"2.16\",\"sw\":\"1.5\",\"extended\":false}",
               JsonObjectLine(NicFields(nic)));
