@@ -31,16 +31,13 @@ std::string TimeText(long long ms) {
     return time;
 }
 
-// "name (address)" once a name resolved; the address stays whole as long
-// as the column leaves any of the name.
+// "name (address)" once a name resolved, where both fit; else the name
+// alone, which is what the person wrote: the address is in JSON and CSV.
 std::string TargetText(const TargetResult& r, size_t width, const std::string& ellipsis) {
-    if (r.Address.empty() || r.Address == r.Target)
-        return CutText(r.Target, width, ellipsis);
-    const std::string address = " (" + r.Address + ")";
-    const size_t room = width > TextWidth(address) ? width - TextWidth(address) : 0;
-    if (room <= TextWidth(ellipsis))
-        return CutText(r.Target + address, width, ellipsis);
-    return CutText(r.Target, room, ellipsis) + address;
+    const std::string withAddress = r.Target + " (" + r.Address + ")";
+    if (!r.Address.empty() && r.Address != r.Target && TextWidth(withAddress) <= width)
+        return withAddress;
+    return CutText(r.Target, width, ellipsis);
 }
 
 // result, model, name, time

@@ -223,6 +223,21 @@ TEST_F(EthernetCli, PeopleGetEachTargetInTheOrderGivenWithin80Columns) {
         EXPECT_LE(TextWidth(line), 80u) << line;
 }
 
+// A host name of 30 characters: whole, and the row still fits.
+TEST_F(EthernetCli, AThirtyCharacterNameFitsIn80Columns) {
+    Printer("127.0.0.135", sim::kModelIV);
+    const std::string name = "front-counter-printer.shop.lan";
+    ASSERT_EQ(30u, name.size());
+    CliRun run = RunCli("get " + name);
+    EXPECT_EQ(0u, run.Status) << run.Err;
+    auto lines = run.OutLines();
+    ASSERT_GE(lines.size(), 2u) << run.Out;
+    for (const std::string& line : lines)
+        EXPECT_LE(TextWidth(line), 80u) << line;
+    EXPECT_THAT(lines[1], ::testing::StartsWith(name));
+    EXPECT_THAT(run.Out, ::testing::HasSubstr("Getting information was successful."));
+}
+
 TEST_F(EthernetCli, PrintTestPrintsOnEveryPrinter) {
     sim::NetPrinter& a = Printer("127.0.0.15");
     sim::NetPrinter& b = Printer("127.0.0.16");

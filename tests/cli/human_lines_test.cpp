@@ -110,6 +110,8 @@ TEST(HumanLines, RowsAt80And60Columns) {
     failed.Ms = 3005;
     TargetResult named = Row(kThirty, "KV-X7310IV", "Getting information was successful.", "", 1);
     named.Address = "10.20.30.40";
+    TargetResult shortNamed = named;
+    shortNamed.Target = "prn-back";
     TargetResult printed = Row("COM3", "", "Test print was successful.", "", 1);
     printed.Model = -1;
     printed.HasName = false;
@@ -131,9 +133,13 @@ TEST(HumanLines, RowsAt80And60Columns) {
          "TARGET                          RESULT  MODEL        NAME            TIME",
          "printer-in-the-back-office-007  ok      KV-X7310IV   \"KV-X7310IV\"    1.23 s\n"
          "    Getting information was successful."},
+        // No room for the address beside the name: the name alone, whole.
         {named, 48, 80, "TARGET                             RESULT  MODEL        NAME            TIME",
-         "printer-in-the-bac\xe2\x80\xa6 (10.20.30.40)  ok      KV-X7310IV   \"KV-X7310IV\"    "
-         "1.23 s\n"
+         "printer-in-the-back-office-007     ok      KV-X7310IV   \"KV-X7310IV\"    1.23 s\n"
+         "    Getting information was successful."},
+        {shortNamed, 23, 80,
+         "TARGET                   RESULT  MODEL        NAME            TIME      MESSAGE",
+         "prn-back (10.20.30.40)   ok      KV-X7310IV   \"KV-X7310IV\"    1.23 s\n"
          "    Getting information was successful."},
         {Row(kThirty, "KV-X7310IV AT THE DOOR", "Getting information was successful.", "", 1),
          30, 60, "TARGET         RESULT  MODEL        NAME            TIME",
