@@ -90,6 +90,12 @@ class WorkerFaults : public ::testing::Test {
         return result;
     }
     int WriteCalls() { return dev.CallsOf("WriteFile"); }
+    // The device has the bytes a moment before the worker counts them sent,
+    // and on the fake clock the pause before a close does not wait for that.
+    bool Delivered(const std::string& bytes) {
+        return Eventually(
+            [&] { return dev.WrittenBytes() == bytes && port->GetSendPending() == 0; });
+    }
     // Close must end; afterwards no worker is left and nothing queued.
     // Close says 0 when bytes still queued never left.
     void CloseAndCheck(Kind kind, int closed = 1) {
@@ -273,8 +279,7 @@ TEST_F(FastWorkerFaults, ClearSendOnAnIdleWorkerDropsNoLaterBlock) {
         Open(kind);
         port->ClearSend();
         ASSERT_EQ(1, Write("after the clear"));
-        EXPECT_TRUE(Eventually([&] { return dev.WrittenBytes() == "after the clear"; }))
-            << Name(kind) << ": " << dev.WrittenBytes();
+        EXPECT_TRUE(Delivered("after the clear")) << Name(kind) << ": " << dev.WrittenBytes();
         CloseAndCheck(kind);
     }
 }
@@ -414,7 +419,7 @@ TEST_F(SerialFaults, LineErrorsAreAcknowledgedBeforeEachWrite) {
     Open(Serial);
     dev.LineErrors = CE_FRAME | CE_OVERRUN;
     ASSERT_EQ(1, Write("abc"));
-    ASSERT_TRUE(Eventually([&] { return dev.WrittenBytes() == "abc"; }));
+    ASSERT_TRUE(Delivered("abc"));
     ASSERT_FALSE(dev.LineErrorsSeen.empty());
     EXPECT_EQ(static_cast<DWORD>(CE_FRAME | CE_OVERRUN), dev.LineErrorsSeen[0]);
     CloseAndCheck(Serial);

@@ -40,6 +40,13 @@ class UsbWorkerTest : public ::testing::Test {
         return result;
     }
 
+    // The driver has the bytes a moment before the worker counts them sent,
+    // and on the fake clock the pause before a close does not wait for that.
+    bool Delivered(Channel channel, const std::string& bytes) {
+        return Eventually(
+            [&] { return driver.Written(0, channel) == bytes && usb.GetSendPending() == 0; });
+    }
+
     testing_support::FakeClock clock;
     FakeSetupApi setup;
     FakeMakerDriver driver;
@@ -77,7 +84,7 @@ TEST_F(UsbWorkerTest, DriverWriteTimeoutCountsWhatTheDeviceTook) {
     driver.Device(0).Transferred = 3;
     EXPECT_EQ(1, Write("abcdefgh"));
     // The rest of the piece goes in the next turn.
-    ASSERT_TRUE(Eventually([&] { return driver.Written(0, KV) == "abcdefgh"; }));
+    ASSERT_TRUE(Delivered(KV, "abcdefgh"));
     EXPECT_EQ((std::vector<DWORD>{8, 5}), driver.Device(0).WriteSizes);
 }
 
@@ -85,7 +92,7 @@ TEST_F(UsbWorkerTest, RunningWorkersMoveToTheOtherChannel) {
     PORTCONFIG toDm = UsbConfig(0, 1, 0);
     EXPECT_EQ(1, usb.SetConfig(&toDm));
     EXPECT_EQ(1, Write("dm"));
-    ASSERT_TRUE(Eventually([&] { return driver.Written(0, DM) == "dm"; }));
+    ASSERT_TRUE(Delivered(DM, "dm"));
     EXPECT_EQ("", driver.Written(0, KV));
 }
 
@@ -116,7 +123,7 @@ TEST_F(UsbWorkerTest, CloseEndsBothWorkersWithBytesStillQueued) {
     driver.Device(0).TakesNothing = false;
     ASSERT_EQ(1, usb.Open());
     EXPECT_EQ(1, Write("again"));
-    EXPECT_TRUE(Eventually([&] { return driver.Written(0, KV) == "again"; }));
+    EXPECT_TRUE(Delivered(KV, "again"));
 }
 
 // What takes the place of a destroyed transport in its memory: any call a
