@@ -68,6 +68,16 @@ Output::Output(LineFormat format, LineMaker maker, bool progressLine,
         WriteLine(format_, maker_.HumanHeader());
 }
 
+Output::~Output() {
+    std::lock_guard<std::mutex> hold(lock_);
+    const std::vector<std::string> rest = order_.Rest();
+    if (rest.empty())
+        return;
+    ClearProgress();
+    for (const std::string& row : rest)
+        WriteLine(format_, row);
+}
+
 void Output::Result(const TargetResult& result) {
     std::lock_guard<std::mutex> hold(lock_);
     if (!reported_.insert(result.Target).second)

@@ -38,6 +38,9 @@ class Output {
     // order: the targets as given, the order of the human rows.
     Output(LineFormat format, LineMaker maker, bool progressLine,
            const std::vector<std::string>& order);
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
 
     void Result(const TargetResult& result);
     // A target's position in Set's wait, 0 to 100.

@@ -17,3 +17,11 @@ std::vector<std::string> RowOrder::Add(const std::string& target, const std::str
     }
     return due;
 }
+
+std::vector<std::string> RowOrder::Rest() {
+    std::vector<std::string> rest;
+    for (auto& held : held_)
+        rest.push_back(std::move(held.second));
+    held_.clear();
+    return rest;
+}

@@ -16,6 +16,9 @@ class RowOrder {
 
     // The row of target; returns the rows now due, in order (perhaps none).
     std::vector<std::string> Add(const std::string& target, const std::string& row);
+    // The rows still held because an earlier target never had one, in
+    // order: at the end of a run nothing that finished is kept back.
+    std::vector<std::string> Rest();
 
   private:
     std::map<std::string, size_t> position_;

@@ -277,6 +277,14 @@ TEST(HumanLines, RowsComeOutInTheOrderGivenEachAsSoonAsItCan) {
     for (const Step& s : steps)
         EXPECT_EQ(s.due, order.Add(s.target, std::string("row ") + s.target)) << s.target;
     EXPECT_FALSE(order.Knows("e"));
+    EXPECT_TRUE(order.Rest().empty());
+
+    // A target that never has a row keeps back no later one at the end.
+    RowOrder gap({"a", "b", "c"});
+    EXPECT_TRUE(gap.Add("c", "row c").empty());
+    EXPECT_TRUE(gap.Add("b", "row b").empty());
+    EXPECT_EQ((std::vector<std::string>{"row b", "row c"}), gap.Rest());
+    EXPECT_TRUE(gap.Rest().empty());
 }
 
 } // namespace
