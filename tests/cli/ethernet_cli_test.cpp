@@ -4,6 +4,7 @@
 #include "cli/code_pages.h"
 #include "cli/text_width.h"
 #include "cli/worker_process.h"
+#include "cli/worker_talk.h"
 #include "sim/net_printer.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/process_tree.h"
@@ -40,16 +41,6 @@ const std::vector<std::string> kSetKeys = {"target",  "address", "op",     "ok",
 const char kAlreadySet[] = "The printer already has this setting.";
 const char kInterruptedAfterSetting[] =
     "Interrupted after the new setting was sent; the printer restarts with it. Check it with get.";
-
-std::string Hex(const std::string& text) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex = "x";
-    for (unsigned char c : text) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
 
 // What a token says about the rights that matter here.
 struct TokenView {
@@ -709,16 +700,18 @@ TEST_F(EthernetCli, AWorkerAskedToStopClosesItsConnectionAndSaysSo) {
 
     EXPECT_EQ(1u, run.Status);
     EXPECT_LT(took, 5000u) << "ended at its next sleep, not after the wait";
-    const std::string interrupted = "result 0 -1 - " + Hex(kInterruptedAfterSetting) + " ";
-    size_t at = run.Out.find(interrupted);
-    ASSERT_NE(std::string::npos, at) << run.Out;
+    WorkerRecord record;
+    bool found = false;
+    for (const std::string& line : run.OutLines())
+        found = found || (ParseWorkerRecord(line, &record) && record.IsResult);
+    ASSERT_TRUE(found) << run.Out;
+    EXPECT_FALSE(record.Result.Ok);
+    EXPECT_EQ(kInterruptedAfterSetting, record.Result.Message);
     // Its time counts to the stop: the connection, the model written, part
     // of the wait.
-    EXPECT_LT(0, std::atol(run.Out.c_str() + at + interrupted.size())) << run.Out;
-    std::string record = run.Out.substr(at, run.Out.find('\n', at) - at);
-    if (!record.empty() && record.back() == '\r')
-        record.pop_back();
-    EXPECT_THAT(record, ::testing::EndsWith(" 1 x")) << "changed, and no detail";
+    EXPECT_LT(0, record.Result.Ms) << run.Out;
+    EXPECT_TRUE(record.Result.Changed);
+    EXPECT_EQ("", record.Result.Detail);
     EXPECT_EQ(kIdentify + kReadModel + kReadName + kIdentify + kEnterSetup +
                   WriteModel(sim::kModelIII) + kLeaveSetup,
               printer.TcpReceived());
