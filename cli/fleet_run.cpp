@@ -5,6 +5,7 @@
 #include "cli/output.h"
 #include "cli/stop_request.h"
 #include "cli/worker_pool.h"
+#include "net/address_ranges.h"
 
 #include <windows.h>
 
@@ -79,10 +80,7 @@ std::vector<Target> WithAddresses(const std::vector<Target>& network, CliCommand
         }
         Target aimed = t;
         std::memcpy(aimed.Config.IpAddress, lookup.Address, 4);
-        char dotted[16];
-        std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", lookup.Address[0], lookup.Address[1],
-                      lookup.Address[2], lookup.Address[3]);
-        aimed.Address = dotted;
+        aimed.Address = DottedAddress(lookup.Address);
         resolved.push_back(aimed);
     }
     return resolved;

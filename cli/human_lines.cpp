@@ -5,6 +5,7 @@
 #include "cli/model_names.h"
 #include "cli/text_width.h"
 #include "cli/utf8.h"
+#include "net/address_ranges.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -93,13 +94,6 @@ std::vector<size_t> NicWidths(const HumanStyle& style) {
     return {widths[0], widths[2]};
 }
 
-std::string Dotted(const uint8_t address[4]) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", address[0], address[1], address[2],
-                  address[3]);
-    return text;
-}
-
 } // namespace
 
 std::string HumanString(const std::string& utf8) {
@@ -137,7 +131,7 @@ size_t TargetColumnWidth(const std::vector<Target>& targets) {
     const size_t addressNote = kAddressWidth + 3;
     size_t width = 0;
     for (const Target& t : targets) {
-        const bool named = t.Config.PortType == PORT_ETHERNET && t.Name != Dotted(t.Config.IpAddress);
+        const bool named = t.Config.PortType == PORT_ETHERNET && t.Name != DottedAddress(t.Config.IpAddress);
         width = std::max(width, TextWidth(t.Name) + (named ? addressNote : 0));
     }
     return width;

@@ -91,3 +91,9 @@ std::string DottedAddress(uint32_t address) {
                   (address >> 8) & 0xFF, address & 0xFF);
     return text;
 }
+
+std::string DottedAddress(const uint8_t octets[4]) {
+    return DottedAddress(static_cast<uint32_t>(octets[0]) << 24 |
+                         static_cast<uint32_t>(octets[1]) << 16 |
+                         static_cast<uint32_t>(octets[2]) << 8 | octets[3]);
+}

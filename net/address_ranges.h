@@ -35,3 +35,5 @@ bool AmongHosts(const std::vector<AddressRange>& ranges, uint32_t address);
 
 // "A.B.C.D" of an address in host byte order.
 std::string DottedAddress(uint32_t address);
+// The same of an address as its four bytes, A first.
+std::string DottedAddress(const uint8_t octets[4]);
