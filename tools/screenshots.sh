@@ -26,11 +26,6 @@ prepare() {
     # The screen's scale, which Wine reads when its session starts.
     "$root/tools/wine-run.sh" "$1" reg add 'HKCU\Control Panel\Desktop' \
         /v LogPixels /t REG_DWORD /d "$2" /f >/dev/null 2>&1
-    # Wine draws the caption buttons with Marlett, which a new prefix does not
-    # always pick up from Wine's own font folder.
-    if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$1/drive_c/windows/Fonts/marlett.ttf" ]; then
-        cp /usr/share/wine/fonts/marlett.ttf "$1/drive_c/windows/Fonts/"
-    fi
     WINEPREFIX="$1" wineserver -k 2>/dev/null || true
     WINEPREFIX="$1" wineserver -w 2>/dev/null || true
 }

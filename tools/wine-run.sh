@@ -20,11 +20,33 @@ if [ -x /usr/lib/wine/wine64 ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1
 fi
 export WINELOADER="$wine"
 
-if [ ! -f "$prefix/.didezir-ready-$WINE_GRAPHICS" ]; then
+# The windows are measured and photographed in Wine's own fonts, whatever the
+# machine has. Wine 8 as Debian builds it looks for its font folder one level
+# too high (/usr/share/fonts; WINEDEBUG=+font,+file shows it) and so never
+# loads its own Tahoma: "Tahoma" fell back to whichever sans face the machine
+# had (DejaVu Sans, Liberation Sans). The prefix gets Wine's fonts in its own
+# Fonts folder, and fontconfig, through which Wine adds the machine's fonts
+# (and lists them in the prefix's registry for every later start), gets a
+# configuration that names no font folder, from the prefix's first start on.
+export FONTCONFIG_FILE="$prefix/fonts.conf"
+write_fonts_conf() {
+    printf '<?xml version="1.0"?>\n<fontconfig><cachedir>%s</cachedir></fontconfig>\n' \
+        "$prefix/fontconfig-cache" >"$FONTCONFIG_FILE"
+}
+
+if [ ! -f "$prefix/.didezir-ready-$WINE_GRAPHICS" ] || [ ! -f "$FONTCONFIG_FILE" ]; then
     mkdir -p "$prefix"
     (
         flock 9
+        if [ -d "$prefix/drive_c" ] && [ ! -f "$FONTCONFIG_FILE" ]; then
+            # Made before the prefix had fonts of its own: its registry names
+            # the machine's fonts, so it is made again.
+            wineserver -k </dev/null >/dev/null 2>&1 || true
+            wineserver -w </dev/null >/dev/null 2>&1 || true
+            find "$prefix" -mindepth 1 -delete
+        fi
         if [ ! -f "$prefix/.didezir-ready-$WINE_GRAPHICS" ]; then
+            write_fonts_conf
             # A first start can leave a prefix half made (seen inside a fresh
             # network namespace: no system32 programs), and Wine then never
             # repairs it. Such a prefix is thrown away and made again.
@@ -39,7 +61,9 @@ if [ ! -f "$prefix/.didezir-ready-$WINE_GRAPHICS" ]; then
                 wineserver -k </dev/null >/dev/null 2>&1 || true
                 wineserver -w </dev/null >/dev/null 2>&1 || true
                 find "$prefix" -mindepth 1 -delete
+                write_fonts_conf
             done
+            cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/"
             "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$WINE_GRAPHICS" /f \
                 >/dev/null 2>&1
             wineserver -w </dev/null >/dev/null 2>&1

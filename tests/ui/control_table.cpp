@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 namespace ui_testing {
 
@@ -130,6 +131,65 @@ std::vector<std::string> KeptTable(const std::string& name, const std::vector<st
         kept.push_back(line);
     }
     return kept;
+}
+
+namespace {
+
+struct FaceNames {
+    std::string Family, Full;
+};
+
+// The face "Tahoma" resolves to, as the windows make it.
+FaceNames TahomaResolvesTo(bool bold) {
+    HDC screen = GetDC(nullptr);
+    HFONT font = CreateFontA(-11, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Tahoma");
+    HGDIOBJ old = SelectObject(screen, font);
+    alignas(OUTLINETEXTMETRICA) char metrics[2048] = {};
+    auto* outline = reinterpret_cast<OUTLINETEXTMETRICA*>(metrics);
+    FaceNames names = {"a face without outline metrics", ""};
+    if (GetOutlineTextMetricsA(screen, sizeof metrics, outline)) {
+        names = {metrics + reinterpret_cast<size_t>(outline->otmpFamilyName),
+                 metrics + reinterpret_cast<size_t>(outline->otmpFullName)};
+    }
+    SelectObject(screen, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, screen);
+    return names;
+}
+
+} // namespace
+
+std::string SurroundingsDiffer(int screenDpi) {
+    std::string found;
+    // weight, the face's full name in Wine's own Tahoma
+    const std::pair<bool, const char*> faces[] = {{false, "Wine Tahoma Regular"},
+                                                  {true, "Wine Tahoma Bold"}};
+    for (const auto& face : faces) {
+        FaceNames names = TahomaResolvesTo(face.first);
+        if (names.Full != face.second) {
+            found += std::string(face.first ? "Bold " : "") + "Tahoma resolves to " +
+                     names.Family + ", expected Wine's Tahoma. ";
+        }
+    }
+    HDC screen = GetDC(nullptr);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (dpi != screenDpi) {
+        found += "The screen is at " + std::to_string(dpi) + " dpi, expected " +
+                 std::to_string(screenDpi) + ". ";
+    }
+    return found;
+}
+
+void ExpectKeptTable(HWND window, const std::string& name, int screenDpi) {
+    ASSERT_EQ(SurroundingsDiffer(screenDpi), "")
+        << name << " was kept in other surroundings than this machine gives";
+    std::vector<std::string> now = ControlTable(window);
+    std::vector<std::string> kept = KeptTable(name, now);
+    ASSERT_FALSE(kept.empty()) << name << " is missing";
+    EXPECT_EQ(TableDifferences(kept, now), std::vector<std::string>()) << name;
 }
 
 std::vector<std::string> TableDifferences(const std::vector<std::string>& kept,

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,16 @@ std::vector<std::string> ControlTable(HWND window);
 // given is written there first, so a build whose windows are right records
 // what later builds must match.
 std::vector<std::string> KeptTable(const std::string& name, const std::vector<std::string>& now);
+
+// What a kept table depends on from outside the build, as this machine has
+// it: empty when it is what the tables were kept against (the face "Tahoma"
+// resolves to Wine's own Tahoma, regular and bold, and the screen is at
+// screenDpi), else one sentence for each thing that differs.
+std::string SurroundingsDiffer(int screenDpi);
+
+// Sets window's table beside the one kept under name, after saying what on
+// this machine differs from what the tables were kept against, if anything.
+void ExpectKeptTable(HWND window, const std::string& name, int screenDpi = 96);
 
 // The lines where two tables part, "-" kept and "+" now; empty when equal.
 std::vector<std::string> TableDifferences(const std::vector<std::string>& kept,

@@ -346,11 +346,7 @@ TEST_F(ToolkitTest, SampleFormMatchesItsKeptControlTableAtEveryScale) {
             ui_testing::MoveToScreenOfDpi(form.Handle(), dpi);
         }
         std::string scale = dpi ? std::to_string(dpi) : std::string("made-at-96");
-        std::string name = "ui/control_tables/sample-" + scale + ".txt";
-        std::vector<std::string> now = ui_testing::ControlTable(form.Handle());
-        std::vector<std::string> kept = ui_testing::KeptTable(name, now);
-        ASSERT_FALSE(kept.empty()) << name << " is missing";
-        EXPECT_EQ(ui_testing::TableDifferences(kept, now), std::vector<std::string>()) << name;
+        ui_testing::ExpectKeptTable(form.Handle(), "ui/control_tables/sample-" + scale + ".txt");
     }
 }
 

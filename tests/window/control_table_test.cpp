@@ -11,11 +11,8 @@ namespace {
 
 // Each window's table, kept under window/control_tables/NAME-SCALE.txt.
 void ExpectKeptTable(TForm& form, const std::string& name, const std::string& scale) {
-    std::string kept = "window/control_tables/" + name + "-" + scale + ".txt";
-    std::vector<std::string> now = ui_testing::ControlTable(form.Handle());
-    std::vector<std::string> table = ui_testing::KeptTable(kept, now);
-    ASSERT_FALSE(table.empty()) << kept << " is missing";
-    EXPECT_EQ(ui_testing::TableDifferences(table, now), std::vector<std::string>()) << kept;
+    ui_testing::ExpectKeptTable(form.Handle(),
+                                "window/control_tables/" + name + "-" + scale + ".txt");
 }
 
 TEST_F(WindowTest, BothWindowsMatchTheirKeptControlTablesAtEveryScale) {

@@ -80,12 +80,10 @@ TEST_F(ScreenDpiTest, BothWindowsMadeAtTheScreensDpiMatchTheirKeptControlTables)
         {Dialog.get(), "addport"},
     };
     for (const Row& row : rows) {
-        std::string name = std::string("window/control_tables/") + row.Name + "-made-at-" +
-                           std::to_string(dpi) + ".txt";
-        std::vector<std::string> now = ui_testing::ControlTable(row.Form->Handle());
-        std::vector<std::string> kept = ui_testing::KeptTable(name, now);
-        ASSERT_FALSE(kept.empty()) << name << " is missing";
-        EXPECT_EQ(ui_testing::TableDifferences(kept, now), std::vector<std::string>()) << name;
+        ui_testing::ExpectKeptTable(row.Form->Handle(),
+                                    std::string("window/control_tables/") + row.Name +
+                                        "-made-at-" + std::to_string(dpi) + ".txt",
+                                    dpi);
     }
 }
 
