@@ -192,32 +192,31 @@ bool TKVNET::WaitUntilSent() {
     return true;
 }
 
-int TKVNET::Close() {
-    if (!OpenFlag) {
-        if (Socket != INVALID_SOCKET)
-            closesocket(Socket);
-        Socket = INVALID_SOCKET;
-        return 1;
-    }
-    bool allSent = WaitUntilSent();
+void TKVNET::PauseBeforeClose() {
+    // Whatever is still queued after the write time-out is dropped with the
+    // connection, and Close says so.
+    WaitUntilSent();
     seam::SleepMs(100);
-    ClearSend();
+}
+
+void TKVNET::PrepareClose() {
     WSAAsyncSelect(Socket, PortTcpWindow(), 0, 0);
     shutdown(Socket, SD_BOTH);
-    StopWorkers();
-    // Emptied only now, so that nothing read late reaches the next
-    // conversation.
-    EmptyQueues();
+}
+
+void TKVNET::CloseDevice(bool) {
     // A worker given up on may still be inside send or recv: the socket
     // stays its own until it ends.
     SOCKET socket = Socket;
     CloseWhenWorkersEnd([socket] { closesocket(socket); });
     Socket = INVALID_SOCKET;
     OpenFlag = 0;
-    NotifyClosed();
-    // What was still queued is dropped with the connection; the caller must
-    // not take it as printed.
-    return allSent ? 1 : 0;
+}
+
+void TKVNET::ForgetDevice() {
+    if (Socket != INVALID_SOCKET)
+        closesocket(Socket);
+    Socket = INVALID_SOCKET;
 }
 
 int TKVNET::SendDeviceControl() {

@@ -45,7 +45,6 @@ class TKVNET : public TWorkerTransport {
     ~TKVNET() override;
 
     int Open() override;
-    int Close() override;
     int SendDeviceControl() override;
     int GetDeviceInfo(void* info) override;
     int IsOpen() override { return OpenFlag; }
@@ -68,7 +67,13 @@ class TKVNET : public TWorkerTransport {
   protected:
     // The connection always runs its two workers, whatever the mode flag.
     bool UsesWorkers() override { return true; }
-    void CloseDevice(bool) override {}
+    // Close, in the base's order: wait for the queued bytes, take the socket
+    // off the notification window and shut it down, then close it once no
+    // worker is inside send or recv.
+    void PauseBeforeClose() override;
+    void PrepareClose() override;
+    void CloseDevice(bool) override;
+    void ForgetDevice() override;
 
   private:
     int FillDeviceInfo(NETINFO* info);

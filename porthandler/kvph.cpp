@@ -28,7 +28,7 @@ TPortHandlerQueue::~TPortHandlerQueue() {
     DeleteCriticalSection(&Lock);
 }
 
-TKVPH::TKVPH(int handle) : TKVCCC(handle, PORT_PORT_HANDLER), received_(receiveSide) {
+TKVPH::TKVPH(int handle) : TWorkerlessTransport(handle, PORT_PORT_HANDLER), received_(receiveSide) {
     current = this;
 }
 

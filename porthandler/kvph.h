@@ -5,7 +5,7 @@
 #pragma once
 
 #include "port/class_wide.h"
-#include "port/kvccc.h"
+#include "port/workerless_transport.h"
 #include "port/list_queue.h"
 #include "porthandler/port_handler_library.h"
 
@@ -29,7 +29,7 @@ struct TPortHandlerQueue {
     bool Lost = false;
 };
 
-class TKVPH : public TKVCCC {
+class TKVPH : public TWorkerlessTransport {
   public:
     explicit TKVPH(int handle);
     ~TKVPH() override;
@@ -43,23 +43,14 @@ class TKVPH : public TKVCCC {
     int SendDeviceControl() override { return 0; }
     int GetDeviceInfo(void* info) override; // writes the port listing
     int IsOpen() override { return open_; }
-    int IsReady() override { return 1; }
     int GetHandle() override { return port_; }
     int SetConfig(const PORTCONFIG* config) override;
-    void SetDirectMode(int) override {}
-    int GetSendPending() override { return 0; }
-    void ClearSend() override {}
-    void ResumeSend() override {}
-    void SuspendSend() override {}
     int GetSendBlockSize() override { return sendBlockSize_; }
     int SetSendBlockSize(int size) override;
     int GetReceivedCount() override;
     void ClearReceive() override;
-    void ResumeReceive() override {}
-    void SuspendReceive() override {}
     int GetReceiveBlockSize() override { return receiveBlockSize_; }
     int SetReceiveBlockSize(int size) override;
-    int SetFlowControlBypass(int) override { return 0; }
 
     // The listing GetDeviceInfo writes to standard output.
     int WritePortListing(FILE* out);

@@ -1,6 +1,6 @@
 #include "usb/device_info_reader.h"
 
-#include "usb/kvusb.h"
+#include "usb/driver_request.h"
 #include "usb/maker_driver.h"
 
 #include <cstdio>

@@ -3,6 +3,7 @@
 #include "seam/clock.h"
 #include "seam/device_files.h"
 #include "usb/device_interface.h"
+#include "usb/driver_request.h"
 #include "usb/usb_workers.h"
 
 #include <cstdio>
@@ -34,18 +35,6 @@ void CloseValid(HANDLE& handle) {
 }
 
 } // namespace
-
-BOOL UsbDriverRequest(HANDLE channel, DWORD code, const void* in, DWORD inSize, void* out,
-                      DWORD outSize, DWORD* returned) {
-    DWORD count = 0;
-    BOOL ok = FALSE;
-    if (channel != INVALID_HANDLE_VALUE)
-        ok = seam::Files().DeviceIoControl(channel, code, const_cast<void*>(in), inSize, out,
-                                           outSize, &count, nullptr);
-    if (returned)
-        *returned = count > outSize ? outSize : count;
-    return ok;
-}
 
 TKVUSB::TKVUSB(int handle)
     : TWorkerTransport(handle, PORT_USB_DRIVER, queues, kDefaultUsbReceiveBlockSize) {}

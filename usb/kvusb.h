@@ -62,8 +62,3 @@ class TKVUSB : public TWorkerTransport {
     maker_driver::PortTimeouts timeouts_ = {5, 50, 5, 2000};
     int channelMode_ = kBothChannels;
 };
-
-// Driver requests on one channel handle. A closed handle fails without a
-// call. returned (may be null) gets the reply's length.
-BOOL UsbDriverRequest(HANDLE channel, DWORD code, const void* in, DWORD inSize, void* out,
-                      DWORD outSize, DWORD* returned = nullptr);

@@ -1,7 +1,7 @@
 #include "usb/kvusbprn.h"
 
 TKVUSBPRN::TKVUSBPRN(int handle)
-    : TKVCCC(handle, PORT_USB_PRINTER), device_(new KV_USBPrinterClass) {}
+    : TWorkerlessTransport(handle, PORT_USB_PRINTER), device_(new KV_USBPrinterClass) {}
 
 TKVUSBPRN::~TKVUSBPRN() {
     device_->CloseDevice();

@@ -3,10 +3,10 @@
 // to the transport operations. No workers, no queues.
 #pragma once
 
-#include "port/kvccc.h"
+#include "port/workerless_transport.h"
 #include "usb/usb_printer_class.h"
 
-class TKVUSBPRN : public TKVCCC {
+class TKVUSBPRN : public TWorkerlessTransport {
   public:
     explicit TKVUSBPRN(int handle);
     ~TKVUSBPRN() override;
@@ -20,23 +20,14 @@ class TKVUSBPRN : public TKVCCC {
     int SendDeviceControl() override;
     int GetDeviceInfo(void* info) override; // writes the port listing
     int IsOpen() override { return 0; }
-    int IsReady() override { return 1; }
     int GetHandle() override { return 0; }
     int SetConfig(const PORTCONFIG* config) override;
-    void SetDirectMode(int) override {}
-    int GetSendPending() override { return 0; }
-    void ClearSend() override {}
-    void ResumeSend() override {}
-    void SuspendSend() override {}
     int GetSendBlockSize() override { return 0; }
     int SetSendBlockSize(int) override { return 1; }
     int GetReceivedCount() override { return 0; }
     void ClearReceive() override {}
-    void ResumeReceive() override {}
-    void SuspendReceive() override {}
     int GetReceiveBlockSize() override { return 0; }
     int SetReceiveBlockSize(int) override { return 1; }
-    int SetFlowControlBypass(int) override { return 0; }
 
     KV_USBPrinterClass& Device() { return *device_; }
 

@@ -2,7 +2,7 @@
 
 #include "seam/clock.h"
 #include "seam/device_files.h"
-#include "usb/kvusb.h"
+#include "usb/driver_request.h"
 #include "usb/maker_driver.h"
 
 namespace {
