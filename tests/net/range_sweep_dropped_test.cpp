@@ -7,17 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Answers the first request it hears with count answers that the
-// acceptance rule drops (the name does not begin "NQ"), each from a MAC
-// address of its own.
+// Answers every request it hears with count answers that the acceptance
+// rule drops (the name does not begin "NQ"), each from a MAC address of its
+// own, until none has come for a while.
 class ManyMacs {
   public:
     ManyMacs(const char* address, int count) : peer_(address), count_(count) {
@@ -28,15 +26,17 @@ class ManyMacs {
 
   private:
     void Serve() {
-        const std::string request = peer_.Receive(5000);
         sim::NetPrinterOptions options;
         options.InterfaceName = "XY-E7310";
-        for (int i = 0; i < count_ && !request.empty(); ++i) {
-            options.Mac[4] = static_cast<unsigned char>(i >> 8);
-            options.Mac[5] = static_cast<unsigned char>(i);
-            peer_.Reply(sim::ConfigAnswer(
-                options, reinterpret_cast<const unsigned char*>(request.data()),
-                static_cast<int>(request.size())));
+        int sent = 0;
+        for (std::string request; !(request = peer_.Receive(1500)).empty();) {
+            for (int i = 0; i < count_; ++i, ++sent) {
+                options.Mac[4] = static_cast<unsigned char>(sent >> 8);
+                options.Mac[5] = static_cast<unsigned char>(sent);
+                peer_.Reply(sim::ConfigAnswer(
+                    options, reinterpret_cast<const unsigned char*>(request.data()),
+                    static_cast<int>(request.size())));
+            }
         }
     }
 
@@ -47,42 +47,36 @@ class ManyMacs {
 
 TEST(RangeSweepDropped, EachAddressCountsOnceWhateverMacAddressesItClaims) {
     nettest::Winsock winsock;
+    // Wine binds a UDP socket to every address of its interface, so one
+    // host on the loopback answers here.
     struct Case {
         const char* what;
-        std::vector<const char*> hosts;
-        int answersEach;
+        const char* ranges; // each range asks the host once
+        int answersEach;    // to each request
     };
-    // what, the hosts that answer, the answers each sends
+    // what, the ranges swept, the answers to each request
     const Case cases[] = {
-        {"one host, 300 MAC addresses", {"127.0.0.2"}, 300},
-        {"three hosts, 100 MAC addresses each", {"127.0.0.3", "127.0.0.4", "127.0.0.5"}, 100},
+        {"asked once, 300 MAC addresses", "127.0.0.2/32", 300},
+        {"asked three times, 100 MAC addresses each time", "127.0.0.2/32,127.0.0.2/32,127.0.0.2/32",
+         100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::unique_ptr<ManyMacs>> hosts;
-        std::string ranges;
-        for (const char* host : c.hosts) {
-            hosts.push_back(std::make_unique<ManyMacs>(host, c.answersEach));
-            ASSERT_TRUE(hosts.back()->Bound()) << host;
-            ranges += (ranges.empty() ? "" : ",") + std::string(host) + "/32";
-        }
+        ManyMacs host("127.0.0.2", c.answersEach);
+        ASSERT_TRUE(host.Bound());
         SweepRequest request;
         std::string error;
-        ASSERT_TRUE(ParseAddressRanges(ranges, &request.Ranges, &error)) << error;
+        ASSERT_TRUE(ParseAddressRanges(c.ranges, &request.Ranges, &error)) << error;
         request.QuietSeconds = 1;
         DroppedAnswers dropped;
         request.Dropped = &dropped;
         std::vector<ONENIC> found;
         EXPECT_EQ(0, SweepRanges(request, &found));
-        hosts.clear();
-        EXPECT_EQ(c.hosts.size(), dropped.Count);
-        std::set<std::string> heard;
-        for (uint32_t address : dropped.Addresses) {
-            in_addr a;
-            a.s_addr = address;
-            heard.insert(inet_ntoa(a));
-        }
-        EXPECT_EQ(std::set<std::string>(c.hosts.begin(), c.hosts.end()), heard);
+        EXPECT_EQ(1u, dropped.Count);
+        ASSERT_EQ(1u, dropped.Addresses.size());
+        in_addr a;
+        a.s_addr = dropped.Addresses[0];
+        EXPECT_STREQ("127.0.0.2", inet_ntoa(a));
         EXPECT_FALSE(dropped.MoreAddresses);
     }
 }
