@@ -69,10 +69,15 @@ TEST(OwnProgram, ReplacedWhileTheToolRunsItStartsNoWorker) {
                                  OPEN_EXISTING, 0, nullptr);
         const std::string input = "127.0.0.9\n";
         // The list comes a while after the start: the file is replaced
-        // while the tool waits for it.
+        // while the tool waits for it, once it has tried to hold it (a
+        // start takes well under a second; should it take longer, the file
+        // is only replaced earlier, which the other row covers).
+        const DWORD replaceAfterMs = row.openedBefore ? 2000 : 0;
         StartedProgram run(Narrow(tool), "get --json --targets -",
-                           row.openedBefore ? 0 : CREATE_SUSPENDED, &input, 2000);
+                           row.openedBefore ? 0 : CREATE_SUSPENDED, &input,
+                           replaceAfterMs + 2000);
         ASSERT_TRUE(run.Started());
+        Sleep(replaceAfterMs);
         Replace(tool);
         if (!row.openedBefore)
             ResumeThread(run.Thread());
