@@ -8,7 +8,6 @@
 #include <windns.h>
 
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <system_error>
 #include <thread>
