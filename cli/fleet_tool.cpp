@@ -48,6 +48,8 @@ int FleetToolMain(int argc, char** argv) {
     }
     if (request.Worker)
         return WorkerMain(request);
+    // Before anything else can take its name; no worker starts unless it
+    // held (worker_process.h).
     HoldOwnProgram();
     // Before a list is read from standard input, so a Ctrl-C meanwhile ends
     // the run as it ends any other wait.

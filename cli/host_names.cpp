@@ -1,12 +1,13 @@
 #include "cli/host_names.h"
 
+#include "cli/code_pages.h"
+#include "cli/hosts_file.h"
 #include "seam/clock.h"
+#include "seam/name_service.h"
 
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include <windns.h>
 
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -28,19 +29,18 @@ struct Pending {
     DWORD Started = 0; // seam tick count
 };
 
+// Only the hosts file, then DNS. getaddrinfo would go on to the multicast
+// name services (LLMNR, mDNS) and NetBIOS for a name DNS does not know,
+// where any device on the LAN may answer for "printer7" and receive its Set.
+// DnsQuery told so asks neither; it also reads the hosts file on Windows,
+// not under Wine before 9, so the tool reads it itself first.
+constexpr DWORD kUnicastDnsOnly = DNS_QUERY_NO_MULTICAST | DNS_QUERY_NO_NETBT;
+
 void Resolve(const std::shared_ptr<Pending>& pending) {
-    addrinfo hints = {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(pending->Name.c_str(), nullptr, &hints, &found) == 0 && found &&
-        found->ai_addr) {
-        const sockaddr_in* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-        std::memcpy(pending->Result.Address, &in->sin_addr, 4); // network order: a.b.c.d
-        pending->Result.Resolved = true;
-    }
-    if (found)
-        freeaddrinfo(found);
+    NameLookup& result = pending->Result;
+    result.Resolved = FindInHostsFile(seam::Names().HostsFile(), pending->Name, result.Address) ||
+                      seam::Names().QueryA(Utf8ToWide(pending->Name), kUnicastDnsOnly,
+                                           result.Address);
     pending->Done = true;
 }
 
@@ -50,8 +50,6 @@ std::vector<NameLookup> LookUpNames(const std::vector<std::string>& names) {
     std::vector<NameLookup> results(names.size());
     if (names.empty())
         return results;
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
     std::vector<std::shared_ptr<Pending>> underway(names.size());
     size_t next = 0, running = 0, answered = 0;
     while (answered < names.size()) {

@@ -118,12 +118,15 @@ std::string HumanString(const std::string& utf8, size_t width, const std::string
     return CutText("\"" + shown + ellipsis + "\"", width, ellipsis);
 }
 
+// Message and detail come from a worker, which parses what the network
+// sent and may be subverted: they are escaped as a printer's name is.
 std::string MessageText(const TargetResult& r) {
-    std::string note = r.Detail;
+    std::string note = PersonEscaped(r.Detail);
     if (r.Tries > 1)
         note += (note.empty() ? "" : "; ") + std::string("after ") + std::to_string(r.Tries) +
                 " tries";
-    return note.empty() ? r.Message : r.Message + " (" + note + ")";
+    const std::string message = PersonEscaped(r.Message);
+    return note.empty() ? message : message + " (" + note + ")";
 }
 
 size_t TargetColumnWidth(const std::vector<Target>& targets) {

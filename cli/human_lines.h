@@ -31,7 +31,7 @@ std::string InventoryHumanLine(const NicReport& nic, const TargetResult& get,
                                const HumanStyle& style);
 
 // The message, with what went wrong and the tries it took:
-// "message (detail; after N tries)".
+// "message (detail; after N tries)", message and detail escaped as names are.
 std::string MessageText(const TargetResult& result);
 
 // A name as the human lines show it: the JSON literal of the text for

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -83,13 +82,16 @@ std::string CsvCell(const std::string& text) {
 
 // A spreadsheet takes a cell that begins with one of these for a formula
 // and runs it, and a printer or anything that answers discovery chooses
-// its name. Written as its escape, the character is no formula, and undoing
-// the escapes as for any other character gives the text back.
+// its name. Some spreadsheets trim the spaces before a cell on import, so
+// " =1+1" is one too. Written as its escape, the character is no formula,
+// and undoing the escapes as for any other character gives the text back.
 std::string NoFormula(std::string cell) {
-    if (!cell.empty() && std::strchr("=+-@", cell[0])) {
+    static const std::string formulaStarts = "=+-@";
+    const size_t first = cell.find_first_not_of(" \t\r\n");
+    if (first != std::string::npos && formulaStarts.find(cell[first]) != std::string::npos) {
         std::string escaped;
-        AppendUnit(&escaped, static_cast<unsigned char>(cell[0]));
-        cell.replace(0, 1, escaped);
+        AppendUnit(&escaped, static_cast<unsigned char>(cell[first]));
+        cell.replace(first, 1, escaped);
     }
     return cell;
 }
@@ -112,6 +114,10 @@ std::string CsvValue(const Field& field) {
 
 std::string AsciiEscaped(const std::string& value, Field::Kind kind) {
     return Escaped(value, kind, Reader::Script);
+}
+
+std::string PersonEscaped(const std::string& utf8) {
+    return Escaped(utf8, Field::Text, Reader::Person);
 }
 
 std::string JsonLiteral(const std::string& value, Field::Kind kind, Reader reader) {

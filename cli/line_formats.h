@@ -3,8 +3,8 @@
 // character outside printable ASCII is written as \uXXXX (UTF-16 units), so
 // a line reads the same on every PC whatever its code pages, and bytes a
 // printer sent come back exactly (byte value = code point). A CSV cell
-// never begins with '=', '+', '-' or '@': that first character is written
-// as its escape too, so no spreadsheet runs a name as a formula.
+// never begins with '=', '+', '-' or '@', also after spaces: that character
+// is written as its escape too, so no spreadsheet runs a name as a formula.
 #pragma once
 
 #include "cli/fields.h"
@@ -22,6 +22,10 @@ enum class Reader { Script, Person };
 // A value as a JSON string literal, quotes included. Always valid JSON and
 // safe on a terminal whatever a printer sent.
 std::string JsonLiteral(const std::string& value, Field::Kind kind, Reader reader);
+
+// A text as a person reads it, without quotes: as in JsonLiteral for a
+// person, so nothing in it steers the console.
+std::string PersonEscaped(const std::string& utf8);
 
 // The keys, then the values; each with its CRLF.
 std::string CsvHeader(const Fields& fields);

@@ -7,5 +7,6 @@
 #include <windows.h>
 
 // A primary token for CreateProcessAsUserW, or null (with the error in
-// *error) where the system refuses one. The caller closes it.
+// *error) where the system refuses one or will not lower it to medium
+// integrity. The caller closes it.
 HANDLE CreateWorkerToken(DWORD* error);

@@ -104,6 +104,7 @@ bool WorkerPool::HandOut(Turn& turn, std::unique_lock<std::mutex>& hold, const c
         if (worker->Ended || worker->Ending || worker->Current || !worker->Input)
             continue;
         worker->Current = &turn;
+        turn.OwnRights = worker->OwnRights;
         turn.Started = seam::TickCount();
         turn.HandedAt = GetTickCount();
         DWORD put = 0;
@@ -176,6 +177,9 @@ bool WorkerPool::Launch(Worker& worker, const Target& first, const char** why) {
         worker.Process = started.Process;
         worker.Output = started.Output;
         worker.Input = started.Input;
+        worker.OwnRights = started.OwnRights;
+        if (worker.Current)
+            worker.Current->OwnRights = started.OwnRights;
         // Finish ended every worker while this one was being started.
         if (Abandoned())
             TerminateProcess(started.Process, 1);
@@ -284,6 +288,8 @@ void WorkerPool::Deliver(Turn& turn, TargetResult result) {
     result.Target = turn.Aim.Name;
     result.Address = turn.Aim.Address;
     result.Op = op_;
+    if (turn.OwnRights)
+        NoteRanWithOwnRights(&result);
     if (callbacks_.Result)
         callbacks_.Result(result);
     // Counted only now, so the run is not done before its last line is out.

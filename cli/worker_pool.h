@@ -68,6 +68,9 @@ class WorkerPool {
         DWORD HandedAt = 0; // the same moment in real time, for a row's ms
         DWORD LimitMs = 0; // how long it may take
         bool Reported = false; // lock_; set by whichever thread reports first
+        // Its worker runs with the tool's own rights; set under lock_ before
+        // the worker can report.
+        bool OwnRights = false;
     };
     // A worker process. It serves one target at a time and takes the next
     // from its standard input, so a run of many printers starts few.
@@ -83,6 +86,7 @@ class WorkerPool {
         Turn* Current = nullptr; // the target it serves, null when idle
         bool Ending = false;     // lock_; ended by us: takes no more targets
         bool Ended = false;      // lock_; set by its reader: the process is gone
+        bool OwnRights = false;  // lock_; set by the supervisor at its start
     };
 
     void Supervise();

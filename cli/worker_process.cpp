@@ -6,6 +6,8 @@
 
 #include "cli/code_pages.h"
 #include "cli/restricted_token.h"
+#include "porthandler/library_trust.h"
+#include "seam/process_rights.h"
 
 #include <ntsecapi.h>
 
@@ -96,11 +98,8 @@ bool StartChild(std::wstring command, HANDLE output, HANDLE error, const std::ve
         }
     }
     // CreateProcessW may write into the command line, so it gets a copy.
-    BOOL started = token ? CreateProcessAsUserW(token, nullptr, &command[0], nullptr, nullptr,
-                                                TRUE, flags, nullptr, nullptr,
-                                                &startup.StartupInfo, process)
-                         : CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, flags,
-                                          nullptr, nullptr, &startup.StartupInfo, process);
+    BOOL started = seam::Rights().CreateProcess(token, &command[0], TRUE, flags,
+                                                &startup.StartupInfo, process);
     if (startup.lpAttributeList)
         calls.Delete(startup.lpAttributeList);
     return started != FALSE;
@@ -284,45 +283,100 @@ HANDLE NullDevice() {
     return device;
 }
 
-bool UnderWine() {
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-
-// The worker's token, made once; null where the system refuses one, which
-// is said once on standard error.
-HANDLE WorkerToken() {
-    static HANDLE token = [] {
-        DWORD error = 0;
-        HANDLE made = CreateWorkerToken(&error);
-        if (!made)
-            NoteOwnRights(error);
-        return made;
-    }();
-    return token;
-}
+enum class Rights { Restricted, Own, Refused, NotStarted };
 
 // Suspended until it is in the job, so nothing it does escapes it.
 // Detached: no console at all, so none opens for a tool started without
-// one, and none is made for each worker.
-bool StartRestricted(const std::wstring& command, HANDLE output, HANDLE stopEvent,
-                     HANDLE input, PROCESS_INFORMATION* process) {
+// one, and none is made for each worker. Where the system refuses the
+// restricted rights, an elevated tool starts no worker: its own token is
+// an administrator's. A tool without that may go on with its own rights.
+Rights StartRestricted(const std::wstring& command, HANDLE output, HANDLE stopEvent,
+                       HANDLE input, PROCESS_INFORMATION* process) {
     const DWORD flags = CREATE_SUSPENDED | DETACHED_PROCESS;
-    HANDLE token = WorkerToken();
-    if (token && StartChild(command, output, NullDevice(), {stopEvent}, process, flags, input,
-                            token))
-        return true;
-    if (token)
-        NoteOwnRights(GetLastError());
-    return StartChild(command, output, NullDevice(), {stopEvent}, process, flags, input);
+    DWORD error = 0;
+    HANDLE token = CreateWorkerToken(&error);
+    if (token) {
+        const bool started = StartChild(command, output, NullDevice(), {stopEvent}, process,
+                                        flags, input, token);
+        error = started ? ERROR_SUCCESS : GetLastError();
+        CloseHandle(token);
+        if (started)
+            return Rights::Restricted;
+    }
+    if (seam::Rights().RunsElevated())
+        return Rights::Refused;
+    NoteOwnRights(error);
+    return StartChild(command, output, NullDevice(), {stopEvent}, process, flags, input)
+               ? Rights::Own
+               : Rights::NotStarted;
 }
+
+using SameFiles = LONG(WINAPI*)(PVOID image, PVOID view);
+
+// Whether file is the one this process's image was mapped from: the same
+// file, not one that took its name. Both mapped as images, which is what
+// Wine compares; Windows takes that too.
+bool IsRunningImage(HANDLE file) {
+    static const auto same = reinterpret_cast<SameFiles>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtAreMappedFilesTheSame")));
+    if (!same)
+        return false;
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY | SEC_IMAGE, 0, 0, nullptr);
+    if (!mapping)
+        return false;
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    const bool itself = view && same(GetModuleHandleW(nullptr), view) == 0;
+    if (view)
+        UnmapViewOfFile(view);
+    CloseHandle(mapping);
+    return itself;
+}
+
+// Set once by HoldOwnProgram, before any worker starts.
+volatile LONG ownProgramHeld = 0;
 
 } // namespace
 
+const char kOwnProgramNotHeld[] =
+    "The worker for this printer was not started: this tool could not hold its own program "
+    "file, or that file is no longer the program that runs.";
+const char kOwnFolderChangeable[] =
+    "The worker for this printer was not started: this tool runs elevated from a folder that "
+    "others than administrators can change.";
+const char kNoRestrictedRights[] =
+    "The worker for this printer was not started: the system refused it restricted rights, "
+    "and this tool runs elevated.";
+const char kRanWithOwnRights[] =
+    "the worker ran with this tool's rights: the system refused restricted ones";
+
 bool HoldOwnProgram() {
-    static HANDLE held = CreateFileW(OwnPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, 0, nullptr);
-    return held != INVALID_HANDLE_VALUE;
+    // Execute access too: mapping a file as an image asks for it.
+    static const bool held = [] {
+        HANDLE file = CreateFileW(OwnPath().c_str(), GENERIC_READ | GENERIC_EXECUTE,
+                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        return file != INVALID_HANDLE_VALUE && IsRunningImage(file);
+    }();
+    InterlockedExchange(&ownProgramHeld, held ? 1 : 0);
+    return held;
+}
+
+// Workers start from the tool's own path. Elevated, the tool hands them an
+// administrator's session, so the folder must be one only administrators
+// can change, as for the maker's library. Under Wine every file belongs to
+// the one Unix user who runs every program of the prefix, elevated or not:
+// there is no boundary the check could guard, and it could never pass.
+const char* WhyNoWorkerMayStart() {
+    if (InterlockedCompareExchange(&ownProgramHeld, 0, 0) == 0)
+        return kOwnProgramNotHeld;
+    auto& rights = seam::Rights();
+    if (rights.RunsElevated() && !rights.RunsUnderWine() &&
+        !port_handler::OnlyAdministratorsCanChange(OwnPath()))
+        return kOwnFolderChangeable;
+    return nullptr;
+}
+
+void NoteRanWithOwnRights(TargetResult* result) {
+    result->Detail += (result->Detail.empty() ? "" : "; ") + std::string(kRanWithOwnRights);
 }
 
 HANDLE CreateWorkerJob() {
@@ -334,7 +388,7 @@ HANDLE CreateWorkerJob() {
     // Under Wine the first process that needs the desktop starts the desktop
     // process, which serves every program of the session and must outlive
     // the run. Elsewhere whatever a worker starts stays in the job.
-    if (UnderWine())
+    if (seam::Rights().RunsUnderWine())
         limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
     return job;
@@ -342,6 +396,10 @@ HANDLE CreateWorkerJob() {
 
 bool StartWorker(const WorkerOrders& orders, HANDLE stopEvent, HANDLE job,
                  WorkerProcess* worker, const char** why) {
+    if (const char* refused = WhyNoWorkerMayStart()) {
+        *why = refused;
+        return false;
+    }
     *why = kWorkerNotStarted;
     HANDLE outputRead = nullptr, outputWrite = nullptr;
     if (!CreateOutputPipe(WorkerPipeName, &outputRead, &outputWrite))
@@ -354,8 +412,11 @@ bool StartWorker(const WorkerOrders& orders, HANDLE stopEvent, HANDLE job,
         return false;
     }
     PROCESS_INFORMATION process = {};
-    bool started = StartRestricted(WorkerCommand(orders), outputWrite, stopEvent, inputRead,
-                                   &process);
+    const Rights rights =
+        StartRestricted(WorkerCommand(orders), outputWrite, stopEvent, inputRead, &process);
+    bool started = rights == Rights::Restricted || rights == Rights::Own;
+    if (rights == Rights::Refused)
+        *why = kNoRestrictedRights;
     CloseHandle(outputWrite);
     CloseHandle(inputRead);
     // A worker outside the job would outlive the tool: none runs.
@@ -375,5 +436,6 @@ bool StartWorker(const WorkerOrders& orders, HANDLE stopEvent, HANDLE job,
     worker->Thread = process.hThread;
     worker->Output = outputRead;
     worker->Input = inputWrite;
+    worker->OwnRights = rights == Rights::Own;
     return true;
 }

@@ -6,6 +6,7 @@
 // closed it: a printer's port that keeps listening, a pipe that never ends.
 #pragma once
 
+#include "cli/result_records.h"
 #include "cli/worker_talk.h"
 
 #include <windows.h>
@@ -35,20 +36,33 @@ struct WorkerProcess {
     HANDLE Thread = nullptr; // resume it once the tool holds the rest
     HANDLE Output = nullptr; // its records: overlapped, so a read can be given up
     HANDLE Input = nullptr;  // its next targets; closed, it ends
+    // The system refused it restricted rights and the tool, not elevated,
+    // started it with its own: every row it serves says so.
+    bool OwnRights = false;
 };
 
 // Holds this program's own file open without delete sharing for the rest
 // of the process's life: workers are started from that path, so nobody may
-// rename it and put another program in its place meanwhile.
+// rename it and put another program in its place meanwhile. True only when
+// the file could be held and is the one this process runs from (someone
+// who opened it with delete access before the tool started can still
+// rename it; someone who renamed it already has put another in its place).
+// Until it has returned true, no worker starts.
 bool HoldOwnProgram();
+
+// Why no worker may start now, or null when they may: the own program is
+// not held, or the tool runs elevated from a folder that others than
+// administrators can change.
+const char* WhyNoWorkerMayStart();
 
 // The job every worker goes into; closing its last handle ends them all.
 HANDLE CreateWorkerJob();
 
 // Starts this program as a worker for orders, with the restricted rights of
-// restricted_token.h (where the system refuses those, with the tool's own,
-// and says so once on standard error); stopEvent is inherited. False with
-// the reason for the worker's target in *why.
+// restricted_token.h; stopEvent is inherited. Where the system refuses
+// those, an elevated tool starts none; any other starts it with its own
+// rights, says so once on standard error and marks worker->OwnRights.
+// False with the reason for the worker's target in *why.
 bool StartWorker(const WorkerOrders& orders, HANDLE stopEvent, HANDLE job,
                  WorkerProcess* worker, const char** why);
 
@@ -65,3 +79,10 @@ bool CreateOutputPipe(const std::function<std::wstring()>& nextName, HANDLE* rea
 
 extern const char kWorkerNotStarted[];
 extern const char kWorkerOutsideJob[];
+extern const char kOwnProgramNotHeld[];
+extern const char kOwnFolderChangeable[];
+extern const char kNoRestrictedRights[];
+extern const char kRanWithOwnRights[];
+
+// Adds to a row's detail that its worker ran with the tool's own rights.
+void NoteRanWithOwnRights(TargetResult* result);

@@ -43,7 +43,9 @@ class Sweep {
     std::vector<ONENIC>* found_;
     ConfigRequest discovery_;
     std::set<std::pair<uint32_t, uint64_t>> seen_;
-    std::set<std::pair<uint32_t, uint64_t>> seenDropped_;
+    // By address alone: answers with a new MAC address each would grow it
+    // without end, so it holds at most one entry per address asked.
+    std::set<uint32_t> droppedFrom_;
     BYTE buffer_[1024];
     DWORD start_ = 0;
     uint64_t asked_ = 0;
@@ -164,10 +166,12 @@ void Sweep::Keep(const ONENIC& nic) {
 }
 
 // As with the answers kept: only those from host addresses of the ranges,
-// each interface once.
+// and each address once, whatever MAC addresses it claims.
 void Sweep::NoteDropped(const ONENIC& nic) {
-    if (request_.Dropped && AmongHosts(request_.Ranges, ntohl(nic.Address)) &&
-        seenDropped_.insert({nic.Address, MacKey(nic)}).second)
+    if (!request_.Dropped || !AmongHosts(request_.Ranges, ntohl(nic.Address)) ||
+        droppedFrom_.size() >= kSweepAddressLimit)
+        return;
+    if (droppedFrom_.insert(nic.Address).second)
         request_.Dropped->Add(nic.Address);
 }
 

@@ -25,7 +25,8 @@ struct SweepRequest {
     // what it has found.
     std::function<bool()> Stopped;
     // When given: emptied, then counts the answers from host addresses of
-    // the ranges that the acceptance rule left out, each interface once.
+    // the ranges that the acceptance rule left out, each address once (an
+    // address can claim any number of MAC addresses).
     DroppedAnswers* Dropped = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "porthandler/library_trust.h"
 #include "seam/known_folders.h"
+#include "seam/process_rights.h"
 
 #include <cwctype>
 #include <string>
@@ -79,6 +80,11 @@ std::wstring ProgramFilesFolder() {
 // maker's install folder under Program Files, and that only while no one
 // else can change it. Never the program's folder, the current directory or
 // PATH, which a user may be able to write.
+//
+// Under Wine every file and folder belongs to the one Unix user who runs
+// every program of the prefix, the system folder included, so the check
+// could never pass and would guard no boundary: there the Program Files
+// copy is loaded as the system folder's is.
 HMODULE LoadPortHandlerLibrary() {
     if (HMODULE library = LoadFromSystemFolder())
         return library;
@@ -88,7 +94,7 @@ HMODULE LoadPortHandlerLibrary() {
     while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/'))
         folder.pop_back();
     const std::wstring file = folder + kInstalledPath;
-    if (!OnlyAdministratorsCanChange(file))
+    if (!seam::Rights().RunsUnderWine() && !OnlyAdministratorsCanChange(file))
         return nullptr;
     return LoadByFullPath(file);
 }

@@ -1,4 +1,5 @@
 #include "seam/dos_devices.h"
+#include "seam/under_wine.h"
 
 #include "seam/library_search.h"
 
@@ -22,11 +23,6 @@ template <class Fn, class... Args> auto CallKernel32(const char* name, Args... a
     return result;
 }
 
-bool LooksUpWine() {
-    HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
-    return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 } // namespace
 
 DosDevices DosDevices::Real() {
@@ -40,10 +36,7 @@ DosDevices DosDevices::Real() {
                                                                   target);
     };
     d.GetVersionExA = [](LPOSVERSIONINFOA info) { return ::GetVersionExA(info); };
-    d.RunsUnderWine = [] {
-        static const bool wine = LooksUpWine();
-        return wine;
-    };
+    d.RunsUnderWine = [] { return ProcessRunsUnderWine(); };
     return d;
 }
 

@@ -49,6 +49,10 @@ std::string LongLineCliPath() {
     return WindowsPath(DIDEZIR_LONG_LINE_CLI);
 }
 
+std::string ForgedWorkerPath() {
+    return WindowsPath(DIDEZIR_FORGED_WORKER);
+}
+
 std::string TestServicePath() {
     return WindowsPath(DIDEZIR_TEST_SERVICE);
 }

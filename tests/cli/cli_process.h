@@ -22,6 +22,7 @@ struct CliRun {
 std::string CliPath();       // didezir-cli.exe
 std::string WarpedCliPath(); // the same tool with a clock 10 times as fast
 std::string LongLineCliPath(); // the same tool whose workers write a line without end
+std::string ForgedWorkerPath(); // a program that writes a forged "ok" result record
 std::string TestServicePath();
 
 // Handles every program started here inherits besides its output.
@@ -47,6 +48,7 @@ class StartedProgram {
 
     bool Started() const { return started_; }
     HANDLE Process() const { return process_.hProcess; }
+    HANDLE Thread() const { return process_.hThread; } // resumes one started suspended
     DWORD Id() const { return process_.dwProcessId; }
     // Waits for it to end (ending it after timeoutMs) and for its output.
     CliRun Wait(DWORD timeoutMs = 120000);

@@ -171,6 +171,45 @@ TEST(HumanLines, TheMessageCarriesItsDetailAndTries) {
                                           c.tries)));
 }
 
+// A worker parses what the network sent; one that was subverted writes
+// what it likes into its message and detail. On the console none of it
+// may retitle the window, erase the row or move back over it.
+TEST(HumanLines, AWorkersMessageAndDetailCannotSteerTheConsole) {
+    struct Case {
+        const char* what;
+        std::string message;
+        std::string detail;
+        const char* shown; // the message as MessageText gives it
+    };
+    const std::string retitle = "\x1b]0;pwned\x07\x1b[2K\rok";
+    // what, message, detail, the message as shown
+    const Case cases[] = {
+        {"escape, bell and return in the message", retitle, "",
+         "\\u001b]0;pwned\\u0007\\u001b[2K\\u000dok"},
+        {"the same in the detail", "Communication error.", retitle,
+         "Communication error. (\\u001b]0;pwned\\u0007\\u001b[2K\\u000dok)"},
+        {"a line feed, a C1 CSI and a right-to-left override", "a\nb\xc2\x9b" "2Jc",
+         "\xe2\x80\xae" "ko",
+         "a\\u000ab\\u009b2Jc (\\u202eko)"},
+        {"a backslash stays readable as one", "a\\b", "", "a\\\\b"},
+    };
+    for (const Case& c : cases) {
+        TargetResult r = Row("10.0.0.5", "KV-X7310IV", "", "", 1);
+        r.Ok = false;
+        r.Message = c.message;
+        r.Detail = c.detail;
+        EXPECT_EQ(c.shown, MessageText(r)) << c.what;
+        for (size_t width : {80u, 40u}) {
+            const std::string line = HumanLine(r, 8, Style(width));
+            for (char b : line)
+                EXPECT_TRUE(static_cast<unsigned char>(b) >= 0x20 || b == '\n')
+                    << c.what << ": byte " << int(b) << " in [" << line << "]";
+            EXPECT_EQ(std::string::npos, line.find("\xc2\x9b")) << c.what;
+            EXPECT_EQ(std::string::npos, line.find("\xe2\x80\xae")) << c.what;
+        }
+    }
+}
+
 TEST(HumanLines, ANameIsCutBetweenCharactersAndKeepsItsQuotes) {
     struct Case {
         std::string name;

@@ -3,6 +3,8 @@
 // the tests lies one folder up.
 #include "porthandler/kvph.h"
 #include "seam/library_search.h"
+#include "seam/override.h"
+#include "seam/process_rights.h"
 #include "tests/porthandler/draxo_ph_controls.h"
 #include "tests/porthandler/fake_file_security.h"
 #include "tests/porthandler/fake_known_folders.h"
@@ -189,6 +191,8 @@ TEST(PortHandlerLoading, LoadedOnlyWhereNoOneButAdministratorsCanChangeIt) {
         {"owned by SYSTEM", file, L"O:SYD:(A;;FA;;;SY)(A;;0x1200a9;;;BU)", true},
     };
     FakeProgramFiles programFiles(root);
+    seam::Override<seam::ProcessRights> windows; // the check is Windows's
+    windows->RunsUnderWine = [] { return false; };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         FakeFileSecurity security;
@@ -211,16 +215,36 @@ TEST(PortHandlerLoading, LoadedOnlyWhereNoOneButAdministratorsCanChangeIt) {
 
 // The real security query on a real folder. Wine reports every file and
 // folder as owned by the user who runs it, with that user allowed
-// everything, and keeps no access list that a program sets; a library in
-// such a folder is refused as one someone else owns.
-TEST(PortHandlerLoading, ALibraryInTheUsersOwnFolderIsRefused) {
+// everything, and keeps no access list that a program sets: on Windows a
+// library in such a folder is refused as one someone else owns. Under
+// Wine that same user owns the system folder and every program of the
+// prefix, so there is no boundary to keep, and the library is loaded
+// without asking.
+TEST(PortHandlerLoading, ALibraryInTheUsersOwnFolderIsLoadedOnlyUnderWine) {
+    const struct {
+        const char* what;
+        bool wine;
+        bool loaded;
+    } rows[] = {
+        {"Windows", false, false},
+        {"Wine", true, true},
+    };
     FakeProgramFiles programFiles(InstalledCopy(L"didezir-ph-users-own"));
-    TKVPH transport{PORT_PORT_HANDLER};
-    PORTCONFIG config = PortHandlerConfig(1, 3);
-    transport.SetConfig(&config);
-    EXPECT_EQ(0, transport.Open());
-    EXPECT_FALSE(transport.HasLibrary());
-    EXPECT_FALSE(DraxoControls(L"DLumet.dll").Loaded());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        seam::Override<seam::ProcessRights> rights;
+        rights->RunsUnderWine = [&] { return row.wine; };
+        {
+            TKVPH transport{PORT_PORT_HANDLER};
+            PORTCONFIG config = PortHandlerConfig(1, 3);
+            transport.SetConfig(&config);
+            EXPECT_EQ(row.loaded ? 1 : 0, transport.Open());
+            EXPECT_EQ(row.loaded, transport.HasLibrary());
+            EXPECT_EQ(row.loaded, DraxoControls(L"DLumet.dll").Loaded());
+            transport.Close();
+        }
+        EXPECT_FALSE(DraxoControls(L"DLumet.dll").Loaded()) << "freed with the transport";
+    }
 }
 
 TEST(PortHandlerLoading, NoLibraryMeansEveryOperationFails) {
