@@ -406,7 +406,13 @@ void WorkerPool::AwaitEnd(Worker& worker, bool told) {
         return;
     // Stuck where not even that reaches it (a driver call, say): the job
     // ends it with the tool.
-    Warn("didezir-cli: the worker for " + worker.Aim + " (process " +
+    std::string serving = worker.Aim;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (worker.Current)
+            serving = worker.Current->Aim.Name;
+    }
+    Warn("didezir-cli: the worker for " + serving + " (process " +
          std::to_string(GetProcessId(worker.Process)) +
          ") did not end when told to; it is left to the job\n");
 }

@@ -193,10 +193,13 @@ def one_run(args, ns, sim_pid, moment, index):
     rows = out.text.decode("latin-1").splitlines()
     late = sum('"The printer did not answer in time."' in r for r in rows)
     ok = sum('"ok":true' in r for r in rows)
+    others = sorted(set(re.sub(r'.*"target":"([^"]*)".*"message":"([^"]*)".*', r"\1: \2", r)
+                        for r in rows if '"ok":true' not in r and
+                        '"The printer did not answer in time."' not in r))
     return {
         "moment": moment, "index": index, "ended": ended, "wall": wall,
         "status": tool.returncode if ended else None, "rows": len(rows), "ok": ok,
-        "late": late, "frozen": frozen_at, "stack": stack, "err": err.strip(),
+        "late": late, "others": others, "frozen": frozen_at, "stack": stack, "err": err.strip(),
     }
 
 
@@ -257,6 +260,8 @@ def main():
                   % (i + 1, moment, "%.2f" % r["frozen"] if r["frozen"] is not None else "never",
                      "ended" if r["ended"] else "NOT ENDED", r["wall"], r["rows"], r["ok"],
                      r["late"], r["status"]), flush=True)
+            for other in r["others"]:
+                print("   failed: " + other, flush=True)
             if r["err"]:
                 print("   stderr: " + r["err"].replace("\n", "\n   stderr: "), flush=True)
             if r["stack"]:
