@@ -3,6 +3,7 @@
 #include "cli/conversation_runner.h"
 #include "cli/host_names.h"
 #include "cli/output.h"
+#include "cli/run_limit.h"
 #include "cli/stop_request.h"
 #include "cli/worker_pool.h"
 #include "net/address_ranges.h"
@@ -118,7 +119,13 @@ int RunFleet(const CliRequest& request) {
         output.FailUnreported(Names(request.Targets), request.Command, kInterrupted);
     });
 
-    pool.Start(WithAddresses(network, request.Command, output));
+    const std::vector<Target> aimed = WithAddresses(network, request.Command, output);
+    RunLimit limit(RunLimitMs(request.Command, aimed, request.Parallel, local),
+                   [&] {
+                       EndAtTheLimit(output, Names(request.Targets), request.Command,
+                                     !local.empty());
+                   });
+    pool.Start(aimed);
     if (!local.empty()) {
         ports = std::make_unique<LocalPorts>();
         if (!ports->Ours()) {

@@ -6,6 +6,7 @@
 #include "cli/listings.h"
 #include "cli/network_search.h"
 #include "cli/output.h"
+#include "cli/run_limit.h"
 #include "cli/stop_request.h"
 #include "cli/worker_pool.h"
 #include "app/port_list.h"
@@ -88,6 +89,9 @@ int Inventory(const CliRequest& request) {
         output.FailUnreported(found.Addresses, CliCommand::Get, kInterrupted);
     });
     if (!found.Targets.empty()) {
+        RunLimit limit(RunLimitMs(CliCommand::Get, found.Targets, request.Parallel, {}), [&] {
+            EndAtTheLimit(output, found.Addresses, CliCommand::Get, false);
+        });
         pool.Start(found.Targets);
         stop_request::WaitFor(pool.Done());
         pool.Finish();

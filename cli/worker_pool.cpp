@@ -6,6 +6,7 @@
 #include "seam/clock.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 const char kInterrupted[] = "Interrupted.";
@@ -18,10 +19,9 @@ const char kLineTooLong[] =
     "The worker for this printer sent a line longer than 64 KiB and was ended.";
 // Far beyond any record; a worker past it is no longer talking sense.
 constexpr size_t kMaxLineBytes = 64 * 1024;
-// How long stopped workers get to close their ports and report, and how
-// long a worker that has reported gets to end by itself.
-constexpr DWORD kStopGraceMs = 5000;
 constexpr auto kStopPoll = std::chrono::milliseconds(100);
+// How often a wait measured on the clock seam looks at it, in real time.
+constexpr DWORD kClockPollMs = 20;
 // What every conversation gets beyond Set's wait: more than all its byte
 // waits and connection attempts together.
 constexpr DWORD kConversationLimitMs = 120000;
@@ -32,7 +32,104 @@ constexpr DWORD kLastBytesMs = 200;
 // supervisor looks at them at least this often in real time.
 constexpr auto kDeadlineCheck = std::chrono::milliseconds(1000);
 
+// Waits for handle until ms have passed on the clock seam, which a test may
+// move on by itself.
+bool WaitOnClock(HANDLE handle, DWORD ms) {
+    const DWORD start = seam::TickCount();
+    for (;;) {
+        if (WaitForSingleObject(handle, kClockPollMs) == WAIT_OBJECT_0)
+            return true;
+        if (seam::TicksSince(start) >= ms)
+            return false;
+    }
+}
+
+bool IsSet(HANDLE event) {
+    return WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+}
+
+void CloseProcess(WorkerProcess& process) {
+    for (HANDLE h : {process.Process, process.Thread, process.Output, process.Input}) {
+        if (h)
+            CloseHandle(h);
+    }
+    process = WorkerProcess();
+}
+
+HANDLE Duplicate(HANDLE handle) {
+    HANDLE copy = nullptr;
+    if (handle)
+        DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
+    return copy;
+}
+
+// The run's stop event and the job, as a start that outlives the pool still
+// uses them.
+struct StartHandles {
+    HANDLE Stop, Job;
+    StartHandles(HANDLE stop, HANDLE job) : Stop(Duplicate(stop)), Job(Duplicate(job)) {}
+    ~StartHandles() {
+        if (Stop)
+            CloseHandle(Stop);
+        if (Job)
+            CloseHandle(Job);
+    }
+};
+
+WorkerPool::Starter RealStarter(HANDLE stop, HANDLE job) {
+    auto handles = std::make_shared<StartHandles>(stop, job);
+    return [handles](const WorkerOrders& given, WorkerProcess* worker, const char** why) {
+        WorkerOrders orders = given;
+        orders.StopEvent = reinterpret_cast<uintptr_t>(handles->Stop);
+        return StartWorker(orders, handles->Stop, handles->Job, worker, why);
+    };
+}
+
 } // namespace
+
+const DWORD kWorkerStopGraceMs = 5000;
+const DWORD kWorkerEndMs = 3000;
+
+// One worker's start, shared by the worker's thread and the thread that
+// starts its process: that call may never come back, so its thread can be
+// left behind, and whatever it started late is ended there.
+struct WorkerPool::Launch {
+    std::mutex Lock;
+    bool Wanted = true;   // Lock; cleared when the worker's thread gives up
+    bool Returned = false; // Lock
+    bool Started = false;
+    const char* Why = kWorkerNotStarted;
+    WorkerProcess Process;
+    HANDLE Back = CreateEventW(nullptr, TRUE, FALSE, nullptr); // set as the start returns
+    ~Launch() {
+        if (Back)
+            CloseHandle(Back);
+    }
+
+    static void Run(std::shared_ptr<Launch> launch, Starter starter, WorkerOrders orders) {
+        WorkerProcess process;
+        const char* why = kWorkerNotStarted;
+        const bool started = starter(orders, &process, &why);
+        std::lock_guard<std::mutex> hold(launch->Lock);
+        if (!launch->Wanted && started) {
+            TerminateProcess(process.Process, 1);
+            CloseProcess(process);
+        }
+        launch->Started = started;
+        launch->Why = why;
+        launch->Process = process;
+        launch->Returned = true;
+        SetEvent(launch->Back);
+    }
+};
+
+WorkerPool::Worker::Worker() : GiveUp(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+WorkerPool::Worker::~Worker() {
+    if (GiveUp)
+        CloseHandle(GiveUp);
+}
 
 std::string WorkerAim(const Target& target) {
     return target.Address.empty() ? target.Name : target.Address;
@@ -46,9 +143,10 @@ DWORD WorkerDeadlineMs(CliCommand op, const Target& target) {
 }
 
 WorkerPool::WorkerPool(CliCommand op, int model, int parallel, int retries, HANDLE stopEvent,
-                       Callbacks callbacks)
+                       Callbacks callbacks, Starter starter)
     : op_(op), model_(model), parallel_(parallel), retries_(retries), stop_(stopEvent),
       callbacks_(std::move(callbacks)), job_(CreateWorkerJob()),
+      starter_(starter ? std::move(starter) : RealStarter(stopEvent, job_)),
       done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       abandon_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
@@ -81,12 +179,7 @@ void WorkerPool::Supervise() {
         turn.Aim = target;
         turn.LimitMs = WorkerDeadlineMs(op_, target);
         ++running_;
-        const char* why = kWorkerNotStarted;
-        if (!HandOut(turn, hold, &why)) {
-            turn.Reported = true;
-            hold.unlock();
-            Deliver(turn, Unanswered(turn, why));
-        }
+        HandOut(turn);
     }
     std::unique_lock<std::mutex> hold(lock_);
     while (running_ > 0 && !finishing_)
@@ -98,7 +191,7 @@ void WorkerPool::Supervise() {
         SetEvent(done_);
 }
 
-bool WorkerPool::HandOut(Turn& turn, std::unique_lock<std::mutex>& hold, const char** why) {
+void WorkerPool::HandOut(Turn& turn) {
     const std::string line = NextTargetLine(WorkerAim(turn.Aim));
     for (auto& worker : workers_) {
         if (worker->Ended || worker->Ending || worker->Current || !worker->Input)
@@ -111,7 +204,7 @@ bool WorkerPool::HandOut(Turn& turn, std::unique_lock<std::mutex>& hold, const c
         // A few bytes into an empty pipe: they never wait for the reader.
         if (WriteFile(worker->Input, line.data(), static_cast<DWORD>(line.size()), &put, nullptr) &&
             put == line.size())
-            return true;
+            return;
         // Its input is gone, so the worker is ending: this turn goes to
         // another, and the worker takes no more.
         worker->Current = nullptr;
@@ -120,16 +213,12 @@ bool WorkerPool::HandOut(Turn& turn, std::unique_lock<std::mutex>& hold, const c
     workers_.push_back(std::make_unique<Worker>());
     Worker& worker = *workers_.back();
     worker.Current = &turn;
+    worker.Aim = turn.Aim.Name;
     turn.Started = seam::TickCount();
     turn.HandedAt = GetTickCount();
-    hold.unlock();
-    bool started = Launch(worker, turn.Aim, why);
-    hold.lock();
-    if (!started) {
-        worker.Current = nullptr;
-        worker.Ended = true;
-    }
-    return started;
+    // Its own thread starts it: a start that never comes back holds only
+    // that thread, and the deadline still counts.
+    worker.Thread = std::thread(&WorkerPool::Serve, this, &worker);
 }
 
 void WorkerPool::WaitForChange(std::unique_lock<std::mutex>& hold) {
@@ -152,7 +241,9 @@ void WorkerPool::EndOverdueWorkers(std::unique_lock<std::mutex>& hold) {
             overdue.push_back(turn);
         }
         worker->Ending = true;
-        TerminateProcess(worker->Process, 1);
+        SetEvent(worker->GiveUp);
+        if (worker->Process)
+            TerminateProcess(worker->Process, 1);
     }
     hold.unlock();
     for (Turn* turn : overdue)
@@ -160,18 +251,60 @@ void WorkerPool::EndOverdueWorkers(std::unique_lock<std::mutex>& hold) {
     hold.lock();
 }
 
-bool WorkerPool::Launch(Worker& worker, const Target& first, const char** why) {
+void WorkerPool::Serve(Worker* worker) {
+    const char* why = kWorkerNotStarted;
+    if (StartProcess(*worker, &why)) {
+        Read(worker);
+        return;
+    }
+    Turn* unstarted = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        unstarted = worker->Current;
+        worker->Current = nullptr;
+        worker->Ending = true;
+    }
+    if (unstarted)
+        Report(*unstarted, Unanswered(*unstarted, why));
+    std::lock_guard<std::mutex> hold(lock_);
+    worker->Ended = true;
+    changed_.notify_all();
+}
+
+bool WorkerPool::StartProcess(Worker& worker, const char** why) {
     WorkerOrders orders;
     orders.Op = op_;
     orders.Model = model_;
     orders.Force = Force;
-    orders.First = WorkerAim(first);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        orders.First = WorkerAim(worker.Current->Aim);
+    }
     orders.StopEvent = reinterpret_cast<uintptr_t>(stop_);
     orders.Progress = static_cast<bool>(callbacks_.Progress);
     orders.Retries = retries_;
-    WorkerProcess started;
-    if (!StartWorker(orders, stop_, job_, &started, why))
+    auto launch = std::make_shared<Launch>();
+    if (!launch->Back)
         return false;
+    std::thread(&Launch::Run, launch, starter_, orders).detach();
+    HANDLE waits[] = {launch->Back, worker.GiveUp, abandon_};
+    WaitForMultipleObjects(3, waits, FALSE, INFINITE);
+    WorkerProcess started;
+    {
+        std::lock_guard<std::mutex> hold(launch->Lock);
+        if (!launch->Returned) {
+            launch->Wanted = false;
+            Warn("didezir-cli: the worker for " + worker.Aim +
+                 " was still being started when it was given up; it is left behind\n");
+            *why = StopRequested() ? kInterrupted : kNoAnswerInTime;
+            return false;
+        }
+        if (!launch->Started) {
+            *why = launch->Why;
+            return false;
+        }
+        started = launch->Process;
+    }
     {
         std::lock_guard<std::mutex> hold(lock_);
         worker.Process = started.Process;
@@ -180,13 +313,14 @@ bool WorkerPool::Launch(Worker& worker, const Target& first, const char** why) {
         worker.OwnRights = started.OwnRights;
         if (worker.Current)
             worker.Current->OwnRights = started.OwnRights;
-        // Finish ended every worker while this one was being started.
-        if (Abandoned())
+        // Given up, or every worker ended, while this one was being started.
+        if (worker.Ending || Abandoned())
             TerminateProcess(started.Process, 1);
     }
-    ResumeThread(started.Thread);
-    CloseHandle(started.Thread);
-    worker.Reader = std::thread(&WorkerPool::Read, this, &worker);
+    if (started.Thread) {
+        ResumeThread(started.Thread);
+        CloseHandle(started.Thread);
+    }
     return true;
 }
 
@@ -234,10 +368,7 @@ void WorkerPool::Read(Worker* worker) {
         CloseHandle(io.hEvent);
     if (tooLong)
         TerminateProcess(worker->Process, 1);
-    // The worker has ended, or is ending. One that hangs on its way out gets
-    // a little time and is then ended.
-    if (WaitForSingleObject(worker->Process, Abandoned() ? 0 : kStopGraceMs) != WAIT_OBJECT_0)
-        TerminateProcess(worker->Process, 1);
+    AwaitEnd(*worker, tooLong || IsSet(worker->GiveUp) || Abandoned());
     Turn* unfinished = nullptr;
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -262,12 +393,41 @@ bool WorkerPool::ReadRecords(Worker& worker, OVERLAPPED* io, char* buffer, DWORD
         return false; // every writer has gone
     // Once the worker has ended, all it wrote is in the pipe already, so a
     // read that finds nothing at once never will.
-    HANDLE waits[] = {io->hEvent, worker.Process, abandon_};
-    DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
+    HANDLE waits[] = {io->hEvent, worker.Process, abandon_, worker.GiveUp};
+    DWORD woke = WaitForMultipleObjects(4, waits, FALSE, INFINITE);
     if (woke != WAIT_OBJECT_0 && WaitForSingleObject(io->hEvent, kLastBytesMs) != WAIT_OBJECT_0)
         CancelIo(worker.Output);
     // Also after a cancel: the OVERLAPPED is the driver's until it completes.
     return GetOverlappedResult(worker.Output, io, got, TRUE) && *got > 0;
+}
+
+void WorkerPool::AwaitEnd(Worker& worker, bool told) {
+    // One that hangs on its way out gets a little time and is then ended.
+    if (!told && WaitOnClock(worker.Process, kWorkerStopGraceMs))
+        return;
+    TerminateProcess(worker.Process, 1);
+    if (WaitOnClock(worker.Process, kWorkerEndMs))
+        return;
+    // Stuck where not even that reaches it (a driver call, say): the job
+    // ends it with the tool.
+    std::string serving = worker.Aim;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (worker.Current)
+            serving = worker.Current->Aim.Name;
+    }
+    Warn("didezir-cli: the worker for " + serving + " (process " +
+         std::to_string(GetProcessId(worker.Process)) +
+         ") did not end when told to; it is left to the job\n");
+}
+
+void WorkerPool::Warn(const std::string& line) {
+    if (callbacks_.Warning) {
+        callbacks_.Warning(line);
+        return;
+    }
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
 }
 
 bool WorkerPool::Abandoned() const {
@@ -318,6 +478,7 @@ void WorkerPool::EndAll() {
     if (job_)
         TerminateJobObject(job_, 1);
     for (auto& worker : workers_) {
+        SetEvent(worker->GiveUp);
         if (!worker->Ended && worker->Process)
             TerminateProcess(worker->Process, 1);
     }
@@ -328,20 +489,20 @@ void WorkerPool::Finish() {
         // Workers see the stop event at their next sleep and end by
         // themselves, idle ones at the end of their input; one stuck in a
         // system call is ended after a grace time.
-        DWORD started = GetTickCount();
+        const DWORD started = seam::TickCount();
         std::unique_lock<std::mutex> hold(lock_);
         finishing_ = true;
         changed_.notify_all();
         hold.unlock();
         CloseInputs();
         hold.lock();
-        while (running_ > 0 && GetTickCount() - started < kStopGraceMs)
+        while (running_ > 0 && seam::TicksSince(started) < kWorkerStopGraceMs)
             changed_.wait_for(hold, kStopPoll);
         // Also those that reported and linger: a worker never outlives Finish.
         bool lingering = false;
         for (auto& worker : workers_)
             lingering = lingering || !worker->Ended;
-        while (lingering && GetTickCount() - started < kStopGraceMs) {
+        while (lingering && seam::TicksSince(started) < kWorkerStopGraceMs) {
             changed_.wait_for(hold, kStopPoll);
             lingering = false;
             for (auto& worker : workers_)
@@ -354,8 +515,9 @@ void WorkerPool::Finish() {
         supervisor_.join();
     }
     for (auto& worker : workers_) {
-        if (worker->Reader.joinable())
-            worker->Reader.join();
+        // Each of these waits is bounded: see Serve.
+        if (worker->Thread.joinable())
+            worker->Thread.join();
         if (worker->Process)
             CloseHandle(worker->Process);
         if (worker->Output)

@@ -9,14 +9,22 @@
 // deadline, its result counts the moment its record arrives, and the workers
 // belong to a job that ends them when this process ends, however it ends.
 //
+// Nothing here waits on a worker's cooperation past its target's deadline and
+// a fixed grace: not its start (a process that freezes as it starts can hold
+// the call that starts it for ever), not its records, not its end. A worker
+// that does not end when told to is left to the job and named on standard
+// error; the run goes on without it.
+//
 // Threads: the caller's (Start, Finish), the supervisor (hands out targets,
-// starts workers, ends overdue ones) and one reader per worker. The field
+// ends overdue workers) and one per worker, which starts its process (on a
+// thread of its own that may be left behind) and then reads it. The field
 // comments below say who writes each shared field and what guards it;
 // "lock_" means it is read and written only with lock_ held.
 #pragma once
 
 #include "cli/command_line.h"
 #include "cli/result_records.h"
+#include "cli/worker_process.h"
 
 #include <windows.h>
 
@@ -34,12 +42,20 @@ class WorkerPool {
         // Left empty when nobody shows the progress: the workers then send
         // none, and sleep through Set's wait.
         std::function<void(const std::string& target, int percent)> Progress;
+        // A line naming a worker left behind; standard error when empty.
+        std::function<void(const std::string& line)> Warning;
     };
+    // Starts a worker process for orders (suspended, its pipes open at this
+    // end); false with the reason for its target. It may never return.
+    using Starter =
+        std::function<bool(const WorkerOrders& orders, WorkerProcess* worker, const char** why)>;
 
     // stopEvent: the run's stop request, inherited by every worker.
     // retries: how often a worker tries a target again whose open failed.
+    // starter: StartWorker with the run's stop event and the pool's job when
+    // empty.
     WorkerPool(CliCommand op, int model, int parallel, int retries, HANDLE stopEvent,
-               Callbacks callbacks);
+               Callbacks callbacks, Starter starter = nullptr);
     // Set writes even where a printer has the model; set before Start.
     bool Force = false;
     ~WorkerPool();
@@ -51,8 +67,9 @@ class WorkerPool {
     // Signalled once every target has its result.
     HANDLE Done() const { return done_; }
     // After a stop request: waits a little for the workers to end on their
-    // own, ends the rest, and returns when no worker is left. Targets never
-    // started, and workers that had to be ended, get "Interrupted.".
+    // own, ends the rest, and returns when no worker is left but those left
+    // to the job. Targets never started, and workers that had to be ended,
+    // get "Interrupted.".
     void Finish();
 
   private:
@@ -75,13 +92,20 @@ class WorkerPool {
     // A worker process. It serves one target at a time and takes the next
     // from its standard input, so a run of many printers starts few.
     struct Worker {
-        // Process and Output: written by the supervisor under lock_ before
-        // the reader starts, closed by the caller's thread in Finish after
-        // the reader has been joined; the reader uses them lock-free.
+        Worker();
+        ~Worker();
+        // Process and Output: written by the worker's thread under lock_
+        // once its process has started, read by the supervisor under lock_,
+        // closed by the caller's thread in Finish after the worker's thread
+        // has been joined; the worker's thread uses them lock-free.
         HANDLE Process = nullptr;
         HANDLE Output = nullptr; // its records
         HANDLE Input = nullptr;  // lock_; its next targets; closed, it ends
-        std::thread Reader;      // started by the supervisor, joined in Finish
+        // Set when it must end (its turn overdue, the run finishing): its
+        // thread stops waiting for its start and its records.
+        HANDLE GiveUp = nullptr;
+        std::string Aim;         // its first target, for the line naming it
+        std::thread Thread;      // started by the supervisor, joined in Finish
         // lock_: the supervisor sets it, the reader clears it at the result.
         Turn* Current = nullptr; // the target it serves, null when idle
         bool Ending = false;     // lock_; ended by us: takes no more targets
@@ -89,15 +113,24 @@ class WorkerPool {
         bool OwnRights = false;  // lock_; set by the supervisor at its start
     };
 
+    struct Launch;
+
     void Supervise();
-    // Hands the turn to an idle worker or a new one; false with the reason
-    // when none could be started. Called with the lock held, returns with it
-    // held.
-    bool HandOut(Turn& turn, std::unique_lock<std::mutex>& hold, const char** why);
+    // Hands the turn to an idle worker or a new one. Called with the lock
+    // held, returns with it held.
+    void HandOut(Turn& turn);
     void WaitForChange(std::unique_lock<std::mutex>& hold);
     void EndOverdueWorkers(std::unique_lock<std::mutex>& hold);
-    bool Launch(Worker& worker, const Target& first, const char** why);
+    // A worker's thread: starts its process, then reads its records.
+    void Serve(Worker* worker);
+    // Waits for the start until the worker is given up; false with the
+    // reason when there is no process.
+    bool StartProcess(Worker& worker, const char** why);
     void Read(Worker* worker);
+    // Waits for the worker's process to end after it was told to, and names
+    // it when it does not.
+    void AwaitEnd(Worker& worker, bool told);
+    void Warn(const std::string& line);
     // One line of the worker's records, without its end.
     void TakeLine(Worker& worker, std::string line);
     // One read of the worker's records; false when there are no more.
@@ -123,6 +156,7 @@ class WorkerPool {
     Callbacks callbacks_;
     // Every worker is in it; closing its last handle ends them all.
     const HANDLE job_;
+    Starter starter_;
     // Written by the caller's thread before the supervisor starts and after
     // it has been joined; the supervisor only reads it.
     std::vector<Target> targets_;
@@ -135,8 +169,8 @@ class WorkerPool {
     int running_ = 0;        // lock_; the supervisor counts up, Deliver (any thread) down
     bool finishing_ = false; // lock_; set by the caller's thread in Finish
     HANDLE done_;            // set by the supervisor
-    // Set by the caller's thread when every worker has been ended: readers
-    // stop waiting for bytes.
+    // Set by the caller's thread when every worker has been ended: workers'
+    // threads stop waiting for starts and bytes.
     HANDLE abandon_;
     std::thread supervisor_;
 };
@@ -152,3 +186,9 @@ extern const char kNoAnswerInTime[];
 // result: the conversation's own limits and then some. A worker past it is
 // ended.
 DWORD WorkerDeadlineMs(CliCommand op, const Target& target);
+
+// How long a worker gets to end by itself once it was asked to stop or has
+// reported, and then how long its process gets to end once it was told to;
+// both on the clock seam.
+extern const DWORD kWorkerStopGraceMs;
+extern const DWORD kWorkerEndMs;

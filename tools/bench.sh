@@ -53,3 +53,7 @@ run net_range_sweep sh "$root/tests/net/in_routed_namespaces.sh" "$build" \
 run fleet_retries sh "$root/bench/cli/routed_retries_bench.sh" "$build" 0.3 0 1 3 5
 # A Get of 300 printers at the default --parallel and at 64, against one.
 run fleet_get sh "$root/bench/cli/fleet_get_bench.sh" "$build"
+# A Get of three printers whose first worker is frozen for good, 52 times
+# beside two busy loops (a namespace of its own, needs root): how many runs
+# ended, and how long they took.
+run fleet_frozen python3 "$root/bench/cli/frozen_worker_bench.py" "$build" --runs 52

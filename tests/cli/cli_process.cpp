@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 namespace {
@@ -21,6 +22,10 @@ std::string WindowsPath(std::string unix) {
 // After the program ended its pipes must close soon: a process it left
 // behind holding them would make every caller that reads to the end hang.
 constexpr DWORD kPipeCloseMs = 10000;
+// How often, and how far apart, a program that could not be started at all
+// is tried again.
+constexpr int kStartTries = 3;
+constexpr DWORD kStartRetryMs = 1000;
 
 } // namespace
 
@@ -132,8 +137,19 @@ StartedProgram::StartedProgram(const std::string& program, const std::string& ar
     }
     start_ = GetTickCount();
     // Only its pipes: the simulated printers' sockets must stay this process's.
-    started_ = StartChild(command_, outWrite, errWrite, Inherited, &process_, flags, inRead);
-    startError_ = started_ ? 0 : GetLastError();
+    // A start can fail before the program runs at all (error 193 while its
+    // file is being written, a loader that could not be forked): that is
+    // the machine's, not the program's, so it is tried again, and said.
+    for (int tries = 1; tries <= kStartTries; ++tries) {
+        started_ = StartChild(command_, outWrite, errWrite, Inherited, &process_, flags, inRead);
+        if (started_)
+            break;
+        startError_ = GetLastError();
+        std::fprintf(stderr, "%s: start %d of %d failed, error %lu\n", command_.c_str(), tries,
+                     kStartTries, static_cast<unsigned long>(startError_));
+        Sleep(kStartRetryMs);
+        start_ = GetTickCount();
+    }
     CloseHandle(outWrite);
     CloseHandle(errWrite);
     if (input) {
