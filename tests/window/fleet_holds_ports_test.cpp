@@ -27,26 +27,28 @@ bool MutexExists() {
     return true;
 }
 
+struct BoxSearch {
+    DWORD Process;
+    HWND Found;
+};
+
+BOOL CALLBACK LookForBox(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<BoxSearch*>(data);
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->Process && std::string(name) == "#32770" && IsWindowVisible(window)) {
+        search->Found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // A message box (dialog class) of the given process, or null.
 HWND BoxOf(DWORD processId) {
-    struct Search {
-        DWORD Process;
-        HWND Found;
-    } search = {processId, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            char name[16] = {};
-            GetClassNameA(window, name, sizeof name);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            if (owner == s->Process && std::string(name) == "#32770" && IsWindowVisible(window)) {
-                s->Found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    BoxSearch search = {processId, nullptr};
+    EnumWindows(LookForBox, reinterpret_cast<LPARAM>(&search));
     return search.Found;
 }
 
