@@ -1,6 +1,7 @@
 #include "net/discovery_socket.h"
 
 #include "net/nic_record.h"
+#include "seam/clock.h"
 
 #include <cstring>
 
@@ -14,7 +15,7 @@ namespace {
 // system may grant less than asked.
 constexpr int kAnswerBurstBuffer = 4 << 20;
 
-// How often a wait that may be stopped looks whether it is.
+// How often a wait looks at the clock and whether it is stopped.
 constexpr unsigned long kStopCheckMs = 100;
 
 // A receive error that concerns one datagram only: a port-unreachable
@@ -50,15 +51,18 @@ SOCKET Open() {
 }
 
 int WaitReadable(SOCKET s, unsigned long limitMs, const std::function<bool()>& stopped) {
-    if (!stopped)
-        return SelectReadable(s, limitMs);
+    // The limit runs on the clock seam, a slice at a time, so that a test's
+    // clock can pass a quiet period of seconds in an instant.
+    const DWORD start = seam::TickCount();
     for (;;) {
-        if (stopped())
+        if (stopped && stopped())
             return kStopped;
-        unsigned long slice = limitMs < kStopCheckMs ? limitMs : kStopCheckMs;
-        int ready = SelectReadable(s, slice);
-        limitMs -= slice;
-        if (ready != 0 || limitMs == 0)
+        unsigned long spent = seam::TicksSince(start);
+        if (spent >= limitMs)
+            return 0;
+        unsigned long left = limitMs - spent;
+        int ready = SelectReadable(s, left < kStopCheckMs ? left : kStopCheckMs);
+        if (ready != 0)
             return ready;
     }
 }

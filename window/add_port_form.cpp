@@ -100,7 +100,7 @@ std::vector<std::string> TAddPortForm::DiscoverAddresses() {
 }
 
 TAddPortForm::TAddPortForm(HWND mainForm, AddressSearch search,
-                           const std::vector<std::string>* usbWalk)
+                           const std::vector<std::string>* usbWalk, Pages pages)
     : TForm(AddPortArgs(mainForm)), PageControl1(*this, {8, 8, 304, 169}),
       TabSheet1(PageControl1, "COM"), TabSheet2(PageControl1, "LPT"),
       TabSheet3(PageControl1, "USB"), TabSheet4(PageControl1, "Ethernet"),
@@ -115,7 +115,8 @@ TAddPortForm::TAddPortForm(HWND mainForm, AddressSearch search,
       Button3(TabSheet3, {221, 51, 56, 25}, "Find"), Button4(TabSheet4, {221, 75, 56, 25}, "Find"),
       Edit1(TabSheet4, {104, 24, 41, 21}, "192"), Edit2(TabSheet4, {147, 24, 41, 21}, "168"),
       Edit3(TabSheet4, {189, 24, 41, 21}, "192"), Edit4(TabSheet4, {232, 24, 41, 21}, "168"),
-      search_(std::move(search)), usbWalk_(usbWalk) {
+      search_(std::move(search)), usbWalked_(usbWalk != nullptr),
+      usbWalk_(usbWalk ? *usbWalk : std::vector<std::string>()) {
     // Enter anywhere in the dialog is OK and Esc is Cancel, as users expect
     // of a dialog (a focused button still takes Enter for itself). These
     // and the design's tab are given before the windows are made.
@@ -124,6 +125,34 @@ TAddPortForm::TAddPortForm(HWND mainForm, AddressSearch search,
     Button2.SetModalResult(mrCancel);
     Button2.SetCancel(true);
     PageControl1.SetActivePage(&TabSheet3);
+    for (TTabSheet* page : {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4}) {
+        page->HoldChildren(true);
+    }
+    SetTabOrder({&PageControl1, &Button1, &Button2});
+
+    PageControl1.OnChange = [this](TControl* s) { PageControl1Change(s); };
+    Button3.OnClick = [this](TControl* s) { Button3Click(s); };
+    Button4.OnClick = [this](TControl* s) { Button4Click(s); };
+    ComboBox41.OnChange = [this](TControl* s) { ComboBox41Change(s); };
+    Edit1.OnExit = [this](TControl* s) { Edit1Exit(s); };
+    Edit2.OnExit = [this](TControl* s) { Edit2Exit(s); };
+    Edit3.OnExit = [this](TControl* s) { Edit3Exit(s); };
+    Edit4.OnExit = [this](TControl* s) { Edit4Exit(s); };
+
+    if (pages == Pages::MadeNow) {
+        MakePages();
+    }
+    DoCreate();
+}
+
+void TAddPortForm::MakePages() {
+    if (pagesMade_) {
+        return;
+    }
+    pagesMade_ = true;
+    for (TTabSheet* page : {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4}) {
+        page->HoldChildren(false);
+    }
     // Each list and field right after its label: a screen reader names a
     // control after the text before it. The four address fields are one
     // address under one label. The windows are made in this order.
@@ -131,7 +160,6 @@ TAddPortForm::TAddPortForm(HWND mainForm, AddressSearch search,
     SetTabOrder({&Label2, &ComboBox21});
     SetTabOrder({&Label3, &ComboBox31, &Button3});
     SetTabOrder({&Label4, &Edit1, &Edit2, &Edit3, &Edit4, &ComboBox41, &Button4});
-    SetTabOrder({&PageControl1, &Button1, &Button2});
     for (const char* speed : {"2400 bps", "4800 bps", "9600 bps", "19200 bps", "34800 bps",
                               "57600 bps", "115200 bps"}) {
         ComboBox12.Items().Add(speed);
@@ -144,21 +172,16 @@ TAddPortForm::TAddPortForm(HWND mainForm, AddressSearch search,
     for (TEdit* field : {&Edit1, &Edit2, &Edit3, &Edit4}) {
         field->SetMaxLength(3);
     }
-
-    PageControl1.OnChange = [this](TControl* s) { PageControl1Change(s); };
-    Button3.OnClick = [this](TControl* s) { Button3Click(s); };
-    Button4.OnClick = [this](TControl* s) { Button4Click(s); };
-    ComboBox41.OnChange = [this](TControl* s) { ComboBox41Change(s); };
-    Edit1.OnExit = [this](TControl* s) { Edit1Exit(s); };
-    Edit2.OnExit = [this](TControl* s) { Edit2Exit(s); };
-    Edit3.OnExit = [this](TControl* s) { Edit3Exit(s); };
-    Edit4.OnExit = [this](TControl* s) { Edit4Exit(s); };
-
-    FillPortLists();
-    DoCreate();
+    // The filling that construction does.
+    FillLists();
 }
 
 void TAddPortForm::FillPortLists() {
+    MakePages();
+    FillLists();
+}
+
+void TAddPortForm::FillLists() {
     for (TComboBox* list : {&ComboBox11, &ComboBox21, &ComboBox31, &ComboBox41}) {
         list->Items().Clear();
     }
@@ -172,9 +195,10 @@ void TAddPortForm::FillPortLists() {
     }
     ComboBox21.SetItemIndex(0);
     if (active == &TabSheet3) {
-        FillList(ComboBox31, usbWalk_ ? *usbWalk_ : UsbDriverDeviceNames());
+        FillList(ComboBox31, usbWalked_ ? usbWalk_ : UsbDriverDeviceNames());
     }
-    usbWalk_ = nullptr;
+    usbWalked_ = false;
+    usbWalk_.clear();
     ComboBox31.SetItemIndex(0);
     if (active == &TabSheet4) {
         FillList(ComboBox41, search_ ? search_() : std::vector<std::string>());

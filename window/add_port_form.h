@@ -22,11 +22,18 @@ class TAddPortForm : public TForm, public AddPortView {
     // search; the Ethernet tab's list. Tests replace it.
     using AddressSearch = std::function<std::vector<std::string>()>;
 
+    // When the pages' controls get their windows: with the dialog, or at
+    // the first filling of the lists (the main window's, just before the
+    // first opening), so that a start-up spends nothing on controls nobody
+    // sees yet. Either way the dialog is the same once it is filled.
+    enum class Pages { MadeNow, MadeWhenFirstFilled };
+
     // usbWalk: the USB port names a walk of this start-up found (the port
     // list's), which the first filling lists instead of walking again; null
     // for a walk of the dialog's own.
     explicit TAddPortForm(HWND mainForm, AddressSearch search = DiscoverAddresses,
-                          const std::vector<std::string>* usbWalk = nullptr);
+                          const std::vector<std::string>* usbWalk = nullptr,
+                          Pages pages = Pages::MadeNow);
 
     TPageControl PageControl1;
     TTabSheet TabSheet1;
@@ -65,7 +72,10 @@ class TAddPortForm : public TForm, public AddPortView {
 
     // AddPortView
     void FillPortLists() override;
-    int ShowModal() override { return TForm::ShowModal(); }
+    int ShowModal() override {
+        MakePages();
+        return TForm::ShowModal();
+    }
     AddPortTab ActiveTab() override;
     std::string SelectedText(AddPortList list) override;
     int SelectedIndex(AddPortList list) override;
@@ -74,13 +84,22 @@ class TAddPortForm : public TForm, public AddPortView {
     // One broadcast search on the local network, 3 seconds.
     static std::vector<std::string> DiscoverAddresses();
 
+    // The pages' controls have their windows.
+    bool PagesMade() const { return pagesMade_; }
+
   private:
+    // Makes the pages' controls and fills the lists as construction does,
+    // once.
+    void MakePages();
+    void FillLists();
     TComboBox& List(AddPortList list);
     void NormaliseField(TEdit& field);
 
     AddressSearch search_;
     // Taken by the first filling, then gone.
-    const std::vector<std::string>* usbWalk_;
+    bool usbWalked_;
+    std::vector<std::string> usbWalk_;
+    bool pagesMade_ = false;
 };
 
 extern TAddPortForm* AddPortForm;

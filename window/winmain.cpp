@@ -2,6 +2,7 @@
 // Port dialog under the application's message loop.
 #include "window/add_port_form.h"
 #include "window/main_form.h"
+#include "window/second_start.h"
 #include "window/startup_marks.h"
 #include "seam/library_search.h"
 #include "ui/application.h"
@@ -16,18 +17,6 @@ namespace {
 const char kMutexName[] = "KV-X7310IVPrinterModelSetting Utility";
 const char kTitle[] = "KV-X7310IV Printer Model Setting Utility";
 
-// Another instance runs: bring its window back and leave.
-int RaiseRunningInstance() {
-    HWND running = FindWindowA("TApplication", kTitle);
-    if (running) {
-        if (IsIconic(running)) {
-            SendMessageA(running, WM_SYSCOMMAND, SC_RESTORE, 0);
-        }
-        SetForegroundWindow(running);
-    }
-    return -1;
-}
-
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -40,8 +29,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         return -1;
     }
     if (error == ERROR_ALREADY_EXISTS) {
+        // Closed before anything is shown: a box left open must not keep
+        // the next start from running once the fleet tool has finished.
         CloseHandle(mutex);
-        return RaiseRunningInstance();
+        return EndSecondStart(FindWindowA("TApplication", kTitle));
     }
 
     TApplication application;
@@ -52,13 +43,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         MainForm = new TMainForm();
         // The first frame needs only the main window. The dialog, listing
         // the USB devices the port list's walk found, is made once that
-        // frame is out and before any click can ask for it.
+        // frame is out and before any click can ask for it; its pages'
+        // controls wait for its first opening.
         MainForm->Show();
         RedrawWindow(MainForm->Handle(), nullptr, nullptr,
                      RDW_UPDATENOW | RDW_ERASENOW | RDW_ALLCHILDREN);
         STARTUP_MARK("shown");
         AddPortForm = new TAddPortForm(MainForm->Handle(), TAddPortForm::DiscoverAddresses,
-                                       MainForm->Logic.Ports.UsbWalk());
+                                       MainForm->Logic.Ports.UsbWalk(),
+                                       TAddPortForm::Pages::MadeWhenFirstFilled);
         // The services are stopped by now; the catch below and the deletes
         // after it give them back.
         if (!AddPortForm->Handle())

@@ -1,6 +1,6 @@
 // The least a Win32 program does to put a window on the screen, built by the
-// same toolchain: the yardstick startup_bench sets the utility's start-up
-// beside.
+// same toolchain and with the program's manifest: the yardstick
+// startup_bench sets the utility's start-up beside.
 #include <windows.h>
 
 namespace {

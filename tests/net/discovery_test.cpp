@@ -2,11 +2,14 @@
 // simulated printers answer the broadcast.
 #include "net/discovery.h"
 #include "net/kvnet.h"
+#include "seam/clock.h"
+#include "seam/override.h"
 
 #include <winsock2.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -132,6 +135,32 @@ TEST_F(Discovery, NobodyAnsweringEndsAfterOneQuietPeriodWithAnEmptyList) {
     EXPECT_GE(Seconds(start), 0.9);
     FOUNDNIC found;
     EXPECT_EQ(-9, GetFoundNic(0, &found));
+}
+
+// The quiet period on the clock seam, which moves 500 ms on at every look:
+// nobody answers, so each search lasts one quiet period by that clock.
+TEST_F(Discovery, AQuietPeriodLastsTheSecondsAskedAndFiveForZero) {
+    // quiet time asked, the quiet period by the clock in ms
+    struct Row {
+        int Seconds;
+        long long QuietMs;
+    } rows[] = {
+        {1, 1000},
+        {3, 3000},
+        {0, 5000},
+    };
+    const long long step = 500;
+    for (const Row& row : rows) {
+        std::atomic<long long> looks{0};
+        seam::Override<seam::Clock> clock;
+        clock->TickCount = [&] { return static_cast<DWORD>(step * looks++); };
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(0, SearchNics(inet_addr("10.232.0.1"), row.Seconds)) << row.Seconds << " s";
+        long long passed = step * (looks.load() - 1);
+        EXPECT_GE(passed, row.QuietMs) << row.Seconds << " s";
+        EXPECT_LT(passed, row.QuietMs + 4 * step) << row.Seconds << " s";
+        EXPECT_LT(Seconds(start), 3.0) << row.Seconds << " s: on the clock seam, not real time";
+    }
 }
 
 // The listing prints one line per answering printer interface: basic ones

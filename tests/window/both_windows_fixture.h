@@ -35,11 +35,12 @@ class BothWindowsTest : public ToolkitTest {
     // Makes both windows, not yet shown; prepare runs on the main window's
     // logic before its start-up work.
     void MakeWindows(const std::function<void(MainLogic&)>& prepare,
-                     TAddPortForm::AddressSearch search) {
+                     TAddPortForm::AddressSearch search,
+                     TAddPortForm::Pages pages = TAddPortForm::Pages::MadeNow) {
         Main = std::make_unique<TMainForm>(prepare);
         MainForm = Main.get();
         Dialog = std::make_unique<TAddPortForm>(Main->Handle(), std::move(search),
-                                                Main->Logic.Ports.UsbWalk());
+                                                Main->Logic.Ports.UsbWalk(), pages);
         AddPortForm = Dialog.get();
     }
 

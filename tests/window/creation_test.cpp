@@ -2,6 +2,7 @@
 // is sent its font once at most and is never moved in z-order, having been
 // made where Tab finds it. Counted with a hook on the messages sent to the
 // thread's windows.
+#include "tests/ui/control_table.h"
 #include "tests/window/window_fixture.h"
 
 #include <map>
@@ -120,4 +121,46 @@ TEST_F(WindowTest, TheDialogMadeAtStartUpListsTheUsbDevicesThePortListsWalkFound
         Dialog->FillPortLists();
         EXPECT_EQ(Usb->ListsDestroyed(), 2) << "an opening walks anew";
     }
+}
+
+// The program's dialog makes its pages' controls at its first opening, not
+// at start-up. What the user sees at that opening is the dialog made whole
+// at start-up, control for control: the same controls, texts, places,
+// fonts, states, items and z-order.
+TEST_F(WindowTest, ADialogWhosePagesWaitLooksTheSameAtItsFirstOpening) {
+    // when the pages are made; whether their controls have windows before
+    // the dialog is first opened
+    struct Row {
+        const char* What;
+        TAddPortForm::Pages Pages;
+        bool MadeBefore;
+    } rows[] = {
+        {"made with the dialog", TAddPortForm::Pages::MadeNow, true},
+        {"made at the first opening", TAddPortForm::Pages::MadeWhenFirstFilled, false},
+    };
+    std::vector<std::string> opened[2];
+    for (size_t i = 0; i < 2; ++i) {
+        const Row& row = rows[i];
+        DestroyWindows();
+        Make({true, true}, row.Pages);
+        Main->Show();
+        TAddPortForm& d = *Dialog;
+        TControl* pageControls[] = {&d.Label1,  &d.ComboBox11, &d.ComboBox31,
+                                    &d.Button3, &d.Edit4,      &d.ComboBox41};
+        for (TControl* control : pageControls) {
+            EXPECT_EQ(row.MadeBefore, control->Handle() != nullptr) << row.What;
+        }
+        EXPECT_EQ(row.MadeBefore, d.PagesMade()) << row.What;
+        ui_testing::WhenShown when([&] { return d.Handle(); },
+                                   [&] {
+                                       opened[i] = ui_testing::ControlTable(d.Handle());
+                                       d.Close();
+                                   });
+        Click(Main->AddButton);
+        EXPECT_TRUE(when.Ran() && !when.TimedOut()) << row.What;
+        EXPECT_TRUE(d.PagesMade()) << row.What;
+        EXPECT_EQ(Usb->ListsDestroyed(), 2) << row.What << ": the start-up walk and the opening's";
+    }
+    ASSERT_GT(opened[0].size(), 25u);
+    EXPECT_EQ(ui_testing::TableDifferences(opened[0], opened[1]), std::vector<std::string>());
 }

@@ -6,6 +6,9 @@
 
 #include <functional>
 #include <iterator>
+#include <set>
+#include <string>
+#include <vector>
 
 using ui_testing::WhenShown;
 using ui_testing::WindowTest;
@@ -120,6 +123,103 @@ TEST_F(KeyboardTest, EachListAndFieldComesRightAfterItsLabel) {
     for (size_t i = 0; i < std::size(rows); ++i) {
         EXPECT_EQ(GetWindow(rows[i].Control->Handle(), GW_HWNDPREV), rows[i].Label->Handle())
             << "row " << i << ": \"" << rows[i].Label->Caption() << "\" is not right before";
+    }
+}
+
+// The name a screen reader gives a list or field, which has no caption of
+// its own: the first static text before it in z-order, looked for no further
+// back than a control that both starts a group and is a tab stop. "(none)"
+// when there is none.
+std::string NameByZOrder(HWND input) {
+    for (HWND w = GetWindow(input, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+        char kind[16] = {};
+        GetClassNameA(w, kind, sizeof kind);
+        if (lstrcmpiA(kind, "Static") == 0) {
+            char text[64] = {};
+            GetWindowTextA(w, text, sizeof text);
+            return text;
+        }
+        LONG style = GetWindowLongA(w, GWL_STYLE);
+        if ((style & (WS_GROUP | WS_TABSTOP)) == (WS_GROUP | WS_TABSTOP)) {
+            break;
+        }
+    }
+    return "(none)";
+}
+
+// Every list and field inside window.
+std::vector<HWND> Inputs(HWND window) {
+    std::vector<HWND> inputs;
+    for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char kind[16] = {};
+        GetClassNameA(c, kind, sizeof kind);
+        if (lstrcmpiA(kind, "ComboBox") == 0 || lstrcmpiA(kind, "Edit") == 0) {
+            inputs.push_back(c);
+        }
+        std::vector<HWND> inner = Inputs(c);
+        inputs.insert(inputs.end(), inner.begin(), inner.end());
+    }
+    return inputs;
+}
+
+// Both windows as a screen reader meets them: the main window shown, the
+// Add Port dialog opened by its button and turned to each page in turn.
+TEST_F(KeyboardTest, EveryListAndFieldIsNamedByTheTextBeforeItInZOrder) {
+    Open({true});
+    TMainForm& m = *Main;
+    TAddPortForm& d = *Dialog;
+    // the window or page (tab index, -1 for the main window), the list or
+    // field, the name a screen reader gives it
+    struct Row {
+        int Tab;
+        TControl* Input;
+        const char* Name;
+    } rows[] = {
+        {-1, &m.PortComboBox, "Port"},
+        {0, &d.ComboBox11, "Port"},
+        {0, &d.ComboBox12, "Speed"},
+        {0, &d.ComboBox13, "Parity"},
+        {1, &d.ComboBox21, "Port"},
+        {2, &d.ComboBox31, "Port"},
+        // One address under one label; the list of found addresses fills
+        // the same four fields.
+        {3, &d.Edit1, "IP Address"},
+        {3, &d.Edit2, "IP Address"},
+        {3, &d.Edit3, "IP Address"},
+        {3, &d.Edit4, "IP Address"},
+        {3, &d.ComboBox41, "IP Address"},
+    };
+    auto expectNames = [&](int tab) {
+        for (const Row& row : rows) {
+            if (row.Tab == tab) {
+                EXPECT_EQ(NameByZOrder(row.Input->Handle()), row.Name)
+                    << "tab " << tab << ", the input at " << row.Input->Bounds().Left << ","
+                    << row.Input->Bounds().Top;
+            }
+        }
+    };
+    expectNames(-1);
+    WhenShown when([&] { return d.Handle(); },
+                   [&] {
+                       for (int tab = 0; tab < d.PageControl1.PageCount(); ++tab) {
+                           ClickTab(tab);
+                           expectNames(tab);
+                       }
+                       d.Close();
+                   });
+    Click(m.AddButton);
+    EXPECT_TRUE(when.Ran() && !when.TimedOut());
+
+    // Every list and field of both windows has its row.
+    std::set<HWND> listed;
+    for (const Row& row : rows) {
+        listed.insert(row.Input->Handle());
+    }
+    for (HWND window : {m.Handle(), d.Handle()}) {
+        for (HWND input : Inputs(window)) {
+            EXPECT_TRUE(listed.count(input))
+                << "a list or field named \"" << NameByZOrder(input) << "\" has no row";
+        }
     }
 }
 

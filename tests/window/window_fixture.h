@@ -44,14 +44,16 @@ class WindowTest : public BothWindowsTest {
         Main->Show();
     }
     // Builds them only.
-    void Make(std::vector<bool> usb = {}) {
+    void Make(std::vector<bool> usb = {},
+              TAddPortForm::Pages pages = TAddPortForm::Pages::MadeNow) {
         Usb.reset();
         Usb = std::make_unique<UsbEnumerationFake>(usb);
         MakeWindows([](MainLogic& logic) { logic.InstallMakers = PrinterPorts::Install; },
                     [this] {
                         ++Searches;
                         return Found;
-                    });
+                    },
+                    pages);
     }
 
     ScriptedPrinter& Printer(int type) { return *PrinterPorts::Printers[type]; }

@@ -56,6 +56,7 @@ class WindowProgram {
         GetExitCodeProcess(info_.hProcess, &code);
         return code;
     }
+    DWORD Id() const { return info_.dwProcessId; }
     bool Started = false;
 
   private:
