@@ -77,15 +77,6 @@ bool NameLeadsToForeignPipe(const char* dosName) {
     return list.Size > 0 && IsPipe(list.Text) && !IsSpoolerPipe(list.Text);
 }
 
-// An alias the system accepted can still fail to open (an emulated system
-// may take the definition and never resolve it), and the port's own name is
-// tried next. A port another program holds is refused the same way under
-// either name, and its own name might instead reach the spooler's pipe, so
-// that refusal is final.
-bool PortIsHeld(DWORD error) {
-    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-}
-
 } // namespace
 
 bool HasSpoolerRedirect() {
@@ -140,12 +131,11 @@ bool BuildPortPath(const char* dosName, const char* alias, char* path, size_t si
 
 HANDLE OpenPortDevice(const char* dosName, const char* alias, DWORD attributes) {
     char path[64];
-    if (BuildPortPath(dosName, alias, path, sizeof(path))) {
-        HANDLE device = OpenDevice(path, attributes);
-        if (device != INVALID_HANDLE_VALUE || PortIsHeld(GetLastError()))
-            return device;
-        std::snprintf(path, sizeof(path), "\\\\.\\%s", dosName);
-    }
+    // Once the alias is made it is the port, and an alias that does not open
+    // is a port that does not open: the port's own name would be tried only
+    // to reach the spooler's pipe, where the spooler runs.
+    if (BuildPortPath(dosName, alias, path, sizeof(path)))
+        return OpenDevice(path, attributes);
     if (NameLeadsToForeignPipe(dosName)) {
         SetLastError(ERROR_FILE_NOT_FOUND); // no port behind the name
         return INVALID_HANDLE_VALUE;

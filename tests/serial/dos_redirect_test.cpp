@@ -206,58 +206,45 @@ TEST_F(DosRedirect, OnlyTheSystemsLptNamesGoThroughTheRedirect) {
     EXPECT_FALSE(dev.Called("QueryDosDeviceA"));
 }
 
-// Opening for real: the transports try the alias first and fall back to the
-// port's own name, except where the port exists and someone else holds it.
-TEST_F(DosRedirect, APortOpensByItsOwnNameWhereTheAliasDoesNot) {
+// Opening for real: once the alias is made it is the only path tried, so
+// an alias that does not open fails the open, whatever the reason. The
+// port's own name is opened only where no alias was made: the system
+// refused it, or under Wine, where none is ever made.
+TEST_F(DosRedirect, AnAliasOnceMadeIsTheOnlyPathAndTheOwnNameServesWhereNoneWasMade) {
     testing_support::FakeClock clock; // Close's pause costs nothing
     const DWORD kNone = ERROR_SUCCESS;
+    const char kParallel[] = "\\Device\\Parallel0";
+    const std::vector<std::string> kComAlias = {"\\\\.\\ComPortName"},
+                                   kLptAlias = {"\\\\.\\LptPortName"}, kCom1 = {"\\\\.\\COM1"},
+                                   kLpt1 = {"\\\\.\\LPT1"};
     struct Row {
         bool parallel;
         const char* targets;
-        bool defineFails;
+        bool defineFails, wine;
         DWORD aliasError, ownNameError; // kNone: that path opens
         std::vector<std::string> opened;
         int result;
     } rows[] = {
-        // kind, targets of the DOS name, define refused, errors opening the
-        // alias and the own name; paths tried, Open's result
-        {false, kSerial, false, kNone, kNone, {"\\\\.\\ComPortName"}, 1},
-        // A port registered under Wine's Ports key: the alias does not open.
-        {false,
-         "\\Device\\Serial9",
-         false,
-         ERROR_FILE_NOT_FOUND,
-         kNone,
-         {"\\\\.\\ComPortName", "\\\\.\\COM1"},
-         1},
-        {false,
-         kSerial,
-         false,
-         ERROR_PATH_NOT_FOUND,
-         kNone,
-         {"\\\\.\\ComPortName", "\\\\.\\COM1"},
-         1},
-        {false, kSerial, true, kNone, kNone, {"\\\\.\\COM1"}, 1},
-        {false,
-         kSerial,
-         false,
-         ERROR_FILE_NOT_FOUND,
-         ERROR_FILE_NOT_FOUND,
-         {"\\\\.\\ComPortName", "\\\\.\\COM1"},
-         0},
-        // Held by another program: its own name may be the spooler's pipe.
-        {false, kSerial, false, ERROR_ACCESS_DENIED, kNone, {"\\\\.\\ComPortName"}, 0},
-        {false, kSerial, false, ERROR_SHARING_VIOLATION, kNone, {"\\\\.\\ComPortName"}, 0},
-        {true, "\\Device\\Parallel0", false, kNone, kNone, {"\\\\.\\LptPortName"}, 1},
-        {true,
-         "\\Device\\Parallel0",
-         false,
-         ERROR_FILE_NOT_FOUND,
-         kNone,
-         {"\\\\.\\LptPortName", "\\\\.\\LPT1"},
-         1},
-        {true, "\\Device\\Parallel0", true, kNone, kNone, {"\\\\.\\LPT1"}, 1},
-        {true, "\\Device\\Parallel0", false, ERROR_ACCESS_DENIED, kNone, {"\\\\.\\LptPortName"}, 0},
+        // kind, targets of the DOS name, define refused, Wine, errors opening
+        // the alias and the own name; paths tried, Open's result
+        {false, kSerial, false, false, kNone, kNone, kComAlias, 1},
+        // Made but not there, or not answering: the own name might be the
+        // spooler's pipe.
+        {false, "\\Device\\Serial9", false, false, ERROR_FILE_NOT_FOUND, kNone, kComAlias, 0},
+        {false, kSerial, false, false, ERROR_PATH_NOT_FOUND, kNone, kComAlias, 0},
+        {false, kSerial, false, false, ERROR_GEN_FAILURE, kNone, kComAlias, 0},
+        // Held by another program.
+        {false, kSerial, false, false, ERROR_ACCESS_DENIED, kNone, kComAlias, 0},
+        {false, kSerial, false, false, ERROR_SHARING_VIOLATION, kNone, kComAlias, 0},
+        // No alias made: refused by the system, or under Wine.
+        {false, kSerial, true, false, kNone, kNone, kCom1, 1},
+        {false, kSerial, true, false, kNone, ERROR_FILE_NOT_FOUND, kCom1, 0},
+        {false, kSerial, false, true, kNone, kNone, kCom1, 1},
+        {true, kParallel, false, false, kNone, kNone, kLptAlias, 1},
+        {true, kParallel, false, false, ERROR_FILE_NOT_FOUND, kNone, kLptAlias, 0},
+        {true, kParallel, false, false, ERROR_ACCESS_DENIED, kNone, kLptAlias, 0},
+        {true, kParallel, true, false, kNone, kNone, kLpt1, 1},
+        {true, kParallel, false, true, kNone, kNone, kLpt1, 1},
     };
     for (const Row& row : rows) {
         SetUp();
@@ -265,10 +252,11 @@ TEST_F(DosRedirect, APortOpensByItsOwnNameWhereTheAliasDoesNot) {
         std::string alias = row.parallel ? "\\\\.\\LptPortName" : "\\\\.\\ComPortName";
         std::string own = std::string("\\\\.\\") + dosName;
         std::string label = std::string(dosName) + " " + row.targets +
-                            (row.defineFails ? " refused" : "") + " alias error " +
-                            std::to_string(row.aliasError);
+                            (row.defineFails ? " refused" : "") + (row.wine ? " Wine" : "") +
+                            " alias error " + std::to_string(row.aliasError);
         dev.DosTargets = {{dosName, row.targets}};
         dev.AliasDefineFails = row.defineFails;
+        dev.Wine = row.wine;
         dev.PathErrors.clear();
         if (row.aliasError != kNone)
             dev.PathErrors[alias] = row.aliasError;
