@@ -11,8 +11,6 @@
 # CERTIFICATE", by which check-release.sh refuses an archive they signed
 # unless it is told their root. The root's key is deleted once it has
 # issued the one certificate, so nothing else can ever chain to the root.
-# The signer names a revocation list on a loopback port nothing serves: a
-# check that fetched revocation lists would fail here, never reach out.
 set -eu
 dir=$1 name=${2:-ci}
 mkdir -p "$dir"
@@ -28,7 +26,6 @@ keyUsage = critical, digitalSignature
 extendedKeyUsage = codeSigning
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid
-crlDistributionPoints = URI:http://127.0.0.1:1/didezir-test.crl
 EXT
 (umask 077 && openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -sha256 \
     -subj "$marker/CN=Didezir throw-away test root ($name)" \
