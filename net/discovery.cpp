@@ -2,6 +2,7 @@
 
 #include "net/config_protocol.h"
 #include "net/discovery_socket.h"
+#include "net/nic_list.h"
 #include "seam/clock.h"
 
 #include <winsock2.h>
@@ -19,13 +20,14 @@ using discovery_socket::TakeResult;
 
 // Reads one datagram and lists it when it is an accepted answer to the
 // request, or notes its sender when the answer is dropped.
-TakeResult TakeDatagram(SOCKET s, const BYTE* request, DroppedAnswers* dropped) {
+TakeResult TakeDatagram(SOCKET s, const BYTE* request, NicListing& listing,
+                        DroppedAnswers* dropped) {
     ONENIC nic;
     NicVerdict verdict = NicVerdict::NotAnAnswer;
     TakeResult result = discovery_socket::TakeAnswer(s, request, receiveBuffer,
                                                      sizeof receiveBuffer, &nic, &verdict);
-    if (verdict == NicVerdict::Accepted && NicList.size() < static_cast<size_t>(kNicListLimit))
-        NicList.push_back(nic);
+    if (verdict == NicVerdict::Accepted)
+        listing.Add(nic);
     if (verdict == NicVerdict::Dropped && dropped)
         dropped->Add(nic.Address);
     return result;
@@ -38,9 +40,10 @@ bool TimeIsUp(DWORD start) {
 // Takes every datagram that waits, one wait for many: a burst is read as
 // fast as it comes, so little of it has to wait in the socket's buffer.
 // False on a receive failure that ends the search.
-bool TakeWaitingDatagrams(SOCKET s, const BYTE* request, DWORD start, DroppedAnswers* dropped) {
+bool TakeWaitingDatagrams(SOCKET s, const BYTE* request, DWORD start, NicListing& listing,
+                          DroppedAnswers* dropped) {
     while (!TimeIsUp(start)) {
-        TakeResult result = TakeDatagram(s, request, dropped);
+        TakeResult result = TakeDatagram(s, request, listing, dropped);
         if (result == discovery_socket::kNoneWaiting)
             return true;
         if (result == discovery_socket::kReceiveFailed)
@@ -62,6 +65,7 @@ int SearchNics(uint32_t address, int quietSeconds, const std::function<bool()>& 
     if (s == INVALID_SOCKET)
         return kNicSocketFailed;
     NicList.clear();
+    NicListing listing(&NicList, kNicListLimit);
     if (dropped)
         *dropped = DroppedAnswers();
 
@@ -92,7 +96,8 @@ int SearchNics(uint32_t address, int quietSeconds, const std::function<bool()>& 
         int ready = discovery_socket::WaitReadable(s, quietMs < left ? quietMs : left, stopped);
         if (ready == 0 || ready == discovery_socket::kStopped)
             break;
-        if (ready == SOCKET_ERROR || !TakeWaitingDatagrams(s, request.Bytes, start, dropped)) {
+        if (ready == SOCKET_ERROR ||
+            !TakeWaitingDatagrams(s, request.Bytes, start, listing, dropped)) {
             closesocket(s);
             return kNicReceiveFailed;
         }

@@ -23,7 +23,9 @@ constexpr unsigned long kSearchLimitMs = 30000;
 int StartupNetwork();
 // Sends the discovery request to address (network byte order) and collects
 // answers until none has come for quietSeconds (5 when 0). A search never
-// lasts longer than kSearchLimitMs and lists at most kNicListLimit records.
+// lasts longer than kSearchLimitMs and lists at most kNicListLimit records,
+// each interface (its address and MAC address) once, from answers that
+// came from the protocol's port; the sender may be on any subnet.
 // stopped, when given, is asked several times a second; once it says true
 // the search ends with what it has found so far. dropped, when given, is
 // emptied and then counts the answers the acceptance rule left out.

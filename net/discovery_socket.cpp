@@ -81,7 +81,8 @@ TakeResult TakeAnswer(SOCKET s, const BYTE* request, BYTE* buffer, int size, ONE
             return kNoneWaiting;
         return SkipsOneDatagram(error) ? kTaken : kReceiveFailed;
     }
-    *verdict = JudgeNicAnswer(buffer, got, request, from.sin_addr.s_addr, nic);
+    *verdict =
+        JudgeNicAnswer(buffer, got, request, from.sin_addr.s_addr, ntohs(from.sin_port), nic);
     return kTaken;
 }
 

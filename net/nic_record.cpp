@@ -61,17 +61,18 @@ bool NicAccepted(const ONENIC& nic) {
 }
 
 NicVerdict JudgeNicAnswer(const BYTE* datagram, int length, const BYTE* request, uint32_t sender,
-                          ONENIC* nic) {
-    if (!PairsWithRequest(datagram, length, request))
+                          uint16_t senderPort, ONENIC* nic) {
+    if (senderPort != kConfigPort || !PairsWithRequest(datagram, length, request))
         return NicVerdict::NotAnAnswer;
     *nic = NicRecordFrom(datagram, length, sender);
     return NicAccepted(*nic) ? NicVerdict::Accepted : NicVerdict::Dropped;
 }
 
 bool AcceptedNicAnswer(const BYTE* datagram, int length, const BYTE* request, uint32_t sender,
-                       ONENIC* nic) {
+                       uint16_t senderPort, ONENIC* nic) {
     ONENIC record;
-    if (JudgeNicAnswer(datagram, length, request, sender, &record) != NicVerdict::Accepted)
+    if (JudgeNicAnswer(datagram, length, request, sender, senderPort, &record) !=
+        NicVerdict::Accepted)
         return false;
     *nic = record;
     return true;

@@ -20,12 +20,14 @@ enum class NicVerdict {
     Accepted,
 };
 
-// The one rule every discovery applies to a datagram: it pairs with the
-// request and its record is accepted. *nic gets the record of every answer
-// that pairs, dropped or accepted.
+// The one rule every discovery applies to a datagram: it comes from the
+// protocol's own port (senderPort, host byte order), pairs with the
+// request, and its record is accepted. Any program can send from another
+// port; a printer's interface answers only from that one. *nic gets the
+// record of every answer, dropped or accepted.
 NicVerdict JudgeNicAnswer(const BYTE* datagram, int length, const BYTE* request, uint32_t sender,
-                          ONENIC* nic);
+                          uint16_t senderPort, ONENIC* nic);
 
 // True only for an accepted answer; the record goes to *nic only then.
 bool AcceptedNicAnswer(const BYTE* datagram, int length, const BYTE* request, uint32_t sender,
-                       ONENIC* nic);
+                       uint16_t senderPort, ONENIC* nic);

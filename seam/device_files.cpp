@@ -2,6 +2,21 @@
 
 namespace seam {
 
+namespace {
+
+BOOL PipeServerProcessId(HANDLE pipe, PULONG process) {
+    using Fn = BOOL(WINAPI*)(HANDLE, PULONG);
+    static const Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "GetNamedPipeServerProcessId")));
+    if (!fn) {
+        ::SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+        return FALSE;
+    }
+    return fn(pipe, process);
+}
+
+} // namespace
+
 DeviceFiles DeviceFiles::Real() {
     DeviceFiles f;
     f.CreateFileA = ::CreateFileA;
@@ -12,6 +27,8 @@ DeviceFiles DeviceFiles::Real() {
     f.CancelIo = ::CancelIo;
     f.CloseHandle = ::CloseHandle;
     f.CreateEventA = ::CreateEventA;
+    f.GetFileType = ::GetFileType;
+    f.GetNamedPipeServerProcessId = PipeServerProcessId;
     return f;
 }
 

@@ -25,6 +25,10 @@ struct DeviceFiles {
     std::function<BOOL(HANDLE)> CancelIo;
     std::function<BOOL(HANDLE)> CloseHandle;
     std::function<HANDLE(LPSECURITY_ATTRIBUTES, BOOL, BOOL, LPCSTR)> CreateEventA;
+    std::function<DWORD(HANDLE)> GetFileType;
+    // Looked up at run time: systems before Vista lack it, and the call
+    // then fails with ERROR_CALL_NOT_IMPLEMENTED.
+    std::function<BOOL(HANDLE, PULONG)> GetNamedPipeServerProcessId;
 
     static DeviceFiles Real();
     static DeviceFiles& Current();

@@ -7,6 +7,7 @@ Services Services::Real() {
     s.OpenSCManagerA = ::OpenSCManagerA;
     s.OpenServiceA = ::OpenServiceA;
     s.QueryServiceStatus = ::QueryServiceStatus;
+    s.QueryServiceStatusEx = ::QueryServiceStatusEx;
     s.ControlService = ::ControlService;
     s.StartServiceA = ::StartServiceA;
     s.CloseServiceHandle = ::CloseServiceHandle;

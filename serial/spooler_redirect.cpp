@@ -2,6 +2,7 @@
 
 #include "seam/device_files.h"
 #include "seam/dos_devices.h"
+#include "serial/spooler_process.h"
 
 #include <windows.h>
 
@@ -61,29 +62,44 @@ std::map<std::string, std::string>& DefinedTargets() {
     return targets;
 }
 
-HANDLE OpenDevice(const char* path, DWORD attributes) {
-    return seam::Files().CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                     attributes | seam::kIdentifyOnly, nullptr);
+// A pipe name belongs to whoever creates it first, and the window stops the
+// spooler, which leaves its pipe names free for any local user to take. So
+// a pipe is trusted by the process that serves it, never by its name: only
+// the running spooler's own.
+bool IsPipeOfAnotherThanTheSpooler(HANDLE device) {
+    auto& files = seam::Files();
+    if (files.GetFileType(device) != FILE_TYPE_PIPE)
+        return false;
+    ULONG server = 0;
+    if (!files.GetNamedPipeServerProcessId(device, &server))
+        return true;
+    const DWORD spooler = SpoolerProcessId();
+    return spooler == 0 || server != spooler;
 }
 
-// Whether the DOS name itself leads to a pipe other than the spooler's now:
-// its newest target. The spooler puts its own pipe on a port's name, and
-// the port's own name is then what reaches the port; a pipe of any other
-// name there is another program's, squatting the name.
-bool NameLeadsToForeignPipe(const char* dosName) {
+HANDLE OpenDevice(const char* path, DWORD attributes) {
+    HANDLE device =
+        seam::Files().CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  attributes | seam::kIdentifyOnly, nullptr);
+    if (device == INVALID_HANDLE_VALUE || !IsPipeOfAnotherThanTheSpooler(device))
+        return device;
+    seam::Files().CloseHandle(device);
+    SetLastError(ERROR_FILE_NOT_FOUND); // no port behind the name
+    return INVALID_HANDLE_VALUE;
+}
+
+// Whether the DOS name itself leads to a pipe that is not to be opened at
+// all: its newest target. The spooler puts its own pipe on a port's name,
+// and the port's own name then reaches the port through the spooler, while
+// the spooler runs; a pipe of any other name there is another program's,
+// squatting the name.
+bool NameLeadsToUnservedPipe(const char* dosName) {
     if (!HasSpoolerRedirect())
         return false;
     TargetList list = QueryTargets(dosName);
-    return list.Size > 0 && IsPipe(list.Text) && !IsSpoolerPipe(list.Text);
-}
-
-// An alias the system accepted can still fail to open (an emulated system
-// may take the definition and never resolve it), and the port's own name is
-// tried next. A port another program holds is refused the same way under
-// either name, and its own name might instead reach the spooler's pipe, so
-// that refusal is final.
-bool PortIsHeld(DWORD error) {
-    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+    if (list.Size == 0 || !IsPipe(list.Text))
+        return false;
+    return !IsSpoolerPipe(list.Text) || SpoolerProcessId() == 0;
 }
 
 } // namespace
@@ -140,13 +156,12 @@ bool BuildPortPath(const char* dosName, const char* alias, char* path, size_t si
 
 HANDLE OpenPortDevice(const char* dosName, const char* alias, DWORD attributes) {
     char path[64];
-    if (BuildPortPath(dosName, alias, path, sizeof(path))) {
-        HANDLE device = OpenDevice(path, attributes);
-        if (device != INVALID_HANDLE_VALUE || PortIsHeld(GetLastError()))
-            return device;
-        std::snprintf(path, sizeof(path), "\\\\.\\%s", dosName);
-    }
-    if (NameLeadsToForeignPipe(dosName)) {
+    // Once the alias is made it is the port, and an alias that does not open
+    // is a port that does not open: the port's own name would be tried only
+    // to reach the spooler's pipe, where the spooler runs.
+    if (BuildPortPath(dosName, alias, path, sizeof(path)))
+        return OpenDevice(path, attributes);
+    if (NameLeadsToUnservedPipe(dosName)) {
         SetLastError(ERROR_FILE_NOT_FOUND); // no port behind the name
         return INVALID_HANDLE_VALUE;
     }

@@ -19,8 +19,11 @@ bool HasSpoolerRedirect();
 bool BuildPortPath(const char* dosName, const char* alias, char* path, size_t size);
 
 // Opens the device of dosName for reading and writing, unshared, with the
-// given attributes: through the alias when the redirect defined one, and by
-// its own name when there is none or the alias does not open.
+// given attributes: through the alias when the redirect defined one (and
+// fails when that does not open), by its own name only when there is none.
+// What opens as a pipe is kept only when the running spooler's own process
+// serves it, and while the spooler is stopped a name whose target is a
+// pipe is not opened at all.
 HANDLE OpenPortDevice(const char* dosName, const char* alias, DWORD attributes);
 
 // Removes the alias's newest definition, naming its exact target so that

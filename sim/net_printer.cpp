@@ -337,8 +337,7 @@ void NetPrinter::ServeConnection(SOCKET connection) {
     }
 }
 
-void NetPrinter::SendEndlessModelReply(SOCKET connection, const std::string& reply,
-                                       size_t model) {
+void NetPrinter::SendEndlessModelReply(SOCKET connection, const std::string& reply, size_t model) {
     std::string begun = reply.substr(0, model + kModelReplyHead.size() + 1); // head and digit
     if (send(connection, begun.data(), static_cast<int>(begun.size()), 0) < 0)
         return;
@@ -397,7 +396,7 @@ void NetPrinter::Hear(const std::string& request, const sockaddr_in& from) {
             sendto(impostor_, answer.data(), static_cast<int>(answer.size()), 0,
                    reinterpret_cast<const sockaddr*>(&from), sizeof from);
     }
-    Answer(request, from, options_.AnswerDelayMs);
+    Answer(request, from, options_.AnswerDelayMs, udp_);
 }
 
 // A printer still starting up, or one whose answers a lossy link eats,
@@ -408,7 +407,8 @@ bool NetPrinter::IgnoresThisReadyQuery(const std::string& request) {
            ++readyQueries_ <= options_.IgnoreReadyFirst;
 }
 
-void NetPrinter::Answer(const std::string& request, const sockaddr_in& to, int delayMs) {
+void NetPrinter::Answer(const std::string& request, const sockaddr_in& to, int delayMs,
+                        SOCKET via) {
     if (Deaf() || options_.NoUdpAnswer || IgnoresThisReadyQuery(request))
         return;
     std::string answer = ConfigAnswer(
@@ -416,19 +416,19 @@ void NetPrinter::Answer(const std::string& request, const sockaddr_in& to, int d
     if (answer.empty())
         return;
     if (delayMs <= 0)
-        SendAnswer(answer, to);
+        SendAnswer(answer, to, via);
     else
-        Later(delayMs, [this, answer, to] { SendAnswer(answer, to); });
+        Later(delayMs, [this, answer, to, via] { SendAnswer(answer, to, via); });
 }
 
-void NetPrinter::SendAnswer(std::string answer, const sockaddr_in& to) {
+void NetPrinter::SendAnswer(std::string answer, const sockaddr_in& to, SOCKET via) {
     int n = ++answered_;
     if (n <= options_.TruncateFirst)
         answer.resize(10);
     else if (n <= options_.TruncateFirst + options_.ShortDataFirst && answer.size() > 14)
         answer.pop_back();
     if (options_.Oversize)
-        SendDatagram(answer + std::string(2000, '\0'), to);
+        SendDatagram(answer + std::string(2000, '\0'), to, via);
     if (options_.Noise) {
         // Pairs with no request: an information-answer letter, or a
         // command no request carries.
@@ -436,19 +436,19 @@ void NetPrinter::SendAnswer(std::string answer, const sockaddr_in& to) {
         otherLetter[5] = 'i';
         std::string otherCommand = answer;
         otherCommand[8] = otherCommand[9] = '\xFF';
-        SendDatagram(n % 2 ? otherLetter : otherCommand, to);
-        SendDatagram(answer.substr(0, 13), to);
+        SendDatagram(n % 2 ? otherLetter : otherCommand, to, via);
+        SendDatagram(answer.substr(0, 13), to, via);
     }
     if (options_.SplitDatagrams && answer.size() > kSplitAt) {
-        SendDatagram(answer.substr(0, kSplitAt), to);
-        SendDatagram(answer.substr(kSplitAt), to);
+        SendDatagram(answer.substr(0, kSplitAt), to, via);
+        SendDatagram(answer.substr(kSplitAt), to, via);
         return;
     }
-    SendDatagram(answer, to);
+    SendDatagram(answer, to, via);
 }
 
-void NetPrinter::SendDatagram(const std::string& bytes, const sockaddr_in& to) {
-    sendto(udp_, bytes.data(), static_cast<int>(bytes.size()), 0,
+void NetPrinter::SendDatagram(const std::string& bytes, const sockaddr_in& to, SOCKET via) {
+    sendto(via, bytes.data(), static_cast<int>(bytes.size()), 0,
            reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
@@ -467,23 +467,25 @@ void NetPrinter::Later(int delayMs, std::function<void()> work) {
 
 // A datagram a millisecond that looks like an answer but pairs with no
 // request: the letter of a query answer, class 3, command 0xFFFF.
-void NetPrinter::Flood(const sockaddr_in& to) {
+void NetPrinter::Flood(const sockaddr_in& to, SOCKET via) {
     const std::string noise = std::string("DRAXOq\3\0\xFF\xFF\0\0\0\0", 14);
     DWORD start = GetTickCount();
     while (running_ && GetTickCount() - start < static_cast<DWORD>(options_.FloodMs)) {
-        SendDatagram(noise, to);
+        SendDatagram(noise, to, via);
         Sleep(1);
     }
 }
 
-void NetPrinter::AnswerBroadcast(const std::string& request, const sockaddr_in& to) {
+void NetPrinter::AnswerBroadcast(const std::string& request, const sockaddr_in& to,
+                                 SOCKET listener) {
+    const SOCKET via = options_.ServeUnicast ? udp_ : listener;
     {
         std::lock_guard<std::mutex> hold(lock_);
         datagrams_.push_back(request);
     }
     if (options_.FloodMs > 0)
-        Later(0, [this, to] { Flood(to); });
-    Answer(request, to, options_.DiscoveryDelayMs);
+        Later(0, [this, to, via] { Flood(to, via); });
+    Answer(request, to, options_.DiscoveryDelayMs, via);
 }
 
 std::string NetPrinter::TcpReceived() {
@@ -542,7 +544,7 @@ void BroadcastListener::Serve() {
         ++requests_;
         std::string request(buffer, got);
         for (NetPrinter* printer : printers_)
-            printer->AnswerBroadcast(request, from);
+            printer->AnswerBroadcast(request, from, socket_);
     }
 }
 

@@ -45,7 +45,7 @@ struct NetPrinterOptions {
     // The model reply begins, then one more byte of it every N ms, never its
     // end.
     int EndlessModelReplyMs = 0;
-    int DiscoveryDelayMs = 0;        // the answer to a discovery request comes late
+    int DiscoveryDelayMs = 0; // the answer to a discovery request comes late
     // Hostile network.
     int TruncateFirst = 0;       // the first N answers end after their command number
     int ShortDataFirst = 0;      // the first N answers lack their last data byte
@@ -78,9 +78,12 @@ class NetPrinter {
     bool Start();
     void Stop();
 
-    // Answers a discovery request that came by broadcast, from this
-    // printer's own address.
-    void AnswerBroadcast(const std::string& request, const sockaddr_in& to);
+    // Answers a discovery request that came by broadcast to listener, from
+    // the protocol's port as a printer does: this printer's own socket
+    // where it has that port, else the listener's (under Wine, where every
+    // printer's socket is on the wildcard address and only the listener
+    // has the port).
+    void AnswerBroadcast(const std::string& request, const sockaddr_in& to, SOCKET listener);
 
     std::string TcpReceived();
     std::vector<std::string> Datagrams();
@@ -101,11 +104,11 @@ class NetPrinter {
     void FloodConnection(SOCKET connection);
     // A unicast request to this printer, whichever receiver took it.
     void Hear(const std::string& request, const sockaddr_in& from);
-    void Answer(const std::string& request, const sockaddr_in& to, int delayMs);
+    void Answer(const std::string& request, const sockaddr_in& to, int delayMs, SOCKET via);
     bool IgnoresThisReadyQuery(const std::string& request);
-    void SendAnswer(std::string answer, const sockaddr_in& to);
-    void SendDatagram(const std::string& bytes, const sockaddr_in& to);
-    void Flood(const sockaddr_in& to);
+    void SendAnswer(std::string answer, const sockaddr_in& to, SOCKET via);
+    void SendDatagram(const std::string& bytes, const sockaddr_in& to, SOCKET via);
+    void Flood(const sockaddr_in& to, SOCKET via);
     void Later(int delayMs, std::function<void()> work);
     bool Deaf() const;
     bool Listen();

@@ -15,7 +15,9 @@
 # With --signed-by every program must carry an Authenticode signature
 # (SHA-256) whose chain ends in ROOT.pem, whose digest matches the file and
 # after which the file holds nothing. Without it, the programs may be all
-# unsigned or all signed, never some of each.
+# unsigned or all signed, never some of each, and never signed by a
+# certificate that tools/signing-test-certs.sh marked as a test one.
+# Works with the osslsigncode of Debian 12 (2.5) and later ones.
 set -eu
 root_ca=""
 if [ "${1:-}" = --signed-by ]; then
@@ -170,6 +172,44 @@ is_signed() {
     [ "$2" != 0 ]
 }
 
+# Prints the subject and issuer lines of the certificates a program's
+# signature carries.
+signature_certificates() {
+    set -- "$1" $(signature_place "$1")
+    # WIN_CERTIFICATE: its length, revision and type, then the PKCS#7 bytes.
+    python3 - "$1" "$2" "$tmp/signature.p7" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+offset = int(sys.argv[2])
+length = struct.unpack_from("<I", data, offset)[0]
+open(sys.argv[3], "wb").write(data[offset + 8:offset + length])
+PY
+    openssl pkcs7 -inform DER -in "$tmp/signature.p7" -print_certs -noout 2>/dev/null
+}
+
+# The mark that tools/signing-test-certs.sh gives its certificates.
+test_mark="OU = THROW-AWAY TEST CERTIFICATE"
+
+check_not_test_signed() {
+    exe=$1 program=$(basename "$1" .exe)
+    if ! certificates=$(signature_certificates "$exe") || [ -z "$certificates" ]; then
+        fail "$program.exe's signature holds no certificate that can be read"
+    elif echo "$certificates" | grep -qF "$test_mark"; then
+        fail "$program.exe is signed by a throw-away test certificate" \
+            "($(echo "$certificates" | sed -n 's/^subject=//p' | head -n 1));" \
+            "only --signed-by its root accepts it"
+    fi
+}
+
+# osslsigncode 2.6 and later fetch the revocation lists that certificates
+# name unless told not to; Debian 12's 2.5 never fetches them and does not
+# know the option.
+no_fetch_option() {
+    if osslsigncode --help 2>&1 | grep -q -- '-ignore-cdp'; then
+        echo "-ignore-cdp"
+    fi
+}
+
 check_signature() {
     exe=$1 program=$(basename "$1" .exe)
     set -- $(signature_place "$exe")
@@ -177,7 +217,8 @@ check_signature() {
     [ $(($1 + $2)) = "$3" ] ||
         fail "$program.exe holds $(($3 - $1 - $2)) bytes after its signature, outside what it signs"
     # No network: no revocation lists are fetched.
-    if ! said=$(osslsigncode verify -CAfile "$root_ca" -ignore-cdp -in "$exe" 2>&1); then
+    # shellcheck disable=SC2086 # no word, or the option
+    if ! said=$(osslsigncode verify -CAfile "$root_ca" $no_fetch -in "$exe" 2>&1); then
         fail "$program.exe's signature does not verify against $(basename "$root_ca"): $(echo "$said" |
             grep -E 'verification: failed|digest|Failed|rror' | head -n 3 | tr '\n' ' ')"
         return
@@ -203,6 +244,8 @@ for file in didezir.exe didezir-cli.exe printersim.exe README.txt; do
     [ -f "$dir/$file" ] || fail "$file is missing"
 done
 signed="" unsigned=""
+no_fetch=""
+[ -z "$root_ca" ] || no_fetch=$(no_fetch_option)
 for exe in "$dir"/*.exe; do
     case "$(basename "$exe")" in
     didezir.exe) check_program "$exe" "Windows GUI" && check_manifest "$exe" highestAvailable ;;
@@ -213,6 +256,7 @@ for exe in "$dir"/*.exe; do
         check_signature "$exe"
     elif is_signed "$exe"; then
         signed="$signed $(basename "$exe")"
+        check_not_test_signed "$exe"
     else
         unsigned="$unsigned $(basename "$exe")"
     fi

@@ -4,8 +4,9 @@
 # KEY is a PEM key with CERT its PEM certificate chain, or a PKCS#12 file
 # (CERT empty), or a PKCS#11 URI with PKCS11_MODULE the token's module.
 # The password of the key or of the PKCS#12 file comes only from the
-# environment variable DIDEZIR_SIGN_PASSWORD: a command line is visible to
-# every user of the machine. TIME (seconds since 1970) is the signing time
+# environment variable DIDEZIR_SIGN_PASSWORD, or from the file that
+# DIDEZIR_SIGN_PASSWORD_FILE names (tools/release.sh hands it over so): a
+# command line is visible to every user of the machine. TIME (seconds since 1970) is the signing time
 # written into each signature; without a timestamp server the signature is
 # then a function of the program and the key alone. TIMESTAMP_URL may be
 # empty.
@@ -14,12 +15,21 @@ time=$1 key=$2 cert=$3 module=$4 timestamp=$5
 shift 5
 
 # The password reaches osslsigncode through a file only this user can read,
-# written by the shell itself, never as an argument.
-secret=$(umask 077 && mktemp -d)
-trap 'rm -rf "$secret"' EXIT
+# written by the shell itself, never as an argument, and leaves the
+# environment before anything else starts. The file goes however the script
+# ends: a signal runs the exit trap too.
+password=${DIDEZIR_SIGN_PASSWORD_FILE:-}
+secret=""
+trap '[ -z "$secret" ] || rm -rf "$secret"' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 if [ -n "${DIDEZIR_SIGN_PASSWORD:-}" ]; then
+    secret=$(umask 077 && mktemp -d)
     (umask 077 && printf '%s' "$DIDEZIR_SIGN_PASSWORD" >"$secret/password")
+    password=$secret/password
 fi
+unset DIDEZIR_SIGN_PASSWORD DIDEZIR_SIGN_PASSWORD_FILE
 
 for program in "$@"; do
     set -- -h sha256 -time "$time" -n "KV-X7310 Printer Model Setting Utility"
@@ -31,7 +41,7 @@ for program in "$@"; do
         set -- "$@" -certs "$cert" -key "$key"
     fi
     [ -z "$timestamp" ] || set -- "$@" -ts "$timestamp"
-    [ -z "${DIDEZIR_SIGN_PASSWORD:-}" ] || set -- "$@" -readpass "$secret/password"
+    [ -z "$password" ] || set -- "$@" -readpass "$password"
     osslsigncode sign "$@" -in "$program" -out "$program.signed" >"$program.log" 2>&1 || {
         echo "release: signing $(basename "$program") failed:" >&2
         sed 's/^/    /' "$program.log" >&2

@@ -140,11 +140,11 @@ TEST_F(SerialEndToEnd, ARefusedModelIsReported) {
 // port, then the targets the system gives it. The alias calls are recorded
 // and answered, never passed on (under 32-bit Wine they overrun its stack).
 // Under Wine nothing reaches them and the port opens by its own name.
-// Elsewhere the alias is defined to the first target that is no pipe and
-// tried first; it does not open here (the system never saw it), so the
-// port's own name follows, also where that name leads to the spooler's own
-// pipe. The next conversation removes the alias by its exact target before
-// defining it again.
+// Elsewhere the alias is defined to the first target that is no pipe and is
+// the only path opened; the system never saw it, so the open is passed to
+// the port's own name, the device the alias points at. The next
+// conversation removes the alias by its exact target before defining it
+// again.
 TEST_F(SerialEndToEnd, UnderWineNoAliasIsDefinedOrRemovedAndThePortOpensByItsName) {
     struct Row {
         bool parallel;
@@ -194,7 +194,8 @@ TEST_F(SerialEndToEnd, UnderWineNoAliasIsDefinedOrRemovedAndThePortOpensByItsNam
         files->CreateFileA = [&](LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES sa,
                                  DWORD how, DWORD flags, HANDLE model) {
             opened.push_back(path);
-            return realFiles.CreateFileA(path, access, share, sa, how, flags, model);
+            const std::string device = path == "\\\\.\\" + alias ? "\\\\.\\" + host : path;
+            return realFiles.CreateFileA(device.c_str(), access, share, sa, how, flags, model);
         };
 
         messages.Shown.clear();
@@ -223,7 +224,7 @@ TEST_F(SerialEndToEnd, UnderWineNoAliasIsDefinedOrRemovedAndThePortOpensByItsNam
                 std::vector<std::string>({define, "remove " + alias + " -> " + target, define}),
                 aliasCalls)
                 << label;
-            EXPECT_EQ(std::vector<std::string>({viaAlias, own, viaAlias, own}), opened) << label;
+            EXPECT_EQ(std::vector<std::string>({viaAlias, viaAlias}), opened) << label;
         }
         RemovePortAlias(alias.c_str()); // the next row starts with no alias known
     }

@@ -28,7 +28,7 @@ TEST(DiscoveryCli, ListsEveryPrinterKeyByKey) {
         {"02:00:5e:10:00:02", "NQ-E7310", false},
         {"02:00:5e:10:00:03", "NQ-E7310", false},
         // the extended form, extension byte 1 equal to 2
-        {"02:00:5e:10:00:01", "NQ-FLEET", true},
+        {"02:00:5e:10:00:04", "NQ-FLEET", true},
     };
     std::map<std::string, JsonObject> found; // by name and MAC
     for (const std::string& line : run.OutLines()) {
@@ -62,7 +62,7 @@ TEST(DiscoveryCli, PeopleGetOneLinePerPrinter) {
                     "10.232.0.2       02:00:5e:10:00:01  \"NQ-E7310\"          2.16   1.5    no",
                     "10.232.0.2       02:00:5e:10:00:02  \"NQ-E7310\"          2.16   1.5    no",
                     "10.232.0.2       02:00:5e:10:00:03  \"NQ-E7310\"          2.16   1.5    no",
-                    "10.232.0.2       02:00:5e:10:00:01  \"NQ-FLEET\"          2.16   1.5    yes"));
+                    "10.232.0.2       02:00:5e:10:00:04  \"NQ-FLEET\"          2.16   1.5    yes"));
 }
 
 // Ctrl-C as a person at the console gives it.

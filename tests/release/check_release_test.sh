@@ -17,6 +17,10 @@ failures=0
 # A throw-away root with its code-signing certificate, and another root.
 "$src/tools/signing-test-certs.sh" "$tmp/keys" ci
 "$src/tools/signing-test-certs.sh" "$tmp/keys" other
+# A certificate as a company's would be: not marked as a test one.
+openssl req -x509 -newkey rsa:2048 -nodes -days 30 -sha256 -subj "/O=Example Shop Ltd/CN=Example Shop Ltd" \
+    -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=codeSigning" \
+    -keyout "$tmp/keys/company-signer.key" -out "$tmp/keys/company-signer.pem" 2>/dev/null
 
 # pack_program EXE NAME FOLDER: NAME.exe into FOLDER as tools/release.sh
 # packs it, stripped and naming its debug file, kept in FOLDER-debug.
@@ -204,7 +208,11 @@ after_sums=""
 ci_root="$tmp/keys/ci-root.pem"
 from_folder signed
 check "a signed release" "$name" pass --signed-by "$ci_root"
-check "a signed release, no root given" "$name" pass
+check "a signed release, no root given" "$name" \
+    "didezir.exe is signed by a throw-away test certificate (O = Didezir, OU = THROW-AWAY TEST CERTIFICATE, CN = Didezir throw-away code signing (ci))"
+from_folder sound
+sign company "$tmp/pack"/*.exe
+check "a release signed by a certificate not marked as a test one, no root given" "$name" pass
 sound_folder
 check "an unsigned release against a root" "$name" "didezir.exe is not signed" --signed-by "$ci_root"
 

@@ -206,58 +206,45 @@ TEST_F(DosRedirect, OnlyTheSystemsLptNamesGoThroughTheRedirect) {
     EXPECT_FALSE(dev.Called("QueryDosDeviceA"));
 }
 
-// Opening for real: the transports try the alias first and fall back to the
-// port's own name, except where the port exists and someone else holds it.
-TEST_F(DosRedirect, APortOpensByItsOwnNameWhereTheAliasDoesNot) {
+// Opening for real: once the alias is made it is the only path tried, so
+// an alias that does not open fails the open, whatever the reason. The
+// port's own name is opened only where no alias was made: the system
+// refused it, or under Wine, where none is ever made.
+TEST_F(DosRedirect, AnAliasOnceMadeIsTheOnlyPathAndTheOwnNameServesWhereNoneWasMade) {
     testing_support::FakeClock clock; // Close's pause costs nothing
     const DWORD kNone = ERROR_SUCCESS;
+    const char kParallel[] = "\\Device\\Parallel0";
+    const std::vector<std::string> kComAlias = {"\\\\.\\ComPortName"},
+                                   kLptAlias = {"\\\\.\\LptPortName"}, kCom1 = {"\\\\.\\COM1"},
+                                   kLpt1 = {"\\\\.\\LPT1"};
     struct Row {
         bool parallel;
         const char* targets;
-        bool defineFails;
+        bool defineFails, wine;
         DWORD aliasError, ownNameError; // kNone: that path opens
         std::vector<std::string> opened;
         int result;
     } rows[] = {
-        // kind, targets of the DOS name, define refused, errors opening the
-        // alias and the own name; paths tried, Open's result
-        {false, kSerial, false, kNone, kNone, {"\\\\.\\ComPortName"}, 1},
-        // A port registered under Wine's Ports key: the alias does not open.
-        {false,
-         "\\Device\\Serial9",
-         false,
-         ERROR_FILE_NOT_FOUND,
-         kNone,
-         {"\\\\.\\ComPortName", "\\\\.\\COM1"},
-         1},
-        {false,
-         kSerial,
-         false,
-         ERROR_PATH_NOT_FOUND,
-         kNone,
-         {"\\\\.\\ComPortName", "\\\\.\\COM1"},
-         1},
-        {false, kSerial, true, kNone, kNone, {"\\\\.\\COM1"}, 1},
-        {false,
-         kSerial,
-         false,
-         ERROR_FILE_NOT_FOUND,
-         ERROR_FILE_NOT_FOUND,
-         {"\\\\.\\ComPortName", "\\\\.\\COM1"},
-         0},
-        // Held by another program: its own name may be the spooler's pipe.
-        {false, kSerial, false, ERROR_ACCESS_DENIED, kNone, {"\\\\.\\ComPortName"}, 0},
-        {false, kSerial, false, ERROR_SHARING_VIOLATION, kNone, {"\\\\.\\ComPortName"}, 0},
-        {true, "\\Device\\Parallel0", false, kNone, kNone, {"\\\\.\\LptPortName"}, 1},
-        {true,
-         "\\Device\\Parallel0",
-         false,
-         ERROR_FILE_NOT_FOUND,
-         kNone,
-         {"\\\\.\\LptPortName", "\\\\.\\LPT1"},
-         1},
-        {true, "\\Device\\Parallel0", true, kNone, kNone, {"\\\\.\\LPT1"}, 1},
-        {true, "\\Device\\Parallel0", false, ERROR_ACCESS_DENIED, kNone, {"\\\\.\\LptPortName"}, 0},
+        // kind, targets of the DOS name, define refused, Wine, errors opening
+        // the alias and the own name; paths tried, Open's result
+        {false, kSerial, false, false, kNone, kNone, kComAlias, 1},
+        // Made but not there, or not answering: the own name might be the
+        // spooler's pipe.
+        {false, "\\Device\\Serial9", false, false, ERROR_FILE_NOT_FOUND, kNone, kComAlias, 0},
+        {false, kSerial, false, false, ERROR_PATH_NOT_FOUND, kNone, kComAlias, 0},
+        {false, kSerial, false, false, ERROR_GEN_FAILURE, kNone, kComAlias, 0},
+        // Held by another program.
+        {false, kSerial, false, false, ERROR_ACCESS_DENIED, kNone, kComAlias, 0},
+        {false, kSerial, false, false, ERROR_SHARING_VIOLATION, kNone, kComAlias, 0},
+        // No alias made: refused by the system, or under Wine.
+        {false, kSerial, true, false, kNone, kNone, kCom1, 1},
+        {false, kSerial, true, false, kNone, ERROR_FILE_NOT_FOUND, kCom1, 0},
+        {false, kSerial, false, true, kNone, kNone, kCom1, 1},
+        {true, kParallel, false, false, kNone, kNone, kLptAlias, 1},
+        {true, kParallel, false, false, ERROR_FILE_NOT_FOUND, kNone, kLptAlias, 0},
+        {true, kParallel, false, false, ERROR_ACCESS_DENIED, kNone, kLptAlias, 0},
+        {true, kParallel, true, false, kNone, kNone, kLpt1, 1},
+        {true, kParallel, false, true, kNone, kNone, kLpt1, 1},
     };
     for (const Row& row : rows) {
         SetUp();
@@ -265,10 +252,11 @@ TEST_F(DosRedirect, APortOpensByItsOwnNameWhereTheAliasDoesNot) {
         std::string alias = row.parallel ? "\\\\.\\LptPortName" : "\\\\.\\ComPortName";
         std::string own = std::string("\\\\.\\") + dosName;
         std::string label = std::string(dosName) + " " + row.targets +
-                            (row.defineFails ? " refused" : "") + " alias error " +
-                            std::to_string(row.aliasError);
+                            (row.defineFails ? " refused" : "") + (row.wine ? " Wine" : "") +
+                            " alias error " + std::to_string(row.aliasError);
         dev.DosTargets = {{dosName, row.targets}};
         dev.AliasDefineFails = row.defineFails;
+        dev.Wine = row.wine;
         dev.PathErrors.clear();
         if (row.aliasError != kNone)
             dev.PathErrors[alias] = row.aliasError;
@@ -308,59 +296,109 @@ TEST_F(DosRedirect, AFailedSerialOpenNotesWhy) {
 }
 
 // A name whose targets are only the spooler's own pipes is opened by its
-// own name, which is what reaches the port then; a name that leads to any
-// other pipe (another program's, squatting the name) is never opened. Every
-// open lets the other end only identify this process, never act as it.
-TEST_F(DosRedirect, OnlyTheSpoolersOwnPipeIsOpenedByThePortsName) {
+// own name, which is what reaches the port then, but only while the spooler
+// runs and only when the pipe opened is served by the spooler's own
+// process: a pipe name belongs to whoever creates it first. A name that
+// leads to any other pipe (another program's, squatting the name) is never
+// opened, nor is any pipe while the spooler is stopped. A pipe behind the
+// alias or under Wine is judged by its server the same way. Every open lets
+// the other end only identify this process, never act as it, and the
+// service manager is asked for no more than the spooler's status.
+TEST_F(DosRedirect, APipeIsOpenedOnlyWhenTheRunningSpoolerServesIt) {
     testing_support::FakeClock clock;
     const DWORD kNoImpersonation = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
+    const DWORD kSpooler = 0x51C, kSquatter = 0x7E5, kStopped = 0, kUnknown = 0;
+    const char kComSpoolerPipe[] = "\\Device\\NamedPipe\\Spooler\\COM1";
+    const char kLptSpoolerPipe[] = "\\Device\\NamedPipe\\Spooler\\LPT1";
+    const std::vector<std::string> kCom1 = {"\\\\.\\COM1"}, kComAlias = {"\\\\.\\ComPortName"},
+                                   kNone = {};
     struct Row {
         bool parallel;
         const char* targets;
-        DWORD aliasError; // ERROR_SUCCESS: the alias opens
+        DWORD aliasError;     // ERROR_SUCCESS: the alias opens
+        DWORD spooler;        // the spooler's process; 0 stopped
+        const char* pipePath; // the path that opens a pipe; "" none
+        ULONG server;         // that pipe's server; 0 the system cannot tell
+        bool wine;
         std::vector<std::string> opened;
         int result;
     } rows[] = {
-        // kind, targets of the DOS name, error opening the alias; paths
-        // tried, Open's result
-        {false, "\\Device\\NamedPipe\\Spooler\\COM1", ERROR_SUCCESS, {"\\\\.\\COM1"}, 1},
-        {false, "\\Device\\NamedPipe\\squatted", ERROR_SUCCESS, {}, 0},
-        {false, "\\device\\namedpipe\\squatted", ERROR_SUCCESS, {}, 0},
-        {false,
-         "\\Device\\NamedPipe\\squatted|\\Device\\Serial0",
-         ERROR_SUCCESS,
-         {"\\\\.\\ComPortName"},
-         1},
-        // The alias does not open, and the own name leads to the pipe.
-        {false,
-         "\\Device\\NamedPipe\\squatted|\\Device\\Serial0",
-         ERROR_FILE_NOT_FOUND,
-         {"\\\\.\\ComPortName"},
+        // kind, targets of the DOS name, error opening the alias, spooler,
+        // path opening a pipe and its server, Wine; paths tried, result
+        {false, kComSpoolerPipe, ERROR_SUCCESS, kSpooler, "\\\\.\\COM1", kSpooler, false, kCom1, 1},
+        {false, kComSpoolerPipe, ERROR_SUCCESS, kSpooler, "\\\\.\\COM1", kSquatter, false, kCom1,
          0},
-        {false, kSerial, ERROR_SUCCESS, {"\\\\.\\ComPortName"}, 1},
-        {true, "\\Device\\NamedPipe\\Spooler\\LPT1", ERROR_SUCCESS, {"\\\\.\\LPT1"}, 1},
+        {false, kComSpoolerPipe, ERROR_SUCCESS, kSpooler, "\\\\.\\COM1", kUnknown, false, kCom1, 0},
+        {false, kComSpoolerPipe, ERROR_SUCCESS, kStopped, "\\\\.\\COM1", kSquatter, false, kNone,
+         0},
+        {true,
+         kLptSpoolerPipe,
+         ERROR_SUCCESS,
+         kSpooler,
+         "\\\\.\\LPT1",
+         kSpooler,
+         false,
+         {"\\\\.\\LPT1"},
+         1},
+        {true, kLptSpoolerPipe, ERROR_SUCCESS, kStopped, "\\\\.\\LPT1", kSquatter, false, kNone, 0},
+        // Pipes of other names, stopped spooler or not.
+        {false, "\\Device\\NamedPipe\\squatted", ERROR_SUCCESS, kSpooler, "", 0, false, kNone, 0},
+        {false, "\\device\\namedpipe\\squatted", ERROR_SUCCESS, kStopped, "", 0, false, kNone, 0},
+        // A device target goes through the alias, whatever the spooler does.
+        {false, "\\Device\\NamedPipe\\squatted|\\Device\\Serial0", ERROR_SUCCESS, kStopped, "", 0,
+         false, kComAlias, 1},
+        {false, kSerial, ERROR_SUCCESS, kStopped, "", 0, false, kComAlias, 1},
+        // The alias does not open, and the own name leads to the pipe.
+        {false, "\\Device\\NamedPipe\\squatted|\\Device\\Serial0", ERROR_FILE_NOT_FOUND, kSpooler,
+         "", 0, false, kComAlias, 0},
         {true,
          "\\Device\\NamedPipe\\x|\\Device\\Parallel0",
          ERROR_FILE_NOT_FOUND,
+         kSpooler,
+         "",
+         0,
+         false,
          {"\\\\.\\LptPortName"},
          0},
+        // What opens is a pipe, whatever the name's target said.
+        {false, kSerial, ERROR_SUCCESS, kSpooler, "\\\\.\\ComPortName", kSquatter, false, kComAlias,
+         0},
+        {false, kSerial, ERROR_SUCCESS, kStopped, "\\\\.\\ComPortName", kSquatter, false, kComAlias,
+         0},
+        {false, kSerial, ERROR_SUCCESS, kSpooler, "\\\\.\\COM1", kSquatter, true, kCom1, 0},
+        {false, kSerial, ERROR_SUCCESS, kSpooler, "\\\\.\\COM1", kSpooler, true, kCom1, 1},
     };
     for (const Row& row : rows) {
         SetUp();
         const char* dosName = row.parallel ? "LPT1" : "COM1";
-        std::string label = std::string(dosName) + " " + row.targets;
+        std::string label = std::string(dosName) + " " + row.targets + ", spooler " +
+                            std::to_string(row.spooler) + ", pipe at " + row.pipePath +
+                            " served by " + std::to_string(row.server) + (row.wine ? ", Wine" : "");
         dev.DosTargets = {{dosName, row.targets}};
         dev.PathErrors.clear();
         if (row.aliasError != ERROR_SUCCESS)
             dev.PathErrors[row.parallel ? "\\\\.\\LptPortName" : "\\\\.\\ComPortName"] =
                 row.aliasError;
+        dev.SpoolerProcess = row.spooler;
+        dev.PipeServers.clear();
+        if (*row.pipePath)
+            dev.PipeServers[row.pipePath] = row.server;
+        dev.Wine = row.wine;
         dev.OpenedPaths.clear();
         dev.OpenFlags.clear();
+        dev.ServiceRights.clear();
+        dev.DeviceClosed = false;
         std::unique_ptr<TKVCCC> port = DirectPort(row.parallel);
         EXPECT_EQ(row.result, port->Open()) << label;
         EXPECT_EQ(row.opened, dev.OpenedPaths) << label;
+        if (*row.pipePath && !row.opened.empty() && !row.result) {
+            EXPECT_TRUE(dev.DeviceClosed) << label << ": the refused pipe stays open";
+        }
         for (DWORD flags : dev.OpenFlags)
             EXPECT_EQ(kNoImpersonation, flags & kNoImpersonation) << label;
+        for (DWORD rights : dev.ServiceRights)
+            EXPECT_TRUE(rights == SC_MANAGER_CONNECT || rights == SERVICE_QUERY_STATUS)
+                << label << ": asked for rights " << rights;
         port->Close();
     }
 }

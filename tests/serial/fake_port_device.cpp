@@ -24,7 +24,26 @@ FakePortDevice::FakePortDevice() {
             return INVALID_HANDLE_VALUE;
         }
         DeviceClosed = false;
+        openedPath_ = path;
         return DeviceHandle();
+    };
+    files_->GetFileType = [this](HANDLE h) -> DWORD {
+        Record("GetFileType");
+        std::lock_guard<std::recursive_mutex> hold(lock_);
+        if (h != DeviceHandle())
+            return ::GetFileType(h);
+        return PipeServers.count(openedPath_) ? FILE_TYPE_PIPE : FILE_TYPE_CHAR;
+    };
+    files_->GetNamedPipeServerProcessId = [this](HANDLE h, PULONG process) {
+        Record("GetNamedPipeServerProcessId");
+        std::lock_guard<std::recursive_mutex> hold(lock_);
+        auto server = PipeServers.find(openedPath_);
+        if (h != DeviceHandle() || server == PipeServers.end() || server->second == 0) {
+            SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+            return FALSE;
+        }
+        *process = server->second;
+        return TRUE;
     };
     files_->CloseHandle = [this](HANDLE h) {
         if (h != DeviceHandle())
@@ -243,6 +262,36 @@ FakePortDevice::FakePortDevice() {
         }
     };
 
+    // The service manager knows one service, the spooler.
+    const SC_HANDLE manager = reinterpret_cast<SC_HANDLE>(static_cast<intptr_t>(0x5C0));
+    const SC_HANDLE spooler = reinterpret_cast<SC_HANDLE>(static_cast<intptr_t>(0x5C1));
+    scm_->OpenSCManagerA = [this, manager](LPCSTR, LPCSTR, DWORD rights) {
+        Record("OpenSCManagerA");
+        ServiceRights.push_back(rights);
+        return manager;
+    };
+    scm_->OpenServiceA = [this, spooler](SC_HANDLE, LPCSTR name, DWORD rights) {
+        Record("OpenServiceA");
+        ServiceRights.push_back(rights);
+        return _stricmp(name, "spooler") == 0 ? spooler : nullptr;
+    };
+    scm_->QueryServiceStatusEx = [this, spooler](SC_HANDLE service, SC_STATUS_TYPE, LPBYTE buffer,
+                                                 DWORD size, LPDWORD needed) {
+        Record("QueryServiceStatusEx");
+        *needed = sizeof(SERVICE_STATUS_PROCESS);
+        if (service != spooler || size < sizeof(SERVICE_STATUS_PROCESS))
+            return FALSE;
+        SERVICE_STATUS_PROCESS status = {};
+        status.dwCurrentState = SpoolerProcess ? SERVICE_RUNNING : SERVICE_STOPPED;
+        status.dwProcessId = SpoolerProcess;
+        std::memcpy(buffer, &status, sizeof status);
+        return TRUE;
+    };
+    scm_->CloseServiceHandle = [this](SC_HANDLE) {
+        Record("CloseServiceHandle");
+        return TRUE;
+    };
+
     dos_->GetVersionExA = [this](LPOSVERSIONINFOA info) {
         Record("GetVersionExA");
         *info = Version;
@@ -396,7 +445,8 @@ void FakePortDevice::LetGoOfReads() {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     for (auto& entry : operations_) {
         Operation& op = entry.second;
-        bool held = op.State == IoEnd::Later || op.State == IoEnd::Stuck || op.State == IoEnd::Never;
+        bool held =
+            op.State == IoEnd::Later || op.State == IoEnd::Stuck || op.State == IoEnd::Never;
         if (!held || op.Events || !op.ReadLength)
             continue;
         if (op.ReadBuffer)

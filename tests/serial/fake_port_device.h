@@ -12,6 +12,7 @@
 #include "seam/dos_devices.h"
 #include "seam/override.h"
 #include "seam/serial_line.h"
+#include "seam/services.h"
 
 #include <windows.h>
 
@@ -78,6 +79,10 @@ class FakePortDevice {
     bool AliasDefineFails = false;           // the system refuses to define an alias
     OSVERSIONINFOA Version = {};
     bool Wine = false; // what the Wine check answers
+    // Paths that open a pipe, and the process serving each; a server of 0
+    // is one the system cannot name (the query fails, as before Vista).
+    std::map<std::string, ULONG> PipeServers;
+    DWORD SpoolerProcess = 0; // the spooler service's process; 0 while stopped
     // Overlapped writes and reads: one script per call, then the default.
     std::deque<IoScript> WriteScript, ReadScript;
     IoScript WriteDefault, ReadDefault;
@@ -98,6 +103,7 @@ class FakePortDevice {
     std::vector<std::string> OpenedPaths;
     std::vector<DWORD> OpenFlags;
     std::vector<DosDefine> Defines;
+    std::vector<DWORD> ServiceRights; // asked of the manager, then of each service
     std::vector<DCB> StatesSet;
     std::vector<COMMTIMEOUTS> TimeoutsSet;
     std::vector<DWORD> Purges;
@@ -154,6 +160,8 @@ class FakePortDevice {
     seam::Override<seam::DeviceFiles> files_;
     seam::Override<seam::SerialLine> line_;
     seam::Override<seam::DosDevices> dos_;
+    seam::Override<seam::Services> scm_;
+    std::string openedPath_; // the path the device handle was opened by
     std::recursive_mutex lock_;
     DCB deviceState_ = {};
     std::map<LPOVERLAPPED, Operation> operations_;
