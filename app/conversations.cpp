@@ -2,9 +2,9 @@
 
 #include "app/models.h"
 #include "app/printer_commands.h"
+#include "port/failure_cause.h"
 #include "port/flat_port.h"
 #include "seam/clock.h"
-#include "seam/message_box.h"
 
 #include <algorithm>
 #include <string>
@@ -25,8 +25,7 @@ int Conversations::SetWaitSeconds(int portType) {
     return portType == PORT_ETHERNET ? kSetWaitSecondsEthernet : kSetWaitSeconds;
 }
 
-void Conversations::ApplyPortTimeouts() {
-    PORTCONFIG& c = ports_.CurrentPort;
+void Conversations::ApplyPortTimeouts(PORTCONFIG& c) {
     for (int handle = 0; handle < kPortTypeCount; ++handle) {
         c.WriteTotalMultiplier = 0;
         c.WriteTotalConstant = 2000;
@@ -57,141 +56,110 @@ void Conversations::ApplyPortTimeouts() {
     }
 }
 
-void Conversations::EnableControls(bool enabled) {
-    for (MainControl c :
-         {MainControl::AddButton, MainControl::SetButton, MainControl::GetButton,
-          MainControl::PrintButton, MainControl::ExitButton, MainControl::PortComboBox,
-          MainControl::RadioButton5, MainControl::RadioButton4, MainControl::RadioButton3})
-        view_.SetControlEnabled(c, enabled);
-}
-
-int Conversations::ReadResponse(BYTE* buffer, int* count) {
-    return ReplyReader(ports_.CurrentPort.PortType).ReadResponse(buffer, count);
+int Conversations::ReadResponse() {
+    return ReplyReader(handle_).ReadResponse(receive_, &count_);
 }
 
 void Conversations::EndNow() {
     ended_ = true;
-    PortClose(ports_.CurrentPort.PortType);
+    if (handle_ >= 0)
+        PortClose(handle_);
 }
 
-void Conversations::ShowError(const char* text) {
+void Conversations::Begin(const PORTCONFIG& port) {
+    outcome_ = Outcome();
+    handle_ = port.PortType;
+    ClearFailureCause();
+}
+
+Outcome Conversations::Finish() {
+    handle_ = -1;
     if (ended_)
-        return;
-    seam::ShowMessage(view_.OwnerWindow(), text, kErrorTitle, MB_OK | MB_ICONERROR);
+        outcome_.Fail(FailureClass::Ended);
+    // A conversation that succeeds may have met a hitch on the way (a name
+    // reply that never came): that is no failure to explain.
+    if (!outcome_.Ok())
+        outcome_.Detail = FailureCause();
+    return outcome_;
 }
 
-void Conversations::ShowInformation(const char* text) {
-    if (ended_)
-        return;
-    seam::ShowMessage(view_.OwnerWindow(), text, kInformationTitle, MB_OK | MB_ICONINFORMATION);
+bool Conversations::Fail(FailureClass failure, bool close) {
+    if (close)
+        PortClose(handle_);
+    outcome_.Fail(failure);
+    return false;
 }
 
-void Conversations::CloseAndShowError(int handle, const char* text) {
-    PortClose(handle);
-    ShowError(text);
-}
-
-void Conversations::Drain(int handle, int reads) {
+void Conversations::Drain(int reads) {
     for (int i = 0; i < reads; ++i) {
         int got = 0;
-        PortRead(handle, receive_, kReceiveBufferSize, &got);
+        PortRead(handle_, receive_, kReceiveBufferSize, &got);
     }
 }
 
-bool Conversations::Send(int handle, const BYTE* bytes, int length) {
+bool Conversations::Send(const BYTE* bytes, int length) {
     int written = 0;
     ++blocksOffered_;
     // Success is exactly 1: the flat interface answers -1 for an empty slot.
     // A short count is bytes the printer never gets, whatever the result.
-    if (PortWrite(handle, 0, bytes, length, &written) == 1 && written == length)
+    if (PortWrite(handle_, 0, bytes, length, &written) == 1 && written == length)
         return true;
-    CloseAndShowError(handle, kSendFailed);
-    return false;
+    return Fail(FailureClass::NotSent);
 }
 
-bool Conversations::CloseAfterSending(int handle) {
+bool Conversations::CloseAfterSending() {
     // Bytes a transport could only queue are out only once Close has seen
     // them leave; a Close that could not send them all says so.
-    if (PortClose(handle) == 1)
-        return true;
-    ShowError(kSendFailed);
-    return false;
+    return PortClose(handle_) == 1 || Fail(FailureClass::NotSent, false);
 }
 
-int Conversations::OpenSelectedPrinter() {
-    if (!ports_.TakeSelectedEntry()) {
-        ShowError(kOpenFailed);
-        return -1;
+bool Conversations::ReadReply(bool (*check)(const BYTE*, int), FailureClass failure) {
+    int kind = ReadResponse();
+    return (kind == kReplyText && count_ >= 2 && check(receive_, count_)) || Fail(failure);
+}
+
+bool Conversations::OpenPrinter(PORTCONFIG& port) {
+    ApplyPortTimeouts(port);
+    return OpenAndIdentify();
+}
+
+bool Conversations::OpenAndIdentify() {
+    if (PortOpen(handle_) != 1)
+        return Fail(FailureClass::NotOpened, false);
+    Drain(5);
+    return Send(kIdentify, sizeof kIdentify) &&
+           ReadReply(IsIdentifyReply, FailureClass::NotRecognised);
+}
+
+void Conversations::ReadName() {
+    // A missing or odd name reply is no error: the name stays unknown.
+    if (ReadResponse() == kReplyText && count_ >= 2) {
+        outcome_.HasName = true;
+        outcome_.Name.assign(reinterpret_cast<const char*>(receive_) + 1, count_ - 2);
     }
-    ApplyPortTimeouts();
-    int handle = ports_.CurrentPort.PortType;
-    return OpenAndIdentify(handle) ? handle : -1;
 }
 
-bool Conversations::OpenAndIdentify(int handle) {
-    if (PortOpen(handle) != 1) {
-        ShowError(kOpenFailed);
-        return false;
+Outcome Conversations::Get(PORTCONFIG& port) {
+    Begin(port);
+    if (OpenPrinter(port) && Send(kReadModel, sizeof kReadModel) &&
+        ReadReply(IsReadModelReply, FailureClass::ReplyFailed)) {
+        // Every digit reads as some model.
+        outcome_.Model = ModelFromDigit(receive_[kModelDigitIndex]);
+        if (Send(kReadName, sizeof kReadName)) {
+            ReadName();
+            PortClose(handle_);
+            outcome_.Succeed(kGetDone);
+        }
     }
-    Drain(handle, 5);
-    if (!Send(handle, kIdentify, sizeof kIdentify))
-        return false;
-    int kind = ReadResponse(receive_, &count_);
-    if (kind != kReplyText || count_ < 2 || !IsIdentifyReply(receive_, count_)) {
-        CloseAndShowError(handle, kNotRecognised);
-        return false;
-    }
-    return true;
+    return Finish();
 }
 
-void Conversations::TickModel(BYTE digit) {
-    // Every digit reads as some model, so the lookup always finds one.
-    view_.CheckModel(ModelByValue(ModelFromDigit(digit))->Button);
-}
-
-void Conversations::ReadNameInto(int handle) {
-    // A missing or odd name reply is no error: the label keeps its text.
-    if (ReadResponse(receive_, &count_) == kReplyText && count_ >= 2)
-        view_.SetNameCaption(std::string(reinterpret_cast<const char*>(receive_) + 1, count_ - 2));
-}
-
-void Conversations::GetButtonClick() {
-    int handle = OpenSelectedPrinter();
-    if (handle < 0)
-        return;
-
-    if (!Send(handle, kReadModel, sizeof kReadModel))
-        return;
-    int kind = ReadResponse(receive_, &count_);
-    if (kind != kReplyText || count_ < 2 || !IsReadModelReply(receive_, count_)) {
-        CloseAndShowError(handle, kReceiveFailed);
-        return;
-    }
-    TickModel(receive_[kModelDigitIndex]);
-
-    if (!Send(handle, kReadName, sizeof kReadName))
-        return;
-    ReadNameInto(handle);
-    PortClose(handle);
-    ShowInformation(kGetDone);
-}
-
-void Conversations::PrintButtonClick() {
-    int handle = OpenSelectedPrinter();
-    if (handle < 0)
-        return;
-    if (!Send(handle, reinterpret_cast<const BYTE*>(kTestText), sizeof kTestText))
-        return;
-    if (CloseAfterSending(handle))
-        ShowInformation(kPrintDone);
-}
-
-void Conversations::SetButtonClick() {
-    EnableControls(false);
-    view_.SetProgress(0);
-    RunSet();
-    // Only after the message box is gone, so nothing can be pressed meanwhile.
-    EnableControls(true);
+Outcome Conversations::PrintTest(PORTCONFIG& port) {
+    Begin(port);
+    if (OpenPrinter(port) && Send(reinterpret_cast<const BYTE*>(kTestText), sizeof kTestText) &&
+        CloseAfterSending())
+        outcome_.Succeed(kPrintDone);
+    return Finish();
 }
 
 void Conversations::WaitWithProgress(int seconds) {
@@ -208,96 +176,77 @@ void Conversations::WaitWithProgress(int seconds) {
         // window answers as soon as before, and an idle wait costs nothing.
         // With nobody watching the bar, only a message wakes it.
         long long nextStep = (static_cast<long long>(shown) + 1) * total / 100 + 1;
-        long long sleep = view_.ShowsProgress() ? std::min(nextStep - elapsed, total - elapsed)
-                                                : total - elapsed;
+        long long sleep = progress_.ShowsProgress() ? std::min(nextStep - elapsed, total - elapsed)
+                                                    : total - elapsed;
         seam::WaitForMessages(static_cast<DWORD>(std::max(1LL, sleep)));
-        view_.ProcessMessages();
+        progress_.ProcessMessages();
         elapsed = std::min(static_cast<long long>(seam::TicksSince(start)), total);
         int position = static_cast<int>(elapsed * 100 / total);
         if (position != shown && position < 100) {
-            view_.SetProgress(position);
+            progress_.SetProgress(position);
             shown = position;
         }
     }
-    view_.SetProgress(100);
+    progress_.SetProgress(100);
 }
 
-bool Conversations::ReadBackModel(int handle) {
+bool Conversations::ReadBackModel() {
     // Status blocks may come first while the printer settles; skip them, but
     // only for so long: a printer or line that never stops sending them must
     // not hold the window locked.
-    ReplyReader reader(handle);
+    ReplyReader reader(handle_);
     reader.SetDeadline(seam::TickCount(), kReadBackLimitMs);
     int kind;
     do {
         kind = reader.ReadResponse(receive_, &count_);
     } while (kind == kReplyStatus || kind == kReplyBlock4 || kind == kReplyOther);
-    if (kind != kReplyText || count_ < 2 || !IsReadModelReply(receive_, count_)) {
-        CloseAndShowError(handle, kReceiveFailed);
-        return false;
-    }
+    if (kind != kReplyText || count_ < 2 || !IsReadModelReply(receive_, count_))
+        return Fail(FailureClass::ReplyFailed);
+    // Only the digit of a model counts; anything else reports no model.
+    BYTE digit = receive_[kModelDigitIndex];
+    if (IsModelDigit(digit))
+        outcome_.Model = ModelFromDigit(digit);
     return true;
 }
 
-void Conversations::RunSet() {
-    int handle = OpenSelectedPrinter();
-    if (handle < 0)
-        return;
-
-    if (!Send(handle, kEnterSetup, sizeof kEnterSetup))
-        return;
-    int kind = ReadResponse(receive_, &count_);
-    if (kind != kReplyText || count_ < 2 || !IsEnterSetupReply(receive_, count_)) {
-        CloseAndShowError(handle, kReceiveFailed);
-        return;
-    }
-
-    int model = kModelV;
-    for (const ModelEntry& entry : kModels) {
-        if (entry.Value != kModelV && view_.IsModelChecked(entry.Button)) {
-            model = entry.Value;
-            break;
-        }
-    }
+bool Conversations::WriteModel(int model) {
     BYTE writeModel[sizeof kWriteModel];
     std::copy(kWriteModel, kWriteModel + sizeof kWriteModel, writeModel);
     writeModel[kModelValueIndex] = static_cast<BYTE>(model);
-    if (!Send(handle, writeModel, sizeof writeModel))
-        return;
-    view_.SettingSent();
-    if (!Send(handle, kLeaveSetup, sizeof kLeaveSetup))
-        return;
-    if (!CloseAfterSending(handle))
-        return;
+    if (!Send(writeModel, sizeof writeModel))
+        return false;
+    outcome_.SettingSent = true;
+    return Send(kLeaveSetup, sizeof kLeaveSetup) && CloseAfterSending();
+}
+
+bool Conversations::Reopen() {
+    if (PortOpen(handle_) != 1)
+        return Fail(FailureClass::NotReopened, false);
+    Drain(4);
+    seam::SleepMs(500);
+    Drain(1);
+    return true;
+}
+
+Outcome Conversations::Set(PORTCONFIG& port, int model) {
+    Begin(port);
+    progress_.SetProgress(0);
+    if (!OpenPrinter(port) || !Send(kEnterSetup, sizeof kEnterSetup) ||
+        !ReadReply(IsEnterSetupReply, FailureClass::ReplyFailed) || !WriteModel(model))
+        return Finish();
 
     // The printer restarts to take the new model; it cannot answer meanwhile.
-    WaitWithProgress(SetWaitSeconds(ports_.CurrentPort.PortType));
+    WaitWithProgress(SetWaitSeconds(port.PortType));
 
-    if (PortOpen(handle) != 1) {
-        ShowError(kOpenFailed);
-        return;
+    if (Reopen() && Send(kReadModel, sizeof kReadModel) && ReadBackModel() &&
+        Send(kReadName, sizeof kReadName)) {
+        ReadName();
+        PortClose(handle_);
+        progress_.SetProgress(100);
+        if (outcome_.Model == model)
+            outcome_.Succeed(kSetDone);
+        else
+            outcome_.Fail(FailureClass::NotAccepted);
     }
-    Drain(handle, 4);
-    seam::SleepMs(500);
-    Drain(handle, 1);
-    if (!Send(handle, kReadModel, sizeof kReadModel))
-        return;
-    if (!ReadBackModel(handle))
-        return;
-    // Only the digit of a model counts; anything else leaves the buttons as
-    // the user set them.
-    BYTE digit = receive_[kModelDigitIndex];
-    if (IsModelDigit(digit))
-        TickModel(digit);
-    bool accepted = IsModelDigit(digit) && ModelFromDigit(digit) == model;
-
-    if (!Send(handle, kReadName, sizeof kReadName))
-        return;
-    ReadNameInto(handle);
-    PortClose(handle);
-    view_.SetProgress(100);
-    if (accepted)
-        ShowInformation(kSetDone);
-    else
-        ShowError(kNotAccepted);
+    return Finish();
 }

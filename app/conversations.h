@@ -1,70 +1,75 @@
-// The three conversations with the printer behind Get, Set and Print Test.
-// Each runs to its end on the calling (user-interface) thread, closes the port
-// on every path and ends with one message box.
+// The three conversations with the printer: Get, Set and Print Test. Each
+// runs to its end on the calling thread, closes the port on every path and
+// returns its outcome; showing it is the caller's business.
 #pragma once
 
-#include "app/main_view.h"
-#include "app/port_list.h"
+#include "app/outcome.h"
+#include "app/progress_view.h"
 #include "app/reply_reader.h"
+#include "port/portconfig.h"
 
 class Conversations {
   public:
-    Conversations(MainView& view, PortList& ports) : view_(view), ports_(ports) {}
+    explicit Conversations(ProgressView& progress) : progress_(progress) {}
 
-    // Sets the per-type timeouts in CurrentPort and configures handles 0..5.
-    void ApplyPortTimeouts();
+    // port is the working record: each conversation puts the per-type
+    // timeouts into it, configures every handle with it and talks on the
+    // handle of its port type.
+    Outcome Get(PORTCONFIG& port);
+    // model: the model value written.
+    Outcome Set(PORTCONFIG& port, int model);
+    Outcome PrintTest(PORTCONFIG& port);
 
-    void GetButtonClick();
-    void SetButtonClick();
-    void PrintButtonClick();
-
-    // Sets the Enabled state of the nine controls Set locks, in fixed order.
-    void EnableControls(bool enabled);
+    // Sets the per-type timeouts in port and configures handles 0..5.
+    static void ApplyPortTimeouts(PORTCONFIG& port);
 
     // The wait of Set with the port closed: 75 s over Ethernet, else 35 s.
     static int SetWaitSeconds(int portType);
 
-    // The reply reader on the current port, for the conversations' own use.
-    int ReadResponse(BYTE* buffer, int* count);
-
     // Ends a running conversation where it stands, from a message handled
     // inside it (the end of the session): its port is closed now, its
-    // waits end, and it shows no message on the way out.
+    // waits end, and it ends as FailureClass::Ended.
     void EndNow();
 
     // Blocks handed to a port so far: while it stands still, no byte of a
     // conversation has reached its printer.
     int BlocksOffered() const { return blocksOffered_; }
 
-  private:
-    // The opening all three share: the selected entry, the timeouts, then
-    // OpenAndIdentify. Returns the open handle, or -1 once the failure has
-    // been shown.
-    int OpenSelectedPrinter();
-    // Open, drain, Identify and its check. Shows the failure message itself;
-    // on true the port is open.
-    bool OpenAndIdentify(int handle);
-    // Writes one command; on failure closes the port and shows the message.
-    bool Send(int handle, const BYTE* bytes, int length);
-    // The close after commands that get no reply; false (message shown)
-    // when the transport could not send them all.
-    bool CloseAfterSending(int handle);
-    // Set's read-back reply, skipping status blocks within a time limit;
-    // on false the port is closed and the message shown.
-    bool ReadBackModel(int handle);
-    void Drain(int handle, int reads);
-    void CloseAndShowError(int handle, const char* text);
-    void ShowError(const char* text);
-    void ShowInformation(const char* text);
-    void TickModel(BYTE digit);
-    void ReadNameInto(int handle);
-    void WaitWithProgress(int seconds);
-    void RunSet();
+    // The conversation under way, or else the last one, has handed the new
+    // model to the printer: from then on the printer may take it, whatever
+    // happens to the rest of the conversation.
+    bool SettingSent() const { return outcome_.SettingSent; }
 
-    MainView& view_;
-    PortList& ports_;
+  private:
+    // The opening all three share: the timeouts, then OpenAndIdentify.
+    bool OpenPrinter(PORTCONFIG& port);
+    // Open, drain, Identify and its check. On true the port is open.
+    bool OpenAndIdentify();
+    // Writes one command; on failure closes the port.
+    bool Send(const BYTE* bytes, int length);
+    // The close after commands that get no reply; false when the transport
+    // could not send them all.
+    bool CloseAfterSending();
+    bool ReadReply(bool (*check)(const BYTE*, int), FailureClass failure);
+    // Set's read-back reply, skipping status blocks within a time limit.
+    bool ReadBackModel();
+    bool WriteModel(int model);
+    bool Reopen();
+    void Drain(int reads);
+    // Ends the conversation in failure: the port closed when open.
+    bool Fail(FailureClass failure, bool close = true);
+    void ReadName();
+    void WaitWithProgress(int seconds);
+    int ReadResponse();
+    // Begins and ends every conversation.
+    void Begin(const PORTCONFIG& port);
+    Outcome Finish();
+
+    ProgressView& progress_;
     BYTE receive_[kReceiveBufferSize] = {};
     int count_ = 0;
+    int handle_ = -1; // of the conversation under way, -1 between them
+    Outcome outcome_; // of the conversation under way, or else the last one
     int blocksOffered_ = 0;
     bool ended_ = false; // by EndNow, for good
 };

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "app/add_port_view.h"
-#include "app/conversations.h"
+#include "app/conversation_buttons.h"
 #include "app/exclusive_access.h"
-#include "app/main_view.h"
 #include "app/install_transports.h"
+#include "app/main_view.h"
 #include "app/port_list.h"
 
 #include <functional>
@@ -33,7 +33,7 @@ class MainLogic {
     void EnableControls(bool enabled) { Talk.EnableControls(enabled); }
 
     PortList Ports;
-    Conversations Talk;
+    ConversationButtons Talk;
     // Installs the transport makers before the transports are created; tests
     // put their own scripted transports in its place.
     std::function<void()> InstallMakers = InstallTransports;
@@ -41,8 +41,6 @@ class MainLogic {
     // starts them again). A run that reaches printers only over the network
     // has no local port to keep for itself and leaves them alone.
     bool ControlServices = true;
-    // Whether start-up lists the USB driver's printers in the port list.
-    bool ListUsbPorts = true;
 
   private:
     MainView& view_;

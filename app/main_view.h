@@ -3,6 +3,8 @@
 // fields, so the logic runs without a window.
 #pragma once
 
+#include "app/progress_view.h"
+
 #include <windows.h>
 
 #include <string>
@@ -28,10 +30,8 @@ enum class ModelButton {
     RadioButton3, // "KV-X7310III"
 };
 
-class MainView {
+class MainView : public ProgressView {
   public:
-    virtual ~MainView() = default;
-
     // Owner of the message boxes.
     virtual HWND OwnerWindow() = 0;
 
@@ -52,16 +52,5 @@ class MainView {
     // Label2, the printer's name text (system ANSI code page).
     virtual void SetNameCaption(const std::string& text) = 0;
 
-    // ProgressBar, 0 to 100.
-    virtual void SetProgress(int position) = 0;
-    // Whether anyone sees the progress; when nobody does, Set's wait need
-    // not wake for each step of it.
-    virtual bool ShowsProgress() { return true; }
-
-    // Lets the application handle its pending messages (Set's wait).
-    virtual void ProcessMessages() = 0;
-
-    // Set has handed the new model to the printer: from here on the printer
-    // may take it, whatever happens to the rest of the conversation.
-    virtual void SettingSent() {}
+    // ProgressView: ProgressBar, and the application's message loop.
 };

@@ -2,16 +2,12 @@
 
 #include "cli/stop_request.h"
 #include "cli/worker_pool.h"
-#include "app/printer_commands.h"
-#include "port/failure_cause.h"
-#include "port/flat_port.h"
-
-#include <cstring>
+#include "app/install_transports.h"
+#include "app/port_list.h"
+#include "app/port_start.h"
 
 namespace {
 
-const char kNoOutcome[] = "The conversation ended without a result.";
-const char kListFull[] = "Too many ports in one run.";
 const char kAlreadySet[] = "The printer already has this setting.";
 const char kInterruptedAfterSetting[] =
     "Interrupted after the new setting was sent; the printer restarts with it. Check it with get.";
@@ -40,34 +36,34 @@ void StartDesktopQuietly() {
 
 } // namespace
 
+void ConversationRunner::Progress::SetProgress(int position) {
+    if (position == Last)
+        return;
+    Last = position;
+    if (on_)
+        on_(position);
+}
+
+void ConversationRunner::Progress::ProcessMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
 ConversationRunner::ConversationRunner(bool controlServices) {
-    boxes_->MessageBoxA = [this](HWND, LPCSTR text, LPCSTR title, UINT) {
-        shown_.push_back({text ? text : "", title ? title : ""});
-        return IDOK;
-    };
     StartDesktopQuietly();
-    logic_.ControlServices = controlServices;
-    // Targets come from the command line; the window's list of the USB
-    // driver's printers is needed only where local ports are served.
-    logic_.ListUsbPorts = controlServices;
     stop_request::Deferred whole; // every service stopped is started again
-    logic_.Construct();
+    PORTCONFIG startup = PortList::DefaultPort();
+    StartPorts(access_, startup, controlServices, InstallTransports);
 }
 
 ConversationRunner::~ConversationRunner() {
     Abandon();
 }
 
-bool ConversationRunner::Select(const Target& target) {
-    logic_.Ports.AddPortEntry(target.Name, target.Config);
-    int selected = view_.SelectedPortItem();
-    // A full list adds nothing and leaves another port selected.
-    return selected >= 0 && selected < logic_.Ports.ItemCount() &&
-           _stricmp(logic_.Ports.ItemName(selected).c_str(), target.Name.c_str()) == 0;
-}
-
-TargetResult ConversationRunner::Run(CliCommand op, const Target& target, int model,
-                                     bool force) {
+TargetResult ConversationRunner::Run(CliCommand op, const Target& target, int model, bool force) {
     underway_ = TargetResult();
     underway_.Target = target.Name;
     underway_.Op = op;
@@ -93,54 +89,30 @@ TargetResult ConversationRunner::Run(CliCommand op, const Target& target, int mo
 
 TargetResult ConversationRunner::Interrupted() const {
     TargetResult result = underway_;
-    result.Changed = view_.SentSetting();
+    result.Changed = talk_.SettingSent();
     result.Message = result.Changed ? kInterruptedAfterSetting : kInterrupted;
     return result;
 }
 
 TargetResult ConversationRunner::Converse(CliCommand op, const Target& target, int model) {
+    PORTCONFIG port = target.Config;
+    progress_.Last = -1;
+    DWORD start = NowMs();
+    const Outcome outcome = op == CliCommand::Set         ? talk_.Set(port, model)
+                            : op == CliCommand::PrintTest ? talk_.PrintTest(port)
+                                                          : talk_.Get(port);
     TargetResult result;
+    result.Ms = static_cast<DWORD>(NowMs() - start);
     result.Target = target.Name;
     result.Op = op;
-    if (!Select(target)) {
-        result.Message = kListFull;
-        return result;
-    }
-    view_.Prepare(model);
-    view_.OnProgress = OnProgress;
-    shown_.clear();
-    openHandle_ = target.Config.PortType;
-    ClearFailureCause();
-    DWORD start = NowMs();
-    switch (op) {
-    case CliCommand::Get:
-        logic_.GetButtonClick();
-        break;
-    case CliCommand::Set:
-        logic_.SetButtonClick();
-        break;
-    case CliCommand::PrintTest:
-        logic_.PrintButtonClick();
-        break;
-    default:
-        break;
-    }
-    result.Ms = static_cast<DWORD>(NowMs() - start);
-    openHandle_ = -1;
-    result.Model = view_.ReportedModel();
-    result.HasName = view_.HasName();
-    result.Name = view_.Name();
-    result.Changed = view_.SentSetting();
-    if (shown_.size() == 1) {
-        result.Ok = shown_[0].Title == printer::kInformationTitle;
-        result.Message = shown_[0].Text;
-    } else {
-        result.Message = kNoOutcome;
-    }
-    // A conversation that succeeds may have met a hitch on the way (a
-    // name reply that never came): that is no failure to explain.
-    if (!result.Ok)
-        result.Detail = FailureCause();
+    result.Ok = outcome.Ok();
+    result.Failure = outcome.Failure;
+    result.Model = outcome.Model;
+    result.HasName = outcome.HasName;
+    result.Name = outcome.Name;
+    result.Changed = outcome.SettingSent;
+    result.Message = outcome.Message;
+    result.Detail = outcome.Detail;
     return result;
 }
 
@@ -149,7 +121,6 @@ void ConversationRunner::Abandon() {
         return;
     torn_ = true;
     stop_request::Deferred whole;
-    if (openHandle_ >= 0)
-        PortClose(openHandle_);
-    logic_.Destroy();
+    talk_.EndNow();
+    access_.Release();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cli/commands.h"
+#include "app/outcome.h"
 
 #include <cstdint>
 #include <string>
@@ -20,6 +21,9 @@ struct TargetResult {
     std::string Detail;   // what the transport saw go wrong, empty when nothing did
     std::string Address;  // the dotted address a host-name target resolved to, else empty
     bool Changed = false; // Set: the new setting reached the printer
+    // Why it failed, as the logic classed it; it stays in the process that
+    // ran the conversation (a worker's record does not carry it).
+    FailureClass Failure = FailureClass::None;
     long long Ms = 0;
     int Tries = 1; // opens tried; more than one when --retries was needed
 };

@@ -1,7 +1,5 @@
 #include "cli/retry_policy.h"
 
-#include "app/printer_commands.h"
-
 namespace {
 
 // What one more failed open can cost: the ready query's 3 s, then the
@@ -16,7 +14,7 @@ uint32_t RetryWaitMs(int retry) {
 
 bool MayTryAgain(const TargetResult& result, bool bytesOffered, int retry, int retries,
                  uint32_t elapsedMs, uint32_t deadlineMs) {
-    if (result.Ok || bytesOffered || retry > retries || result.Message != printer::kOpenFailed)
+    if (result.Failure != FailureClass::NotOpened || bytesOffered || retry > retries)
         return false;
     const uint64_t end = uint64_t(elapsedMs) + RetryWaitMs(retry) + kFailedOpenMs;
     return end < deadlineMs;

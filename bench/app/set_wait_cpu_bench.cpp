@@ -3,18 +3,17 @@
 // every 1 ms poll still sleeps for real. Reports; never fails on the figure.
 #include "app/conversations.h"
 
-#include "tests/app/fake_main_view.h"
+#include "app/port_list.h"
+#include "app/printer_commands.h"
 #include "tests/app/scripted_printer.h"
 #include "tests/app/warp_clock.h"
-#include "seam/message_box.h"
-#include "seam/override.h"
 
 #include <cstdio>
 
 namespace {
 
 // The window's part of the wait: taking its messages as the toolkit does.
-class PumpingView : public FakeMainView {
+class PumpingView : public ProgressView {
   public:
     void ProcessMessages() override {
         MSG message;
@@ -40,27 +39,19 @@ long long CpuMs() {
 
 int main() {
     constexpr long long kWarp = 5;
-    seam::Override<seam::MessageBoxes> boxes;
-    const char* shown = "";
-    boxes->MessageBoxA = [&](HWND, LPCSTR text, LPCSTR, UINT) {
-        shown = text;
-        return IDOK;
-    };
     PrinterPorts printers;
     PumpingView view;
-    PortList ports{view};
-    PORTCONFIG config = ports.CurrentPort;
-    ports.AddPortEntry("COM1", config);
-    Conversations conversations{view, ports};
+    PORTCONFIG port = PortList::DefaultPort();
+    Conversations conversations{view};
 
     WarpClock clock{kWarp};
     long long cpuBefore = CpuMs();
     DWORD wallBefore = GetTickCount();
-    conversations.SetButtonClick();
+    const Outcome outcome = conversations.Set(port, printer::kModelV);
     long long cpu = CpuMs() - cpuBefore;
     long long wall = GetTickCount() - wallBefore;
 
-    std::printf("Set over a serial entry: %s\n", shown);
+    std::printf("Set over a serial entry: %s\n", outcome.Message);
     std::printf("wait of 35 s run in %lld ms of real time (time x%lld)\n", wall, kWarp);
     std::printf("CPU used: %lld ms = %.1f%% of one core\n", cpu,
                 wall > 0 ? 100.0 * cpu / wall : 0.0);

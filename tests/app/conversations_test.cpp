@@ -1,4 +1,4 @@
-#include "app/conversations.h"
+#include "app/conversation_buttons.h"
 
 #include "app/printer_commands.h"
 #include "port/flat_port.h"
@@ -86,20 +86,26 @@ class ConversationTest : public ::testing::Test {
         }
     }
 
-    void ExpectOneMessage(const std::string& text, bool error) {
-        ASSERT_EQ(1u, messages.Shown.size());
-        EXPECT_EQ(text, messages.Shown[0].Text);
-        EXPECT_EQ(error ? "Error" : "Information", messages.Shown[0].Title);
-        EXPECT_EQ(UINT(MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION)),
-                  messages.Shown[0].Type);
-        EXPECT_EQ(view.Owner, messages.Shown[0].Owner);
+    // The logic alone, as the fleet tool runs it: on a record of its own,
+    // with no window to show anything.
+    Outcome Converse(Talk talk, int model = printer::kModelIII) {
+        Conversations logic{view};
+        PORTCONFIG port = ports.CurrentPort;
+        switch (talk) {
+        case Talk::Get:
+            return logic.Get(port);
+        case Talk::Set:
+            return logic.Set(port, model);
+        default:
+            return logic.PrintTest(port);
+        }
     }
 
     testing_support::FakeClock clock;
     MessageRecorder messages;
     FakeMainView view;
     PortList ports{view};
-    Conversations conversations{view, ports};
+    ConversationButtons conversations{view, ports};
     PrinterPorts printers;
     ScriptedPrinter* printer = nullptr;
 };
@@ -112,7 +118,7 @@ TEST_F(ConversationTest, GetReadsModelAndNameWithTheExactWireSequence) {
 
     EXPECT_THAT(printer->Wire, ElementsAre("open", "drain", "drain", "drain", "drain", "drain",
                                            kIdentifyOut, kReadModelOut, kReadNameOut, "close"));
-    ExpectOneMessage("Getting information was successful.", false);
+    messages.ExpectOnly("Getting information was successful.", "Information", view.Owner);
     EXPECT_EQ(ModelButton::RadioButton4, view.Checked);
     EXPECT_EQ("KV-X7310V Rev.B", view.Name);
     EXPECT_TRUE(view.Progress.empty()) << "Get moves no progress bar";
@@ -145,7 +151,7 @@ TEST_F(ConversationTest, GetTicksTheButtonOfTheReportedDigit) {
 TEST_F(ConversationTest, GetUsesTheSelectedEntryWithItsTimeouts) {
     Use(PORT_ETHERNET, "127.0.0.2");
     conversations.GetButtonClick();
-    ExpectOneMessage("Getting information was successful.", false);
+    messages.ExpectOnly("Getting information was successful.", "Information", view.Owner);
     EXPECT_EQ(PORT_ETHERNET, ports.CurrentPort.PortType);
     EXPECT_EQ(1, printers[PORT_ETHERNET].Opens);
     EXPECT_EQ(0, printers[PORT_SERIAL].Opens);
@@ -157,7 +163,7 @@ TEST_F(ConversationTest, PrintTestSendsTheTextWithItsNul) {
                              "55 74 69 6C 69 74 79 20 54 65 73 74 20 50 72 69 6E 74 2E 0A 00";
     EXPECT_THAT(printer->Wire, ElementsAre("open", "drain", "drain", "drain", "drain", "drain",
                                            kIdentifyOut, text, "close"));
-    ExpectOneMessage("Test print was successful.", false);
+    messages.ExpectOnly("Test print was successful.", "Information", view.Owner);
     EXPECT_TRUE(view.EnableOrder.empty());
 }
 
@@ -200,7 +206,7 @@ TEST_F(ConversationTest, SetWritesTheTickedModelWaitsAndReadsItBack) {
 TEST_F(ConversationTest, SetWaitsLongerOverEthernet) {
     Use(PORT_ETHERNET, "127.0.0.2");
     conversations.SetButtonClick();
-    ExpectOneMessage("The setting change succeeded.", false);
+    messages.ExpectOnly("The setting change succeeded.", "Information", view.Owner);
     auto& times = printer->WireTimes;
     ASSERT_EQ(20u, times.size());
     EXPECT_GE(times[11] - times[10], 75000);
@@ -232,7 +238,7 @@ TEST_F(ConversationTest, SetMeasuresItsWaitOnTheTickNotTheWallClock) {
             jumped = true;
         };
         conversations.SetButtonClick();
-        ExpectOneMessage("The setting change succeeded.", false);
+        messages.ExpectOnly("The setting change succeeded.", "Information", view.Owner);
         auto& times = printer->WireTimes;
         ASSERT_EQ(20u, times.size());
         EXPECT_GE(times[11] - times[10], 35000);
@@ -253,7 +259,8 @@ TEST_F(ConversationTest, TheByteWaitIsMeasuredOnTheTickToo) {
         };
         long long start = clock.NowMs();
         conversations.GetButtonClick();
-        ExpectOneMessage("Communication error.Can not recognize KV-X7310V.", true);
+        messages.ExpectOnly("Communication error.Can not recognize KV-X7310V.", "Error",
+                            view.Owner);
         EXPECT_GE(clock.NowMs() - start, 20000) << jump;
         EXPECT_LT(clock.NowMs() - start, 20100) << jump;
     }
@@ -309,7 +316,7 @@ TEST_F(ConversationTest, SetsWaitWakesOnlyForTheBarsStepsAndOnlyWhenSomeoneWatch
             };
             conversations.SetButtonClick();
         }
-        ExpectOneMessage("The setting change succeeded.", false);
+        messages.ExpectOnly("The setting change succeeded.", "Information", view.Owner);
         EXPECT_GE(waits.size(), 1u);
         EXPECT_LE(waits.size(), r.mostWakes);
         std::set<int> shown(view.Progress.begin(), view.Progress.end());
@@ -323,7 +330,7 @@ TEST_F(ConversationTest, SetReportsAModelThePrinterDidNotTake) {
     view.Checked = ModelButton::RadioButton4;
     conversations.SetButtonClick();
 
-    ExpectOneMessage("The printer did not accept the new setting.", true);
+    messages.ExpectOnly("The printer did not accept the new setting.", "Error", view.Owner);
     EXPECT_EQ(ModelButton::RadioButton5, view.Checked) << "shows what the printer reports";
     EXPECT_EQ("KV-X7310V", view.Name);
     EXPECT_TRUE(view.AllEnabled(true));
@@ -349,7 +356,7 @@ TEST_F(ConversationTest, SetLeavesTheButtonsWhenTheReadBackIsNoModel) {
                 reply = ReadBack(r.digit);
         };
         conversations.SetButtonClick();
-        ExpectOneMessage("The printer did not accept the new setting.", true);
+        messages.ExpectOnly("The printer did not accept the new setting.", "Error", view.Owner);
         EXPECT_EQ(r.ticked, view.Checked) << int(r.digit);
         EXPECT_TRUE(view.AllEnabled(true));
     }
@@ -365,7 +372,7 @@ TEST_F(ConversationTest, SetReadBackGivesUpOnStatusBlocksAfter20Seconds) {
             start = clock.NowMs();
     };
     conversations.SetButtonClick();
-    ExpectOneMessage("This utility can't get data from printer.", true);
+    messages.ExpectOnly("This utility can't get data from printer.", "Error", view.Owner);
     EXPECT_GE(clock.NowMs() - start, 20000);
     EXPECT_LT(clock.NowMs() - start, 20100);
     EXPECT_FALSE(printer->IsOpenNow);
@@ -379,7 +386,7 @@ TEST_F(ConversationTest, SetReadBackSkipsStatusBlocksBeforeTheModel) {
     };
     view.Checked = ModelButton::RadioButton3;
     conversations.SetButtonClick();
-    ExpectOneMessage("The setting change succeeded.", false);
+    messages.ExpectOnly("The setting change succeeded.", "Information", view.Owner);
     EXPECT_EQ(ModelButton::RadioButton3, view.Checked);
 }
 
@@ -443,7 +450,7 @@ TEST_F(ConversationTest, AReplyWithoutEndEndsWithinAMinuteAndTheControlsComeBack
         long long took = clock.NowMs() - start;
         // Set adds its fixed 35 s wait to the two replies it reads.
         EXPECT_LT(took, r.talk == Talk::Set ? 35000 + 60000 : 60000);
-        ExpectOneMessage(r.text, r.error);
+        messages.ExpectOnly(r.text, r.error ? "Error" : "Information", view.Owner);
         EXPECT_EQ("earlier", view.Name);
         EXPECT_FALSE(p.IsOpenNow);
         EXPECT_EQ(p.Opens, p.Closes);
@@ -478,7 +485,7 @@ TEST_F(ConversationTest, TheSessionsEndInsideAConversationEndsItQuietly) {
         ScriptedPrinter& p = *printer;
         p = ScriptedPrinter(PORT_SERIAL);
         messages.Shown.clear();
-        Conversations talk{view, ports};
+        ConversationButtons talk{view, ports};
         bool ended = false;
         long long endedAt = 0;
         auto endSession = [&] {
@@ -532,7 +539,7 @@ TEST_F(ConversationTest, FlowControlBytesInsideRepliesAreDropped) {
                      'X',  '7',  0x13, '3',  '1',  '0', 'V', 0x00};
     };
     conversations.GetButtonClick();
-    ExpectOneMessage("Getting information was successful.", false);
+    messages.ExpectOnly("Getting information was successful.", "Information", view.Owner);
 }
 
 TEST_F(ConversationTest, AMissingNameLeavesTheLabelAndStillSucceeds) {
@@ -544,9 +551,9 @@ TEST_F(ConversationTest, AMissingNameLeavesTheLabelAndStillSucceeds) {
                 reply.clear();
         };
         Run(talk);
-        ExpectOneMessage(talk == Talk::Get ? "Getting information was successful."
-                                           : "The setting change succeeded.",
-                         false);
+        messages.ExpectOnly(talk == Talk::Get ? "Getting information was successful."
+                                              : "The setting change succeeded.",
+                            "Information", view.Owner);
         EXPECT_EQ("earlier", view.Name);
     }
 }
@@ -558,6 +565,8 @@ struct Failure {
     Talk talk;
     std::function<void(ScriptedPrinter&)> breakIt;
     const char* text;
+    FailureClass failure; // what the fleet tool acts on
+    bool sent;            // Set had handed the new model over
 };
 
 std::function<void(ScriptedPrinter&)> FailWriteOf(const BYTE* bytes, size_t size,
@@ -589,71 +598,71 @@ using namespace printer;
 #define CMD(c) c, sizeof c
 
 const Failure kFailures[] = {
-    // what, conversation, fault, message
-    {"open", Talk::Get, [](ScriptedPrinter& p) { p.OpenFails = [](int) { return true; }; }, kOpen},
-    {"open", Talk::Set, [](ScriptedPrinter& p) { p.OpenFails = [](int) { return true; }; }, kOpen},
+    // what, conversation, fault, message, failure class, new setting sent
+    {"open", Talk::Get, [](ScriptedPrinter& p) { p.OpenFails = [](int) { return true; }; }, kOpen, FailureClass::NotOpened, false},
+    {"open", Talk::Set, [](ScriptedPrinter& p) { p.OpenFails = [](int) { return true; }; }, kOpen, FailureClass::NotOpened, false},
     {"open", Talk::Print, [](ScriptedPrinter& p) { p.OpenFails = [](int) { return true; }; },
-     kOpen},
+     kOpen, FailureClass::NotOpened, false},
     {"second open", Talk::Set,
-     [](ScriptedPrinter& p) { p.OpenFails = [](int n) { return n == 2; }; }, kOpen},
-    {"identify write", Talk::Get, FailWriteOf(CMD(kIdentify)), kSend},
-    {"identify write", Talk::Set, FailWriteOf(CMD(kIdentify)), kSend},
-    {"identify write", Talk::Print, FailWriteOf(CMD(kIdentify)), kSend},
-    {"silent printer", Talk::Get, ReplyTo(CMD(kIdentify), {}), kUnknown},
-    {"silent printer", Talk::Set, ReplyTo(CMD(kIdentify), {}), kUnknown},
-    {"silent printer", Talk::Print, ReplyTo(CMD(kIdentify), {}), kUnknown},
-    {"other printer", Talk::Get, ReplyTo(CMD(kIdentify), TextBlock(0x37, "MCKV-X7320V")), kUnknown},
+     [](ScriptedPrinter& p) { p.OpenFails = [](int n) { return n == 2; }; }, kOpen, FailureClass::NotReopened, true},
+    {"identify write", Talk::Get, FailWriteOf(CMD(kIdentify)), kSend, FailureClass::NotSent, false},
+    {"identify write", Talk::Set, FailWriteOf(CMD(kIdentify)), kSend, FailureClass::NotSent, false},
+    {"identify write", Talk::Print, FailWriteOf(CMD(kIdentify)), kSend, FailureClass::NotSent, false},
+    {"silent printer", Talk::Get, ReplyTo(CMD(kIdentify), {}), kUnknown, FailureClass::NotRecognised, false},
+    {"silent printer", Talk::Set, ReplyTo(CMD(kIdentify), {}), kUnknown, FailureClass::NotRecognised, false},
+    {"silent printer", Talk::Print, ReplyTo(CMD(kIdentify), {}), kUnknown, FailureClass::NotRecognised, false},
+    {"other printer", Talk::Get, ReplyTo(CMD(kIdentify), TextBlock(0x37, "MCKV-X7320V")), kUnknown, FailureClass::NotRecognised, false},
     {"identify too short", Talk::Print, ReplyTo(CMD(kIdentify), {0x37, 0x4D, 0x43, 0x00}),
-     kUnknown},
+     kUnknown, FailureClass::NotRecognised, false},
     {"status block first", Talk::Get,
      ReplyTo(CMD(kIdentify),
              {0x14, 0, 0, 0, 0x37, 0x4D, 0x43, 'K', 'V', '-', 'X', '7', '3', '1', '0', 0x00}),
-     kUnknown},
-    {"status block first", Talk::Print, ReplyTo(CMD(kIdentify), {0x14, 1, 2, 3}), kUnknown},
-    {"one-byte reply", Talk::Set, ReplyTo(CMD(kIdentify), {0x00}), kUnknown},
-    {"model read write", Talk::Get, FailWriteOf(CMD(kReadModel)), kSend},
-    {"model reply missing", Talk::Get, ReplyTo(CMD(kReadModel), {}), kReceive},
+     kUnknown, FailureClass::NotRecognised, false},
+    {"status block first", Talk::Print, ReplyTo(CMD(kIdentify), {0x14, 1, 2, 3}), kUnknown, FailureClass::NotRecognised, false},
+    {"one-byte reply", Talk::Set, ReplyTo(CMD(kIdentify), {0x00}), kUnknown, FailureClass::NotRecognised, false},
+    {"model read write", Talk::Get, FailWriteOf(CMD(kReadModel)), kSend, FailureClass::NotSent, false},
+    {"model reply missing", Talk::Get, ReplyTo(CMD(kReadModel), {}), kReceive, FailureClass::ReplyFailed, false},
     {"model reply wrong", Talk::Get,
      ReplyTo(CMD(kReadModel), TextBlock(0x37, "'128\x1f"
                                               "1")),
-     kReceive},
+     kReceive, FailureClass::ReplyFailed, false},
     {"model reply short", Talk::Get, ReplyTo(CMD(kReadModel), {0x37, 0x27, 0x31, 0x32, 0x00}),
-     kReceive},
-    {"name write", Talk::Get, FailWriteOf(CMD(kReadName)), kSend},
+     kReceive, FailureClass::ReplyFailed, false},
+    {"name write", Talk::Get, FailWriteOf(CMD(kReadName)), kSend, FailureClass::NotSent, false},
     {"test text write", Talk::Print,
      [](ScriptedPrinter& p) { p.WriteFails = [](const Bytes& c) { return c.size() == 43; }; },
-     kSend},
-    {"enter setup write", Talk::Set, FailWriteOf(CMD(kEnterSetup)), kSend},
-    {"enter setup reply missing", Talk::Set, ReplyTo(CMD(kEnterSetup), {}), kReceive},
-    {"enter setup reply wrong", Talk::Set, ReplyTo(CMD(kEnterSetup), {0x37, 0x21, 0x00}), kReceive},
+     kSend, FailureClass::NotSent, false},
+    {"enter setup write", Talk::Set, FailWriteOf(CMD(kEnterSetup)), kSend, FailureClass::NotSent, false},
+    {"enter setup reply missing", Talk::Set, ReplyTo(CMD(kEnterSetup), {}), kReceive, FailureClass::ReplyFailed, false},
+    {"enter setup reply wrong", Talk::Set, ReplyTo(CMD(kEnterSetup), {0x37, 0x21, 0x00}), kReceive, FailureClass::ReplyFailed, false},
     {"model write", Talk::Set,
      [](ScriptedPrinter& p) {
          p.WriteFails = [](const Bytes& c) { return c.size() == 9 && c[5] == 5; };
      },
-     kSend},
-    {"leave setup write", Talk::Set, FailWriteOf(CMD(kLeaveSetup)), kSend},
-    {"read-back write", Talk::Set, FailWriteOf(CMD(kReadModel), 2), kSend},
-    {"read-back missing", Talk::Set, ReplyTo(CMD(kReadModel), {}, 2), kReceive},
-    {"read-back wrong", Talk::Set, ReplyTo(CMD(kReadModel), {0x37, 0x41, 0x00}, 2), kReceive},
-    {"read-back name write", Talk::Set, FailWriteOf(CMD(kReadName), 2), kSend},
-    {"no transport for the port", Talk::Get, NoTransport, kOpen},
-    {"no transport for the port", Talk::Set, NoTransport, kOpen},
-    {"no transport for the port", Talk::Print, NoTransport, kOpen},
+     kSend, FailureClass::NotSent, false},
+    {"leave setup write", Talk::Set, FailWriteOf(CMD(kLeaveSetup)), kSend, FailureClass::NotSent, true},
+    {"read-back write", Talk::Set, FailWriteOf(CMD(kReadModel), 2), kSend, FailureClass::NotSent, true},
+    {"read-back missing", Talk::Set, ReplyTo(CMD(kReadModel), {}, 2), kReceive, FailureClass::ReplyFailed, true},
+    {"read-back wrong", Talk::Set, ReplyTo(CMD(kReadModel), {0x37, 0x41, 0x00}, 2), kReceive, FailureClass::ReplyFailed, true},
+    {"read-back name write", Talk::Set, FailWriteOf(CMD(kReadName), 2), kSend, FailureClass::NotSent, true},
+    {"no transport for the port", Talk::Get, NoTransport, kOpen, FailureClass::NotOpened, false},
+    {"no transport for the port", Talk::Set, NoTransport, kOpen, FailureClass::NotOpened, false},
+    {"no transport for the port", Talk::Print, NoTransport, kOpen, FailureClass::NotOpened, false},
     {"status blocks without end after the restart", Talk::Set, EndlessStatusAfterRestart(),
-     kReceive},
+     kReceive, FailureClass::ReplyFailed, true},
     {"read-back digit of no model", Talk::Set, ReplyTo(CMD(kReadModel), ReadBack('3'), 2),
-     kRefused},
-    {"read-back byte 0x7F", Talk::Set, ReplyTo(CMD(kReadModel), ReadBack(0x7F), 2), kRefused},
+     kRefused, FailureClass::NotAccepted, true},
+    {"read-back byte 0x7F", Talk::Set, ReplyTo(CMD(kReadModel), ReadBack(0x7F), 2), kRefused, FailureClass::NotAccepted, true},
     {"test text only partly taken", Talk::Print,
      [](ScriptedPrinter& p) { p.WriteShort = [](const Bytes& c) { return c.size() == 43; }; },
-     kSend},
+     kSend, FailureClass::NotSent, false},
     {"identify only partly taken", Talk::Get,
      [](ScriptedPrinter& p) { p.WriteShort = [](const Bytes& c) { return c.size() == 5; }; },
-     kSend},
+     kSend, FailureClass::NotSent, false},
     {"test text not sent by the close", Talk::Print,
-     [](ScriptedPrinter& p) { p.CloseFails = [](int) { return true; }; }, kSend},
+     [](ScriptedPrinter& p) { p.CloseFails = [](int) { return true; }; }, kSend, FailureClass::NotSent, false},
     {"setup commands not sent by the close", Talk::Set,
-     [](ScriptedPrinter& p) { p.CloseFails = [](int n) { return n == 1; }; }, kSend},
+     [](ScriptedPrinter& p) { p.CloseFails = [](int n) { return n == 1; }; }, kSend, FailureClass::NotSent, true},
 };
 
 TEST_F(ConversationTest, EveryFailureShowsItsMessageAndClosesThePort) {
@@ -669,7 +678,7 @@ TEST_F(ConversationTest, EveryFailureShowsItsMessageAndClosesThePort) {
         f.breakIt(p);
         Run(f.talk);
         PortTable[PORT_SERIAL] = &p;
-        ExpectOneMessage(f.text, true);
+        messages.ExpectOnly(f.text, "Error", view.Owner);
         EXPECT_EQ(std::count(p.Wire.begin(), p.Wire.end(), "open"),
                   std::count(p.Wire.begin(), p.Wire.end(), "close"))
             << "every open port is closed";
@@ -678,6 +687,54 @@ TEST_F(ConversationTest, EveryFailureShowsItsMessageAndClosesThePort) {
             EXPECT_TRUE(view.AllEnabled(true));
         }
     }
+}
+
+TEST_F(ConversationTest, EveryFailureEndsInItsClass) {
+    for (const Failure& f : kFailures) {
+        SCOPED_TRACE(f.what + std::string(f.talk == Talk::Get   ? " in Get"
+                                          : f.talk == Talk::Set ? " in Set"
+                                                                : " in Print Test"));
+        ScriptedPrinter& p = *printer;
+        p = ScriptedPrinter(PORT_SERIAL);
+        f.breakIt(p);
+        const Outcome outcome = Converse(f.talk);
+        PortTable[PORT_SERIAL] = &p;
+        EXPECT_FALSE(outcome.Ok());
+        EXPECT_EQ(int(f.failure), int(outcome.Failure));
+        EXPECT_STREQ(f.text, outcome.Message);
+        EXPECT_EQ(int(MessageKind::Error), int(outcome.Kind));
+        EXPECT_EQ(f.sent, outcome.SettingSent);
+        EXPECT_FALSE(p.IsOpenNow);
+    }
+    EXPECT_TRUE(messages.Shown.empty()) << "the logic shows nothing itself";
+}
+
+TEST_F(ConversationTest, ASuccessTellsWhatWasReadAndWhetherTheSettingWentOut) {
+    struct Row {
+        Talk talk;
+        const char* text;
+        int model; // reported, -1 for none
+        bool hasName, sent;
+    };
+    // conversation, message, model reported, name read, new setting sent
+    const Row rows[] = {{Talk::Get, kGetDone, kModelIV, true, false},
+                        {Talk::Set, kSetDone, kModelIII, true, true},
+                        {Talk::Print, kPrintDone, -1, false, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        printer->Model = kModelIV;
+        printer->Name = "KV-X7310V Rev.B";
+        const Outcome outcome = Converse(r.talk, kModelIII);
+        EXPECT_TRUE(outcome.Ok());
+        EXPECT_STREQ(r.text, outcome.Message);
+        EXPECT_EQ(int(MessageKind::Information), int(outcome.Kind));
+        EXPECT_EQ(r.model, outcome.Model);
+        EXPECT_EQ(r.hasName, outcome.HasName);
+        EXPECT_EQ(r.hasName ? "KV-X7310V Rev.B" : "", outcome.Name);
+        EXPECT_EQ(r.sent, outcome.SettingSent);
+        EXPECT_EQ("", outcome.Detail);
+    }
+    EXPECT_TRUE(messages.Shown.empty());
 }
 
 TEST_F(ConversationTest, ThePortIsClosedBeforeTheMessageBox) {
@@ -696,7 +753,7 @@ TEST_F(ConversationTest, TimeoutsArePutInPlaceForEveryHandle) {
     // handle, read ×, read +, write ×, write + (serial at 19200 baud)
     const Row rows[] = {{0, 0, 10, 0, 2000},   {1, 0, 0, 0, 2000},    {2, 0, 10, 0, 2000},
                         {3, 50, 100, 0, 2000}, {4, 50, 100, 0, 2000}, {5, 50, 100, 0, 2000}};
-    conversations.ApplyPortTimeouts();
+    Conversations::ApplyPortTimeouts(ports.CurrentPort);
     for (const Row& r : rows) {
         const PORTCONFIG& c = printers[r.handle].Configs.back();
         EXPECT_EQ(r.readMultiplier, c.ReadTotalMultiplier) << r.handle;
@@ -712,7 +769,7 @@ TEST_F(ConversationTest, SlowSerialRatesGetALongerWriteTimeout) {
     const std::pair<int, uint32_t> rows[] = {{0, 8000}, {1, 8000}, {2, 4000}, {3, 2000}, {7, 2000}};
     for (auto [code, timeout] : rows) {
         ports.CurrentPort.BaudRateCode = code;
-        conversations.ApplyPortTimeouts();
+        Conversations::ApplyPortTimeouts(ports.CurrentPort);
         EXPECT_EQ(timeout, printers[PORT_SERIAL].Configs.back().WriteTotalConstant) << code;
         EXPECT_EQ(2000u, printers[PORT_PARALLEL].Configs.back().WriteTotalConstant) << code;
     }

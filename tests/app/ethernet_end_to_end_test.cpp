@@ -70,12 +70,6 @@ class EthernetEndToEnd : public ::testing::Test {
         logic->Ports.AddPortEntry(address, config);
     }
 
-    void ExpectOneMessage(const std::string& text, const char* title) {
-        ASSERT_EQ(1u, messages.Shown.size());
-        EXPECT_EQ(text, messages.Shown[0].Text);
-        EXPECT_EQ(title, messages.Shown[0].Title);
-    }
-
     static RunningProgram* program;
     static FakeMainView* view;
     static MainLogic* logic;
@@ -94,7 +88,7 @@ TEST_F(EthernetEndToEnd, GetReadsTheModelAndName) {
     ASSERT_TRUE(StartPrinter("127.0.0.61", engine));
     logic->GetButtonClick();
 
-    ExpectOneMessage("Getting information was successful.", "Information");
+    messages.ExpectOnly("Getting information was successful.", "Information", view->Owner);
     EXPECT_EQ(ModelButton::RadioButton4, view->Checked);
     EXPECT_EQ("KV-X7310IV", view->Name);
     EXPECT_EQ(kIdentify + kReadModel + kReadName, printer->TcpReceived());
@@ -104,7 +98,7 @@ TEST_F(EthernetEndToEnd, PrintTestPrintsOneLine) {
     ASSERT_TRUE(StartPrinter("127.0.0.62"));
     logic->PrintButtonClick();
 
-    ExpectOneMessage("Test print was successful.", "Information");
+    messages.ExpectOnly("Test print was successful.", "Information", view->Owner);
     EXPECT_EQ(kIdentify + kTestText, printer->TcpReceived());
     EXPECT_EQ("Printer Model Setting Utility Test Print.\n", printer->Printed());
 }
@@ -129,7 +123,7 @@ TEST_F(EthernetEndToEnd, SetChangesTheModelAcrossTheRestart) {
         logic->SetButtonClick();
 
         SCOPED_TRACE(r.name);
-        ExpectOneMessage("The setting change succeeded.", "Information");
+        messages.ExpectOnly("The setting change succeeded.", "Information", view->Owner);
         EXPECT_EQ(r.model, printer->Model());
         EXPECT_EQ(r.ticked, view->Checked);
         EXPECT_EQ(r.name, view->Name);
@@ -231,7 +225,7 @@ TEST_F(EthernetEndToEnd, EachFailureEndsInItsMessage) {
         view->Checked = ModelButton::RadioButton4;
         view->Name = "before";
         (logic->*r.click)();
-        ExpectOneMessage(r.text, r.title);
+        messages.ExpectOnly(r.text, r.title, view->Owner);
         EXPECT_TRUE(view->AllEnabled(true));
         printer->Stop();
     }
@@ -249,7 +243,7 @@ TEST_F(EthernetEndToEnd, AModelReplyWithoutEndEndsGetWithinAMinute) {
     const DWORD start = seam::TickCount();
     logic->GetButtonClick();
     EXPECT_LT(seam::TicksSince(start), 60000u);
-    ExpectOneMessage("This utility can't get data from printer.", "Error");
+    messages.ExpectOnly("This utility can't get data from printer.", "Error", view->Owner);
     EXPECT_TRUE(view->AllEnabled(true));
     EXPECT_EQ(kIdentify + kReadModel, printer->TcpReceived()) << "no name asked";
     printer->Stop();
@@ -258,7 +252,7 @@ TEST_F(EthernetEndToEnd, AModelReplyWithoutEndEndsGetWithinAMinute) {
 TEST_F(EthernetEndToEnd, NoPrinterAtTheAddressCannotBeOpened) {
     Select("127.0.0.90");
     logic->GetButtonClick();
-    ExpectOneMessage("This utility can't open communication port.", "Error");
+    messages.ExpectOnly("This utility can't open communication port.", "Error", view->Owner);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "seam/message_box.h"
 #include "seam/override.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +26,18 @@ class MessageRecorder {
                 OnShow();
             return IDOK;
         };
+    }
+
+    // Exactly one box was shown: the text under the title ("Error" or
+    // "Information") with the icon that goes with it and OK alone, owned by
+    // owner.
+    void ExpectOnly(const std::string& text, const std::string& title, HWND owner) const {
+        ASSERT_EQ(1u, Shown.size());
+        EXPECT_EQ(text, Shown[0].Text);
+        EXPECT_EQ(title, Shown[0].Title);
+        const UINT icon = title == "Error" ? MB_ICONERROR : MB_ICONINFORMATION;
+        EXPECT_EQ(UINT(MB_OK | icon), Shown[0].Type);
+        EXPECT_EQ(owner, Shown[0].Owner);
     }
 
     std::vector<ShownMessage> Shown;

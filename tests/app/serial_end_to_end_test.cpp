@@ -65,12 +65,6 @@ class SerialEndToEnd : public ::testing::Test {
         logic->Ports.AddPortEntry("LPT" + std::to_string(HostLptNumber()), config);
     }
 
-    void ExpectOneMessage(const std::string& text, const char* title) {
-        ASSERT_EQ(1u, messages.Shown.size());
-        EXPECT_EQ(text, messages.Shown[0].Text);
-        EXPECT_EQ(title, messages.Shown[0].Title);
-    }
-
     static RunningProgram* program;
     static FakeMainView* view;
     static MainLogic* logic;
@@ -89,7 +83,7 @@ TEST_F(SerialEndToEnd, GetReadsTheModelAndName) {
     options.XonXoffInReplies = true;
     StartPrinter(options);
     logic->GetButtonClick();
-    ExpectOneMessage("Getting information was successful.", "Information");
+    messages.ExpectOnly("Getting information was successful.", "Information", view->Owner);
     EXPECT_EQ(ModelButton::RadioButton3, view->Checked);
     EXPECT_EQ("KV-X7310III", view->Name);
     EXPECT_EQ(kIdentify + kReadModel + kReadName, printer->Received());
@@ -99,7 +93,7 @@ TEST_F(SerialEndToEnd, SetWritesTheModelAndReadsItBack) {
     StartPrinter();
     view->Checked = ModelButton::RadioButton4;
     logic->SetButtonClick();
-    ExpectOneMessage("The setting change succeeded.", "Information");
+    messages.ExpectOnly("The setting change succeeded.", "Information", view->Owner);
     EXPECT_EQ(ModelButton::RadioButton4, view->Checked);
     EXPECT_EQ("KV-X7310IV", view->Name);
     EXPECT_EQ(kIdentify + kEnterSetup + std::string("\x1D\x28\x45\x04\x00\x05\x7F\x02\x00", 9) +
@@ -111,7 +105,7 @@ TEST_F(SerialEndToEnd, SetWritesTheModelAndReadsItBack) {
 TEST_F(SerialEndToEnd, PrintTestPrintsOneLine) {
     StartPrinter();
     logic->PrintButtonClick();
-    ExpectOneMessage("Test print was successful.", "Information");
+    messages.ExpectOnly("Test print was successful.", "Information", view->Owner);
     EXPECT_TRUE(printer->WaitReceived(kIdentify.size() + kTestText.size(), 2000));
     EXPECT_EQ(kIdentify + kTestText, printer->Received());
 }
@@ -121,7 +115,7 @@ TEST_F(SerialEndToEnd, ASilentPrinterIsNotRecognised) {
     options.Silent = true;
     StartPrinter(options);
     logic->GetButtonClick();
-    ExpectOneMessage("Communication error.Can not recognize KV-X7310V.", "Error");
+    messages.ExpectOnly("Communication error.Can not recognize KV-X7310V.", "Error", view->Owner);
 }
 
 TEST_F(SerialEndToEnd, ARefusedModelIsReported) {
@@ -130,7 +124,7 @@ TEST_F(SerialEndToEnd, ARefusedModelIsReported) {
     StartPrinter(options);
     view->Checked = ModelButton::RadioButton3;
     logic->SetButtonClick();
-    ExpectOneMessage("The printer did not accept the new setting.", "Error");
+    messages.ExpectOnly("The printer did not accept the new setting.", "Error", view->Owner);
     EXPECT_EQ(ModelButton::RadioButton5, view->Checked);
     EXPECT_TRUE(view->AllEnabled(true));
 }
@@ -237,7 +231,7 @@ TEST_F(SerialEndToEnd, GetSetAndPrintTestOverTheParallelLine) {
     UseParallelPort();
 
     logic->GetButtonClick();
-    ExpectOneMessage("Getting information was successful.", "Information");
+    messages.ExpectOnly("Getting information was successful.", "Information", view->Owner);
     EXPECT_EQ(ModelButton::RadioButton3, view->Checked);
     EXPECT_EQ("KV-X7310III", view->Name);
     std::string line = kIdentify + kReadModel + kReadName;
@@ -265,7 +259,7 @@ TEST_F(SerialEndToEnd, APortThatIsNotThereCannotBeOpened) {
     config.ComPort = 199;
     logic->Ports.AddPortEntry("COM200", config);
     logic->GetButtonClick();
-    ExpectOneMessage("This utility can't open communication port.", "Error");
+    messages.ExpectOnly("This utility can't open communication port.", "Error", view->Owner);
 }
 
 } // namespace

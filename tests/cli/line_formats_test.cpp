@@ -2,6 +2,7 @@
 // order, a printer's name bytes back exactly.
 #include "cli/fields.h"
 #include "cli/line_formats.h"
+#include "tests/cli/sample_result.h"
 
 #include <gtest/gtest.h>
 
@@ -70,32 +71,18 @@ TEST(LineFormats, EveryValueIsAsciiInBothForms) {
 }
 
 TEST(LineFormats, InventoryRowsHaveTheirKeysInOrder) {
-    NicReport nic;
-    nic.Address = "10.232.1.1";
-    const uint8_t mac[6] = {0x02, 0x00, 0x5e, 0x10, 0x00, 0x01};
-    std::copy(mac, mac + 6, nic.Mac);
+    NicReport nic = SampleNic();
     nic.Name = "NQ \"7\"";
-    nic.Hardware = 0x0210;
-    nic.Software = 0x0105;
-    TargetResult get;
-    get.Target = "10.232.1.1";
-    get.Op = CliCommand::Get;
-    get.Ok = true;
-    get.Model = 1;
-    get.HasName = true;
-    get.Name = "KV-X7310III";
-    get.Message = "Getting information was successful.";
-    get.Ms = 210;
-    const Fields fields = InventoryFields(nic, get);
-    EXPECT_EQ("{\"address\":\"10.232.1.1\",\"mac\":\"02:00:5e:10:00:01\",\"nic_name\":\"NQ "
-              "\\\"7\\\"\",\"hw\":\"2.16\",\"sw\":\"1.5\",\"ok\":true,\"model\":\"KV-X7310III\","
-              "\"name\":\"KV-X7310III\",\"message\":\"Getting information was successful.\","
-              "\"detail\":\"\",\"ms\":210,\"tries\":1}",
+    const Fields fields = InventoryFields(nic, GetResult());
+    EXPECT_EQ("{\"address\":\"10.232.1.1\",\"mac\":\"00:80:92:ab:cd:ef\",\"nic_name\":\"NQ "
+              "\\\"7\\\"\",\"hw\":\"2.16\",\"sw\":\"1.5\",\"ok\":true,\"model\":\"KV-X7310IV\","
+              "\"name\":\"KV-X7310IV\",\"message\":\"Getting information was successful.\","
+              "\"detail\":\"\",\"ms\":1234,\"tries\":1}",
               JsonObjectLine(fields));
     EXPECT_EQ("address,mac,nic_name,hw,sw,ok,model,name,message,detail,ms,tries\r\n",
               CsvHeader(fields));
-    EXPECT_EQ("10.232.1.1,02:00:5e:10:00:01,\"NQ \"\"7\"\"\",2.16,1.5,true,KV-X7310III,"
-              "KV-X7310III,Getting information was successful.,,210,1\r\n",
+    EXPECT_EQ("10.232.1.1,00:80:92:ab:cd:ef,\"NQ \"\"7\"\"\",2.16,1.5,true,KV-X7310IV,"
+              "KV-X7310IV,Getting information was successful.,,1234,1\r\n",
               CsvRow(fields));
 
     TargetResult failed;
@@ -103,7 +90,7 @@ TEST(LineFormats, InventoryRowsHaveTheirKeysInOrder) {
     failed.Message = "This utility can't open communication port.";
     failed.Detail = "no answer on UDP 3289 within 3 s";
     failed.Ms = 3005;
-    EXPECT_EQ("10.232.1.1,02:00:5e:10:00:01,\"NQ \"\"7\"\"\",2.16,1.5,false,,,"
+    EXPECT_EQ("10.232.1.1,00:80:92:ab:cd:ef,\"NQ \"\"7\"\"\",2.16,1.5,false,,,"
               "This utility can't open communication port.,no answer on UDP 3289 within 3 s,"
               "3005,1\r\n",
               CsvRow(InventoryFields(nic, failed)));

@@ -14,13 +14,19 @@ TEST(RetryPolicy, WaitsDoubleFromOneSecond) {
     EXPECT_EQ(512000u, RetryWaitMs(10));
 }
 
+TargetResult ResultOf(const Outcome& outcome) {
+    TargetResult result;
+    result.Ok = outcome.Ok();
+    result.Failure = outcome.Failure;
+    result.Message = outcome.Message;
+    return result;
+}
+
 TEST(RetryPolicy, OnlyAnOpenThatFailedBeforeAnyByteIsTriedAgain) {
-    TargetResult openFailed;
-    openFailed.Message = printer::kOpenFailed;
-    TargetResult otherFailure;
-    otherFailure.Message = "The setting change failed.";
-    TargetResult succeeded = openFailed;
-    succeeded.Ok = true;
+    const TargetResult openFailed = ResultOf(Outcome::Failed(FailureClass::NotOpened));
+    Outcome done;
+    done.Succeed(printer::kGetDone);
+    const TargetResult succeeded = ResultOf(done);
     struct Row {
         const char* what;
         const TargetResult& result;
@@ -34,9 +40,8 @@ TEST(RetryPolicy, OnlyAnOpenThatFailedBeforeAnyByteIsTriedAgain) {
         {"the last retry", openFailed, false, 3, 3, 20000, 120000, true},
         {"no retries left", openFailed, false, 4, 3, 30000, 120000, false},
         {"no --retries", openFailed, false, 1, 0, 3000, 120000, false},
-        // Set's second open, after the model was written, fails the same way.
+        // Set's Get went out before Set's own open failed.
         {"bytes went out before", openFailed, true, 1, 3, 3000, 195000, false},
-        {"another failure", otherFailure, false, 1, 3, 3000, 120000, false},
         {"success", succeeded, false, 1, 3, 3000, 120000, false},
         // A wait of 64 s and one more failed open (8 s) must end in time.
         {"fits the deadline", openFailed, false, 7, 10, 47999, 120000, true},
@@ -46,6 +51,27 @@ TEST(RetryPolicy, OnlyAnOpenThatFailedBeforeAnyByteIsTriedAgain) {
         EXPECT_EQ(r.again, MayTryAgain(r.result, r.bytesOffered, r.retry, r.retries, r.elapsedMs,
                                        r.deadlineMs))
             << r.what;
+}
+
+// The class decides, not the words: Set's second open says what the first
+// says, but the new setting has gone out by then.
+TEST(RetryPolicy, OnlyTheClassOfAnOpenThatSentNothingIsTriedAgain) {
+    struct Row {
+        FailureClass failure;
+        bool again;
+    };
+    // failure class, tried again
+    const Row rows[] = {
+        {FailureClass::NotOpened, true},    {FailureClass::NotReopened, false},
+        {FailureClass::NotSent, false},     {FailureClass::NotRecognised, false},
+        {FailureClass::ReplyFailed, false}, {FailureClass::NotAccepted, false},
+        {FailureClass::Ended, false},
+    };
+    for (const Row& r : rows) {
+        const TargetResult result = ResultOf(Outcome::Failed(r.failure));
+        EXPECT_EQ(r.again, MayTryAgain(result, false, 1, 3, 3000, 120000))
+            << "class " << static_cast<int>(r.failure) << ", message \"" << result.Message << '"';
+    }
 }
 
 } // namespace
