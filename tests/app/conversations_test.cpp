@@ -665,11 +665,16 @@ const Failure kFailures[] = {
      [](ScriptedPrinter& p) { p.CloseFails = [](int n) { return n == 1; }; }, kSend, FailureClass::NotSent, true},
 };
 
+// A row of the failure table and the conversation it breaks, for a trace.
+std::string Described(const Failure& f) {
+    return f.what + std::string(f.talk == Talk::Get   ? " in Get"
+                                : f.talk == Talk::Set ? " in Set"
+                                                      : " in Print Test");
+}
+
 TEST_F(ConversationTest, EveryFailureShowsItsMessageAndClosesThePort) {
     for (const Failure& f : kFailures) {
-        SCOPED_TRACE(f.what + std::string(f.talk == Talk::Get   ? " in Get"
-                                          : f.talk == Talk::Set ? " in Set"
-                                                                : " in Print Test"));
+        SCOPED_TRACE(Described(f));
         ScriptedPrinter& p = *printer;
         p = ScriptedPrinter(PORT_SERIAL);
         messages.Shown.clear();
@@ -691,9 +696,7 @@ TEST_F(ConversationTest, EveryFailureShowsItsMessageAndClosesThePort) {
 
 TEST_F(ConversationTest, EveryFailureEndsInItsClass) {
     for (const Failure& f : kFailures) {
-        SCOPED_TRACE(f.what + std::string(f.talk == Talk::Get   ? " in Get"
-                                          : f.talk == Talk::Set ? " in Set"
-                                                                : " in Print Test"));
+        SCOPED_TRACE(Described(f));
         ScriptedPrinter& p = *printer;
         p = ScriptedPrinter(PORT_SERIAL);
         f.breakIt(p);

@@ -153,6 +153,19 @@ TEST(PortHandlerLoading, FoundUnderTheSystemsProgramFilesFolder) {
     EXPECT_EQ(1, transport.Close());
 }
 
+// Opens a port-handler port from the library's folder and checks that the
+// library was loaded, or not, and that Open said so; the port is closed
+// before the check of the library's release.
+void OpenLoadsTheLibraryOrNot(bool loaded) {
+    TKVPH transport{PORT_PORT_HANDLER};
+    PORTCONFIG config = PortHandlerConfig(1, 3);
+    transport.SetConfig(&config);
+    EXPECT_EQ(loaded ? 1 : 0, transport.Open());
+    EXPECT_EQ(loaded, transport.HasLibrary());
+    EXPECT_EQ(loaded, DraxoControls(L"DLumet.dll").Loaded());
+    transport.Close();
+}
+
 // The installed library under access lists that the security query
 // reports (the paths not listed: owned by Administrators, changed by no
 // one else). A library someone else could change counts as missing.
@@ -197,18 +210,11 @@ TEST(PortHandlerLoading, LoadedOnlyWhereNoOneButAdministratorsCanChangeIt) {
         SCOPED_TRACE(row.what);
         FakeFileSecurity security;
         security.ByPath[row.path] = row.sddl;
-        {
-            TKVPH transport{PORT_PORT_HANDLER};
-            PORTCONFIG config = PortHandlerConfig(1, 3);
-            transport.SetConfig(&config);
-            EXPECT_EQ(row.loaded ? 1 : 0, transport.Open());
-            EXPECT_EQ(row.loaded, transport.HasLibrary());
-            EXPECT_EQ(row.loaded, DraxoControls(L"DLumet.dll").Loaded());
-            transport.Close();
-        }
-        if (row.loaded)
+        OpenLoadsTheLibraryOrNot(row.loaded);
+        if (row.loaded) {
             EXPECT_EQ(drive, security.Asked.empty() ? L"" : security.Asked.back())
                 << "asked up to the drive's root";
+        }
         EXPECT_FALSE(DraxoControls(L"DLumet.dll").Loaded()) << "freed with the transport";
     }
 }
@@ -234,15 +240,7 @@ TEST(PortHandlerLoading, ALibraryInTheUsersOwnFolderIsLoadedOnlyUnderWine) {
         SCOPED_TRACE(row.what);
         seam::Override<seam::ProcessRights> rights;
         rights->RunsUnderWine = [&] { return row.wine; };
-        {
-            TKVPH transport{PORT_PORT_HANDLER};
-            PORTCONFIG config = PortHandlerConfig(1, 3);
-            transport.SetConfig(&config);
-            EXPECT_EQ(row.loaded ? 1 : 0, transport.Open());
-            EXPECT_EQ(row.loaded, transport.HasLibrary());
-            EXPECT_EQ(row.loaded, DraxoControls(L"DLumet.dll").Loaded());
-            transport.Close();
-        }
+        OpenLoadsTheLibraryOrNot(row.loaded);
         EXPECT_FALSE(DraxoControls(L"DLumet.dll").Loaded()) << "freed with the transport";
     }
 }
