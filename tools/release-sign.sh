@@ -14,22 +14,9 @@ set -eu
 time=$1 key=$2 cert=$3 module=$4 timestamp=$5
 shift 5
 
-# The password reaches osslsigncode through a file only this user can read,
-# written by the shell itself, never as an argument, and leaves the
-# environment before anything else starts. The file goes however the script
-# ends: a signal runs the exit trap too.
-password=${DIDEZIR_SIGN_PASSWORD_FILE:-}
-secret=""
-trap '[ -z "$secret" ] || rm -rf "$secret"' EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-if [ -n "${DIDEZIR_SIGN_PASSWORD:-}" ]; then
-    secret=$(umask 077 && mktemp -d)
-    (umask 077 && printf '%s' "$DIDEZIR_SIGN_PASSWORD" >"$secret/password")
-    password=$secret/password
-fi
-unset DIDEZIR_SIGN_PASSWORD DIDEZIR_SIGN_PASSWORD_FILE
+# The password reaches osslsigncode only through a file of this user's.
+. "$(dirname "$0")/sign-password.sh"
+password=$sign_password_file
 
 for program in "$@"; do
     set -- -h sha256 -time "$time" -n "KV-X7310 Printer Model Setting Utility"

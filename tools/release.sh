@@ -28,19 +28,7 @@
 # the debug zip unpacked beside the program:
 #   i686-w64-mingw32-addr2line -f -C -e didezir.exe.debug 0x<0x400000 + offset>
 set -eu
-# The password goes into a file only this user can read before anything
-# else runs, and leaves the environment: the build's compilers and scripts
-# never see it. The file goes however the script ends.
-secret=""
-trap '[ -z "$secret" ] || rm -rf "$secret"' EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-if [ -n "${DIDEZIR_SIGN_PASSWORD:-}" ]; then
-    secret=$(umask 077 && mktemp -d)
-    (umask 077 && printf '%s' "$DIDEZIR_SIGN_PASSWORD" >"$secret/password")
-fi
-unset DIDEZIR_SIGN_PASSWORD DIDEZIR_SIGN_PASSWORD_FILE
+. "$(dirname "$0")/sign-password.sh"
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 arch=i686
@@ -137,7 +125,7 @@ if [ -n "$sign_key" ]; then
     mkdir -p "$work/unsigned"
     archive "$work/unsigned"
     # shellcheck disable=SC2046 # one file per word
-    DIDEZIR_SIGN_PASSWORD_FILE=${secret:+$secret/password} "$root/tools/release-sign.sh" \
+    DIDEZIR_SIGN_PASSWORD_FILE=$sign_password_file "$root/tools/release-sign.sh" \
         "$SOURCE_DATE_EPOCH" "$sign_key" "$sign_cert" "$pkcs11_module" "$timestamp" \
         $(ls "$work/pack"/*.exe)
     echo "release: the programs are signed, at the commit's time"
