@@ -257,18 +257,20 @@ void WorkerPool::Serve(Worker* worker) {
         Read(worker);
         return;
     }
-    Turn* unstarted = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        unstarted = worker->Current;
-        worker->Current = nullptr;
-        worker->Ending = true;
-    }
+    Turn* unstarted = TakeLastTurn(*worker);
     if (unstarted)
         Report(*unstarted, Unanswered(*unstarted, why));
     std::lock_guard<std::mutex> hold(lock_);
     worker->Ended = true;
     changed_.notify_all();
+}
+
+WorkerPool::Turn* WorkerPool::TakeLastTurn(Worker& worker) {
+    std::lock_guard<std::mutex> hold(lock_);
+    Turn* turn = worker.Current;
+    worker.Current = nullptr;
+    worker.Ending = true;
+    return turn;
 }
 
 bool WorkerPool::StartProcess(Worker& worker, const char** why) {
@@ -369,13 +371,7 @@ void WorkerPool::Read(Worker* worker) {
     if (tooLong)
         TerminateProcess(worker->Process, 1);
     AwaitEnd(*worker, tooLong || IsSet(worker->GiveUp) || Abandoned());
-    Turn* unfinished = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        unfinished = worker->Current;
-        worker->Current = nullptr;
-        worker->Ending = true;
-    }
+    Turn* unfinished = TakeLastTurn(*worker);
     if (unfinished)
         Report(*unfinished, Unanswered(*unfinished, StopRequested() ? kInterrupted
                                                     : tooLong       ? kLineTooLong

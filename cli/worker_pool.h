@@ -126,6 +126,9 @@ class WorkerPool {
     // Waits for the start until the worker is given up; false with the
     // reason when there is no process.
     bool StartProcess(Worker& worker, const char** why);
+    // Marks the worker as ending and takes the turn it still had, if any,
+    // so that the caller alone reports it.
+    Turn* TakeLastTurn(Worker& worker);
     void Read(Worker* worker);
     // Waits for the worker's process to end after it was told to, and names
     // it when it does not.
