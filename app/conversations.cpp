@@ -228,16 +228,12 @@ bool Conversations::Reopen() {
     return true;
 }
 
-Outcome Conversations::Set(PORTCONFIG& port, int model) {
-    Begin(port);
-    progress_.SetProgress(0);
-    if (!OpenPrinter(port) || !Send(kEnterSetup, sizeof kEnterSetup) ||
-        !ReadReply(IsEnterSetupReply, FailureClass::ReplyFailed) || !WriteModel(model))
-        return Finish();
+bool Conversations::SendSetting(PORTCONFIG& port, int model) {
+    return OpenPrinter(port) && Send(kEnterSetup, sizeof kEnterSetup) &&
+           ReadReply(IsEnterSetupReply, FailureClass::ReplyFailed) && WriteModel(model);
+}
 
-    // The printer restarts to take the new model; it cannot answer meanwhile.
-    WaitWithProgress(SetWaitSeconds(port.PortType));
-
+void Conversations::ReadBackSetting(int model) {
     if (Reopen() && Send(kReadModel, sizeof kReadModel) && ReadBackModel() &&
         Send(kReadName, sizeof kReadName)) {
         ReadName();
@@ -248,5 +244,32 @@ Outcome Conversations::Set(PORTCONFIG& port, int model) {
         else
             outcome_.Fail(FailureClass::NotAccepted);
     }
+}
+
+Outcome Conversations::Set(PORTCONFIG& port, int model) {
+    Begin(port);
+    progress_.SetProgress(0);
+    if (!SendSetting(port, model))
+        return Finish();
+    // The printer restarts to take the new model; it cannot answer meanwhile.
+    WaitWithProgress(SetWaitSeconds(port.PortType));
+    ReadBackSetting(model);
+    return Finish();
+}
+
+Outcome Conversations::SendSet(PORTCONFIG& port, int model) {
+    Begin(port);
+    if (SendSetting(port, model))
+        outcome_.Succeed("");
+    return Finish();
+}
+
+Outcome Conversations::ReadBackSet(PORTCONFIG& port, int model) {
+    Begin(port);
+    outcome_.SettingSent = true;
+    // The port was closed since the setting went out, perhaps in another
+    // process: its timeouts are put in again before it opens.
+    ApplyPortTimeouts(port);
+    ReadBackSetting(model);
     return Finish();
 }

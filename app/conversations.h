@@ -20,6 +20,13 @@ class Conversations {
     Outcome Set(PORTCONFIG& port, int model);
     Outcome PrintTest(PORTCONFIG& port);
 
+    // Set in its two halves, for a caller that holds the wait itself: the
+    // first sends the new model and closes the port, ok once it is out; the
+    // second, once SetWaitSeconds have passed since, reads it back. Together
+    // they put on the wire exactly what Set does.
+    Outcome SendSet(PORTCONFIG& port, int model);
+    Outcome ReadBackSet(PORTCONFIG& port, int model);
+
     // Sets the per-type timeouts in port and configures handles 0..5.
     static void ApplyPortTimeouts(PORTCONFIG& port);
 
@@ -54,6 +61,9 @@ class Conversations {
     // Set's read-back reply, skipping status blocks within a time limit.
     bool ReadBackModel();
     bool WriteModel(int model);
+    // Set's halves, inside a conversation begun.
+    bool SendSetting(PORTCONFIG& port, int model);
+    void ReadBackSetting(int model);
     bool Reopen();
     void Drain(int reads);
     // Ends the conversation in failure: the port closed when open.

@@ -96,6 +96,8 @@ class Parser {
             request_->TargetFiles.push_back(value);
         } else if (arg == "--force") {
             request_->Force = true;
+        } else if (arg == "--check") {
+            request_->Check = true;
         } else if (arg == "--help" || arg == "-h") {
             request_->Help = true;
         } else if (arg == "--version") {
@@ -297,6 +299,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, const PORTCONFIG& ba
     }
     if (request->Force && command != CliCommand::Set) {
         *error = "--force goes only with set";
+        return false;
+    }
+    if (request->Check && command != CliCommand::Set) {
+        *error = "--check goes only with set";
+        return false;
+    }
+    if (request->Check && request->Force) {
+        *error = "--check writes nothing, so --force has nothing to force";
         return false;
     }
     if (parser.SawSeconds && command != CliCommand::Discover && command != CliCommand::Inventory) {

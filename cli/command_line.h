@@ -15,6 +15,8 @@
 constexpr int kExitOk = 0;     // every target succeeded
 constexpr int kExitFailed = 1; // at least one failed (each failure reported)
 constexpr int kExitUsage = 2;  // the command line was not understood; nothing was sent
+// set --check: every printer was read and at least one would change.
+constexpr int kExitWouldChange = 3;
 
 constexpr int kDefaultParallel = 16;
 constexpr int kMaxParallel = 256;
@@ -33,6 +35,7 @@ struct CliRequest : WorkerOptions {
     int Parallel = kDefaultParallel;
     int Model = -1; // the model value to write: 0 V, 1 III, 2 IV
     bool Force = false; // set: write even where the printer has the model
+    bool Check = false; // set: read each model and say whether it would change; write nothing
     int Seconds = kDefaultDiscoverSeconds;
     int Retries = 0;
     // discover, inventory: --range sweeps these (then paced at Rate a

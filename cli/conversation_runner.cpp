@@ -9,8 +9,8 @@
 namespace {
 
 const char kAlreadySet[] = "The printer already has this setting.";
-const char kInterruptedAfterSetting[] =
-    "Interrupted after the new setting was sent; the printer restarts with it. Check it with get.";
+const char kCheckSame[] = "Check only: the printer already has this setting; nothing was written.";
+const char kCheckDiffers[] = "Check only: the printer would change; nothing was written.";
 
 // Wrap-safe: differences of the 32-bit tick are right for up to 49 days.
 DWORD NowMs() {
@@ -63,28 +63,50 @@ ConversationRunner::~ConversationRunner() {
     Abandon();
 }
 
-TargetResult ConversationRunner::Run(CliCommand op, const Target& target, int model, bool force) {
+TargetResult ConversationRunner::Run(CliCommand op, const Target& target, int model) {
     underway_ = TargetResult();
     underway_.Target = target.Name;
     underway_.Op = op;
     TargetResult result;
-    if (op == CliCommand::Set && !force) {
+    if (op == CliCommand::Set && (!Force || Check)) {
         // A printer that has the model already is neither written nor
         // restarted: a second run of the same job costs one Get a printer.
-        result = Converse(CliCommand::Get, target, model);
+        result = Converse(Talk::Get, target, model);
         result.Op = op;
-        if (result.Ok && result.Model == model)
+        if (Check && result.Ok)
+            Checked(&result, model);
+        else if (result.Ok && result.Model == model)
             result.Message = kAlreadySet;
-        if (!result.Ok || result.Model == model) {
+        if (Check || !result.Ok || result.Model == model) {
             underway_ = TargetResult();
             return result;
         }
     }
     const long long readMs = result.Ms;
-    result = Converse(op, target, model);
+    const Talk talk = op == CliCommand::Get         ? Talk::Get
+                      : op == CliCommand::PrintTest ? Talk::PrintTest
+                      : DefersReadBack              ? Talk::SendSet
+                                                    : Talk::Set;
+    result = Converse(talk, target, model);
+    result.Op = op;
     result.Ms += readMs;
+    result.ReadBackDue = talk == Talk::SendSet && result.Ok;
     underway_ = TargetResult();
     return result;
+}
+
+TargetResult ConversationRunner::ReadBack(const Target& target, int model) {
+    underway_ = TargetResult();
+    underway_.Target = target.Name;
+    underway_.Op = CliCommand::Set;
+    TargetResult result = Converse(Talk::ReadBackSet, target, model);
+    underway_ = TargetResult();
+    return result;
+}
+
+void ConversationRunner::Checked(TargetResult* read, int model) {
+    read->Changed = read->Model != model;
+    read->Message = read->Changed ? kCheckDiffers : kCheckSame;
 }
 
 TargetResult ConversationRunner::Interrupted() const {
@@ -94,17 +116,21 @@ TargetResult ConversationRunner::Interrupted() const {
     return result;
 }
 
-TargetResult ConversationRunner::Converse(CliCommand op, const Target& target, int model) {
+TargetResult ConversationRunner::Converse(Talk talk, const Target& target, int model) {
     PORTCONFIG port = target.Config;
     progress_.Last = -1;
     DWORD start = NowMs();
-    const Outcome outcome = op == CliCommand::Set         ? talk_.Set(port, model)
-                            : op == CliCommand::PrintTest ? talk_.PrintTest(port)
-                                                          : talk_.Get(port);
+    const Outcome outcome = talk == Talk::Set           ? talk_.Set(port, model)
+                            : talk == Talk::SendSet     ? talk_.SendSet(port, model)
+                            : talk == Talk::ReadBackSet ? talk_.ReadBackSet(port, model)
+                            : talk == Talk::PrintTest   ? talk_.PrintTest(port)
+                                                        : talk_.Get(port);
     TargetResult result;
     result.Ms = static_cast<DWORD>(NowMs() - start);
     result.Target = target.Name;
-    result.Op = op;
+    result.Op = talk == Talk::Get ? CliCommand::Get
+                : talk == Talk::PrintTest ? CliCommand::PrintTest
+                                          : CliCommand::Set;
     result.Ok = outcome.Ok();
     result.Failure = outcome.Failure;
     result.Model = outcome.Model;

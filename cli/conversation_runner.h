@@ -19,10 +19,20 @@ class ConversationRunner {
     ConversationRunner(const ConversationRunner&) = delete;
     ConversationRunner& operator=(const ConversationRunner&) = delete;
 
+    // How Set goes; set before the first Run.
+    bool Force = false; // write even where the printer has the model
+    bool Check = false; // read the model and say whether it would change; write nothing
+    // Stop once the new model is out and the port closed: the result says
+    // the read-back is due (ReadBackDue), and ReadBack does it later.
+    bool DefersReadBack = false;
+
     // op: Get, Set or PrintTest. model: the model value Set writes (ignored
     // by the others). Set reads the printer's model first and leaves a
     // printer that has it alone, unless forced.
-    TargetResult Run(CliCommand op, const Target& target, int model, bool force = false);
+    TargetResult Run(CliCommand op, const Target& target, int model);
+    // The second half of a Set run with DefersReadBack, once its wait has
+    // passed.
+    TargetResult ReadBack(const Target& target, int model);
 
     // The row of the target under way when a stop came; no target when
     // none was.
@@ -53,8 +63,11 @@ class ConversationRunner {
         const std::function<void(int)>& on_;
     };
 
+    enum class Talk { Get, Set, SendSet, ReadBackSet, PrintTest };
     // One conversation, as it ends.
-    TargetResult Converse(CliCommand op, const Target& target, int model);
+    TargetResult Converse(Talk talk, const Target& target, int model);
+    // Turns the model read into the check's row.
+    static void Checked(TargetResult* read, int model);
 
     Progress progress_{OnProgress};
     Conversations talk_{progress_};

@@ -104,6 +104,7 @@ int RunFleet(const CliRequest& request) {
     WorkerPool pool(request.Command, request.Model, request.Parallel, request.Retries,
                     stop_request::Event(), callbacks);
     pool.Force = request.Force;
+    pool.Check = request.Check;
     std::unique_ptr<LocalPorts> ports;
     std::unique_ptr<ConversationRunner> runner;
 
@@ -132,12 +133,14 @@ int RunFleet(const CliRequest& request) {
             output.FailUnreported(Names(local), request.Command, kLocalPortsBusy);
         } else {
             runner = std::make_unique<ConversationRunner>(true);
+            runner->Force = request.Force;
+            runner->Check = request.Check;
             for (const Target& target : local) {
                 if (stop_request::Requested())
                     stop_request::Sleep(0); // finishes the run and ends the process
                 if (progressLine)
                     runner->OnProgress = [&](int p) { output.Progress(target.Name, p); };
-                output.Result(runner->Run(request.Command, target, request.Model, request.Force));
+                output.Result(runner->Run(request.Command, target, request.Model));
             }
             runner.reset();
         }
@@ -146,5 +149,7 @@ int RunFleet(const CliRequest& request) {
     if (!network.empty())
         stop_request::WaitFor(pool.Done());
     pool.Finish();
-    return output.AllOk() ? kExitOk : kExitFailed;
+    if (!output.AllOk())
+        return kExitFailed;
+    return request.Check && output.AnyChanged() ? kExitWouldChange : kExitOk;
 }

@@ -6,4 +6,4 @@
 
 // The result tells how many tries it took; its ms covers them all.
 TargetResult RunWithRetries(ConversationRunner& runner, CliCommand op, const Target& target,
-                            int model, int retries, bool force);
+                            int model, int retries);

@@ -83,6 +83,7 @@ void Output::Result(const TargetResult& result) {
     if (!reported_.insert(result.Target).second)
         return;
     anyFailed_ = anyFailed_ || !result.Ok;
+    anyChanged_ = anyChanged_ || result.Changed;
     waiting_.erase(result.Target);
     Write(result);
 }
@@ -122,6 +123,11 @@ void Output::FailUnreported(const std::vector<std::string>& targets, CliCommand 
         result.Message = text;
         Result(result);
     }
+}
+
+bool Output::AnyChanged() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return anyChanged_;
 }
 
 bool Output::AllOk() const {

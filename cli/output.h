@@ -50,6 +50,8 @@ class Output {
                         const std::string& text);
 
     bool AllOk() const;
+    // Some row says its printer changed (with set --check: would change).
+    bool AnyChanged() const;
 
   private:
     void ShowProgress();
@@ -63,6 +65,7 @@ class Output {
     std::set<std::string> reported_;
     RowOrder order_; // the human rows
     bool anyFailed_ = false;
+    bool anyChanged_ = false;
     std::map<std::string, int> waiting_;
     std::string shown_;
 };

@@ -20,7 +20,10 @@ struct TargetResult {
     std::string Message;  // the text the window's message box would show
     std::string Detail;   // what the transport saw go wrong, empty when nothing did
     std::string Address;  // the dotted address a host-name target resolved to, else empty
-    bool Changed = false; // Set: the new setting reached the printer
+    bool Changed = false; // Set: the new setting reached the printer (--check: it would)
+    // Set's first half ended with the new setting out and the port closed:
+    // the row comes with the read-back, once the printer has restarted.
+    bool ReadBackDue = false;
     // Why it failed, as the logic classed it; it stays in the process that
     // ran the conversation (a worker's record does not carry it).
     FailureClass Failure = FailureClass::None;

@@ -54,7 +54,7 @@ unsigned long long Rounds(CliCommand op, const std::vector<Target>& targets, siz
         return 0;
     unsigned long long longest = 0;
     for (const Target& t : targets)
-        longest = std::max<unsigned long long>(longest, WorkerDeadlineMs(op, t) + kTurnSlackMs);
+        longest = std::max<unsigned long long>(longest, TargetDeadlineMs(op, t) + kTurnSlackMs);
     const size_t rounds = (targets.size() + lanes - 1) / lanes;
     return rounds * longest;
 }

@@ -39,9 +39,10 @@ int WorkerMain(const CliRequest& request) {
         return kExitFailed;
     // A worker only ever talks over the network: no service is touched.
     ConversationRunner runner(false);
-    // Without a progress line to feed, Set's wait sleeps until its end.
-    if (request.WorkerProgress)
-        runner.OnProgress = [](int percent) { Write(ProgressRecord(percent)); };
+    runner.Force = request.Force;
+    runner.Check = request.Check;
+    // Its parent holds Set's wait, with no worker tied up meanwhile.
+    runner.DefersReadBack = true;
     // When the target under way began: an interrupted one still tells how
     // long it ran.
     DWORD turnStarted = GetTickCount();
@@ -51,15 +52,22 @@ int WorkerMain(const CliRequest& request) {
         result.Ms = static_cast<DWORD>(GetTickCount() - turnStarted);
         Write(ResultRecord(result));
     });
-    TargetResult result =
-        RunWithRetries(runner, request.Command, target, request.Model, request.Retries,
-                           request.Force);
-    Write(ResultRecord(result));
-    bool allOk = result.Ok;
+    // One target or read-back, and its record.
+    auto serve = [&](const Target& aim, bool readBack) {
+        turnStarted = GetTickCount();
+        const TargetResult result =
+            readBack ? runner.ReadBack(aim, request.Model)
+                     : RunWithRetries(runner, request.Command, aim, request.Model, request.Retries);
+        Write(result.ReadBackDue ? SentRecord(result) : ResultRecord(result));
+        return result.Ok;
+    };
+    bool allOk = serve(target, request.WorkerReadBack);
     // A serving worker then takes its parent's next targets, a line each,
     // until its input ends: a process start costs more than a Get.
     std::string line;
-    while (request.WorkerServe && !stop_request::Requested() && ReadNextTarget(stdin, &line)) {
+    bool readBack = false;
+    while (request.WorkerServe && !stop_request::Requested() &&
+           ReadNextTarget(stdin, &line, &readBack)) {
         Target next;
         std::string error;
         if (!ParseTarget(line, PortList::DefaultPort(), &next, &error) || IsLocal(next)) {
@@ -69,11 +77,7 @@ int WorkerMain(const CliRequest& request) {
             allOk = false;
             continue;
         }
-        turnStarted = GetTickCount();
-        result = RunWithRetries(runner, request.Command, next, request.Model, request.Retries,
-                                request.Force);
-        Write(ResultRecord(result));
-        allOk = allOk && result.Ok;
+        allOk = serve(next, readBack) && allOk;
     }
     return allOk ? kExitOk : kExitFailed;
 }

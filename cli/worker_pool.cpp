@@ -11,6 +11,11 @@
 
 const char kInterrupted[] = "Interrupted.";
 const char kNoAnswerInTime[] = "The printer did not answer in time.";
+const char kInterruptedAfterSetting[] =
+    "Interrupted after the new setting was sent; the printer restarts with it. Check it with get.";
+const char kNotReadBackInTime[] =
+    "The new setting was sent, but it could not be read back in time; the printer restarts with "
+    "it. Check it with get.";
 
 namespace {
 
@@ -22,15 +27,14 @@ constexpr size_t kMaxLineBytes = 64 * 1024;
 constexpr auto kStopPoll = std::chrono::milliseconds(100);
 // How often a wait measured on the clock seam looks at it, in real time.
 constexpr DWORD kClockPollMs = 20;
-// What every conversation gets beyond Set's wait: more than all its byte
-// waits and connection attempts together.
-constexpr DWORD kConversationLimitMs = 120000;
 // How long a read may still bring bytes once the worker has ended: they are
 // in the pipe already and come at once.
 constexpr DWORD kLastBytesMs = 200;
 // Deadlines run on the clock seam, which a test may run fast, so the
-// supervisor looks at them at least this often in real time.
+// supervisor looks at them at least this often in real time; more often
+// while printers restart, so that each read-back starts soon after it is due.
 constexpr auto kDeadlineCheck = std::chrono::milliseconds(1000);
+constexpr auto kDueCheck = std::chrono::milliseconds(100);
 
 // Waits for handle until ms have passed on the clock seam, which a test may
 // move on by itself.
@@ -90,6 +94,10 @@ WorkerPool::Starter RealStarter(HANDLE stop, HANDLE job) {
 
 const DWORD kWorkerStopGraceMs = 5000;
 const DWORD kWorkerEndMs = 3000;
+// More than all of a conversation's byte waits and connection attempts
+// together.
+const DWORD kTurnLimitMs = 120000;
+const DWORD kReadBackStartMs = 120000;
 
 // One worker's start, shared by the worker's thread and the thread that
 // starts its process: that call may never come back, so its thread can be
@@ -135,11 +143,18 @@ std::string WorkerAim(const Target& target) {
     return target.Address.empty() ? target.Name : target.Address;
 }
 
-DWORD WorkerDeadlineMs(CliCommand op, const Target& target) {
+namespace {
+
+DWORD SetWaitMs(const Target& target) {
+    return static_cast<DWORD>(Conversations::SetWaitSeconds(target.Config.PortType)) * 1000;
+}
+
+} // namespace
+
+DWORD TargetDeadlineMs(CliCommand op, const Target& target) {
     if (op != CliCommand::Set)
-        return kConversationLimitMs;
-    return static_cast<DWORD>(Conversations::SetWaitSeconds(target.Config.PortType)) * 1000 +
-           kConversationLimitMs;
+        return kTurnLimitMs;
+    return kTurnLimitMs + SetWaitMs(target) + kReadBackStartMs + kTurnLimitMs;
 }
 
 WorkerPool::WorkerPool(CliCommand op, int model, int parallel, int retries, HANDLE stopEvent,
@@ -168,20 +183,36 @@ bool WorkerPool::StopRequested() const {
 }
 
 void WorkerPool::Supervise() {
-    for (const Target& target : targets_) {
-        std::unique_lock<std::mutex> hold(lock_);
-        while (running_ >= parallel_ && !finishing_ && !StopRequested())
-            WaitForChange(hold);
+    size_t next = 0;
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
         if (finishing_ || StopRequested())
             break;
-        turns_.push_back(std::make_unique<Turn>());
-        Turn& turn = *turns_.back();
-        turn.Aim = target;
-        turn.LimitMs = WorkerDeadlineMs(op_, target);
-        ++running_;
-        HandOut(turn);
+        FailLateReadBacks(hold);
+        ShowWaits(hold);
+        // A printer that has restarted comes before any new one: its
+        // read-back is already due.
+        if (running_ < parallel_) {
+            if (Turn* due = DueReadBack()) {
+                due->Now = Stage::ReadBack;
+                --waiting_;
+                ++running_;
+                HandOut(*due);
+                continue;
+            }
+        }
+        if (running_ < parallel_ && next < targets_.size()) {
+            turns_.push_back(std::make_unique<Turn>());
+            Turn& turn = *turns_.back();
+            turn.Aim = targets_[next++];
+            ++running_;
+            HandOut(turn);
+            continue;
+        }
+        if (next == targets_.size() && running_ == 0 && waiting_ == 0)
+            break;
+        WaitForChange(hold);
     }
-    std::unique_lock<std::mutex> hold(lock_);
     while (running_ > 0 && !finishing_)
         WaitForChange(hold);
     const bool finishing = finishing_;
@@ -191,15 +222,72 @@ void WorkerPool::Supervise() {
         SetEvent(done_);
 }
 
+WorkerPool::Turn* WorkerPool::DueReadBack() {
+    Turn* due = nullptr;
+    DWORD longest = 0;
+    for (auto& turn : turns_) {
+        if (turn->Now != Stage::Waiting || turn->Reported)
+            continue;
+        const DWORD since = seam::TicksSince(turn->SentAt);
+        if (since >= turn->WaitMs && (!due || since - turn->WaitMs > longest)) {
+            due = turn.get();
+            longest = since - turn->WaitMs;
+        }
+    }
+    return due;
+}
+
+void WorkerPool::FailLateReadBacks(std::unique_lock<std::mutex>& hold) {
+    std::vector<Turn*> late;
+    for (auto& turn : turns_) {
+        if (turn->Now == Stage::Waiting && !turn->Reported &&
+            seam::TicksSince(turn->SentAt) >= turn->WaitMs + kReadBackStartMs) {
+            turn->Reported = true;
+            late.push_back(turn.get());
+        }
+    }
+    if (late.empty())
+        return;
+    hold.unlock();
+    for (Turn* turn : late)
+        Deliver(*turn, Unanswered(*turn, kNotReadBackInTime));
+    hold.lock();
+}
+
+void WorkerPool::ShowWaits(std::unique_lock<std::mutex>& hold) {
+    if (!callbacks_.Progress)
+        return;
+    std::vector<std::pair<const Turn*, int>> moved;
+    for (auto& turn : turns_) {
+        if (turn->Now == Stage::First || turn->Reported || turn->Shown == 100)
+            continue;
+        const DWORD since = seam::TicksSince(turn->SentAt);
+        const int percent =
+            turn->Now == Stage::ReadBack || since >= turn->WaitMs
+                ? 100
+                : static_cast<int>(static_cast<unsigned long long>(since) * 100 / turn->WaitMs);
+        if (percent != turn->Shown) {
+            turn->Shown = percent;
+            moved.emplace_back(turn.get(), percent);
+        }
+    }
+    if (moved.empty())
+        return;
+    hold.unlock();
+    for (const auto& m : moved)
+        callbacks_.Progress(m.first->Aim.Name, m.second);
+    hold.lock();
+}
+
 void WorkerPool::HandOut(Turn& turn) {
-    const std::string line = NextTargetLine(WorkerAim(turn.Aim));
+    const std::string line = NextTargetLine(WorkerAim(turn.Aim), turn.Now == Stage::ReadBack);
+    turn.LimitMs = kTurnLimitMs;
     for (auto& worker : workers_) {
         if (worker->Ended || worker->Ending || worker->Current || !worker->Input)
             continue;
         worker->Current = &turn;
         turn.OwnRights = worker->OwnRights;
-        turn.Started = seam::TickCount();
-        turn.HandedAt = GetTickCount();
+        StartTurn(turn);
         DWORD put = 0;
         // A few bytes into an empty pipe: they never wait for the reader.
         if (WriteFile(worker->Input, line.data(), static_cast<DWORD>(line.size()), &put, nullptr) &&
@@ -214,17 +302,22 @@ void WorkerPool::HandOut(Turn& turn) {
     Worker& worker = *workers_.back();
     worker.Current = &turn;
     worker.Aim = turn.Aim.Name;
-    turn.Started = seam::TickCount();
-    turn.HandedAt = GetTickCount();
+    StartTurn(turn);
     // Its own thread starts it: a start that never comes back holds only
     // that thread, and the deadline still counts.
     worker.Thread = std::thread(&WorkerPool::Serve, this, &worker);
 }
 
+void WorkerPool::StartTurn(Turn& turn) {
+    turn.Started = seam::TickCount();
+    if (turn.Now == Stage::First)
+        turn.HandedAt = GetTickCount();
+}
+
 void WorkerPool::WaitForChange(std::unique_lock<std::mutex>& hold) {
     // A stop request reaches the main thread, which calls Finish; that and
     // every result wake this wait. Otherwise only a deadline needs a look.
-    changed_.wait_for(hold, kDeadlineCheck);
+    changed_.wait_for(hold, waiting_ > 0 ? kDueCheck : kDeadlineCheck);
     EndOverdueWorkers(hold);
 }
 
@@ -278,12 +371,13 @@ bool WorkerPool::StartProcess(Worker& worker, const char** why) {
     orders.Op = op_;
     orders.Model = model_;
     orders.Force = Force;
+    orders.Check = Check;
     {
         std::lock_guard<std::mutex> hold(lock_);
         orders.First = WorkerAim(worker.Current->Aim);
+        orders.ReadBack = worker.Current->Now == Stage::ReadBack;
     }
     orders.StopEvent = reinterpret_cast<uintptr_t>(stop_);
-    orders.Progress = static_cast<bool>(callbacks_.Progress);
     orders.Retries = retries_;
     auto launch = std::make_shared<Launch>();
     if (!launch->Back)
@@ -336,17 +430,41 @@ void WorkerPool::TakeLine(Worker& worker, std::string line) {
     {
         std::lock_guard<std::mutex> hold(lock_);
         turn = worker.Current;
+        if (record.IsSent) {
+            // Only a Set's first half ends so; from anything else it is no record.
+            if (turn && turn->Now == Stage::First && op_ == CliCommand::Set && !Check)
+                HoldWait(worker, *turn, record.Result);
+            return;
+        }
         // Idle before the result counts, so the next target can come here.
         if (record.IsResult)
             worker.Current = nullptr;
     }
-    if (!turn)
+    if (!turn || !record.IsResult)
         return;
-    if (record.IsProgress && callbacks_.Progress)
-        callbacks_.Progress(turn->Aim.Name, record.Progress);
+    if (turn->Now == Stage::ReadBack) {
+        // The row covers the whole Set: both halves and the wait between.
+        record.Result.Ms = static_cast<DWORD>(GetTickCount() - turn->HandedAt);
+        record.Result.Tries = turn->Tries;
+        record.Result.Changed = true;
+    }
     // Counts now, whatever the process does next.
-    if (record.IsResult)
-        Report(*turn, record.Result);
+    Report(*turn, record.Result);
+}
+
+void WorkerPool::HoldWait(Worker& worker, Turn& turn, const TargetResult& sent) {
+    if (turn.Reported)
+        return;
+    worker.Current = nullptr;
+    turn.Now = Stage::Waiting;
+    // The port closed before the record left the worker, so the wait counted
+    // from here is never shorter than the printer's restart.
+    turn.SentAt = seam::TickCount();
+    turn.WaitMs = SetWaitMs(turn.Aim);
+    turn.Tries = sent.Tries;
+    --running_;
+    ++waiting_;
+    changed_.notify_all();
 }
 
 void WorkerPool::Read(Worker* worker) {
@@ -450,13 +568,20 @@ void WorkerPool::Deliver(Turn& turn, TargetResult result) {
         callbacks_.Result(result);
     // Counted only now, so the run is not done before its last line is out.
     std::lock_guard<std::mutex> hold(lock_);
-    --running_;
+    if (turn.Now == Stage::Waiting)
+        --waiting_;
+    else
+        --running_;
     changed_.notify_all();
 }
 
 TargetResult WorkerPool::Unanswered(const Turn& turn, const char* message) {
     TargetResult result;
-    result.Message = message;
+    // Past Set's first half the printer has the new setting, whatever
+    // becomes of the read-back.
+    result.Changed = turn.Now != Stage::First;
+    result.Tries = turn.Tries;
+    result.Message = result.Changed && message == kInterrupted ? kInterruptedAfterSetting : message;
     result.Ms = GetTickCount() - turn.HandedAt;
     return result;
 }
@@ -521,6 +646,11 @@ void WorkerPool::Finish() {
         worker->Process = worker->Output = nullptr;
     }
     CloseInputs();
+    // Printers stopped in their restart have the new setting all the same.
+    for (auto& turn : turns_) {
+        if (turn->Now == Stage::Waiting)
+            Report(*turn, Unanswered(*turn, kInterrupted));
+    }
     for (size_t i = turns_.size(); i < targets_.size(); ++i) {
         TargetResult result;
         result.Target = targets_[i].Name;

@@ -5,6 +5,10 @@
 // one after another. A worker is this same program started with --worker for
 // its first target and --worker-serve for the rest.
 //
+// Set's wait holds no worker: a worker sends the new model and closes the
+// port, the pool holds the printer's restart as a due time, and the
+// read-back then goes to whichever worker is free, before any new target.
+//
 // Nobody may be watching a run, so every worker is supervised: it has a
 // deadline, its result counts the moment its record arrives, and the workers
 // belong to a job that ends them when this process ends, however it ends.
@@ -39,8 +43,8 @@ class WorkerPool {
   public:
     struct Callbacks {
         std::function<void(const TargetResult&)> Result;
-        // Left empty when nobody shows the progress: the workers then send
-        // none, and sleep through Set's wait.
+        // How far Set's wait has come for a printer; left empty when nobody
+        // shows it.
         std::function<void(const std::string& target, int percent)> Progress;
         // A line naming a worker left behind; standard error when empty.
         std::function<void(const std::string& line)> Warning;
@@ -58,6 +62,8 @@ class WorkerPool {
                Callbacks callbacks, Starter starter = nullptr);
     // Set writes even where a printer has the model; set before Start.
     bool Force = false;
+    // Set writes nothing and says whether each printer would change.
+    bool Check = false;
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -79,11 +85,20 @@ class WorkerPool {
     // sees the turn; Started and HandedAt by the supervisor under lock_ as it
     // hands the turn out, and read by the supervisor under lock_ or by the
     // worker's reader once the turn is its own.
+    // A Set's turn comes back once: the pool holds it Waiting from its
+    // "sent" record until the printer has restarted, then hands it out
+    // again for the read-back.
+    enum class Stage { First, Waiting, ReadBack };
     struct Turn {
         Target Aim;
+        Stage Now = Stage::First; // lock_
         DWORD Started = 0; // tick count when handed out, read through the clock seam
-        DWORD HandedAt = 0; // the same moment in real time, for a row's ms
+        DWORD HandedAt = 0; // when first handed out, in real time, for a row's ms
         DWORD LimitMs = 0; // how long it may take
+        DWORD SentAt = 0;  // lock_; tick count when the new model was out
+        DWORD WaitMs = 0;  // lock_; the printer's restart, from SentAt
+        int Tries = 1;     // lock_; opens the first half took
+        int Shown = -1;    // supervisor; the wait's progress last shown
         bool Reported = false; // lock_; set by whichever thread reports first
         // Its worker runs with the tool's own rights; set under lock_ before
         // the worker can report.
@@ -119,6 +134,15 @@ class WorkerPool {
     // Hands the turn to an idle worker or a new one. Called with the lock
     // held, returns with it held.
     void HandOut(Turn& turn);
+    // Stamps the turn's start as it goes to a worker.
+    static void StartTurn(Turn& turn);
+    // A waiting turn whose printer has restarted, the longest due first.
+    Turn* DueReadBack();
+    // The turns that waited longer for a free worker than a read-back may.
+    void FailLateReadBacks(std::unique_lock<std::mutex>& hold);
+    void ShowWaits(std::unique_lock<std::mutex>& hold);
+    // Set's first half is done: the turn waits, its worker is free.
+    void HoldWait(Worker& worker, Turn& turn, const TargetResult& sent);
     void WaitForChange(std::unique_lock<std::mutex>& hold);
     void EndOverdueWorkers(std::unique_lock<std::mutex>& hold);
     // A worker's thread: starts its process, then reads its records.
@@ -170,6 +194,7 @@ class WorkerPool {
     std::mutex lock_;
     std::condition_variable changed_; // notified under lock_ at every change
     int running_ = 0;        // lock_; the supervisor counts up, Deliver (any thread) down
+    int waiting_ = 0;        // lock_; turns in Stage::Waiting
     bool finishing_ = false; // lock_; set by the caller's thread in Finish
     HANDLE done_;            // set by the supervisor
     // Set by the caller's thread when every worker has been ended: workers'
@@ -185,10 +210,18 @@ std::string WorkerAim(const Target& target);
 extern const char kInterrupted[];
 extern const char kNoAnswerInTime[];
 
-// How long one target may take, from the moment a worker takes it to its
-// result: the conversation's own limits and then some. A worker past it is
-// ended.
-DWORD WorkerDeadlineMs(CliCommand op, const Target& target);
+extern const char kInterruptedAfterSetting[];
+extern const char kNotReadBackInTime[];
+
+// How long one turn may take, from the moment a worker takes it (a target,
+// or Set's read-back) to its result: the conversation's own limits and then
+// some. A worker past it is ended.
+extern const DWORD kTurnLimitMs;
+// How long a read-back may wait for a free worker once it is due.
+extern const DWORD kReadBackStartMs;
+// How long one target may take as a whole: its turns and, for Set, the
+// printer's restart between them.
+DWORD TargetDeadlineMs(CliCommand op, const Target& target);
 
 // How long a worker gets to end by itself once it was asked to stop or has
 // reported, and then how long its process gets to end once it was told to;

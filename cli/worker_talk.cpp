@@ -45,7 +45,8 @@ bool Integer(const std::string& text, long long* value) {
 }
 
 const char kWorker[] = "--worker";
-const char kWorkerProgress[] = "--worker-progress";
+const char kWorkerReadBack[] = "--worker-readback";
+const char kReadBackMark[] = "readback ";
 const char kWorkerServe[] = "--worker-serve";
 
 // "--name" or "--name=VALUE"
@@ -64,13 +65,15 @@ std::vector<std::string> WorkerArguments(const WorkerOrders& orders) {
         args.push_back(ModelDisplayName(orders.Model));
         if (orders.Force)
             args.push_back("--force");
+        if (orders.Check)
+            args.push_back("--check");
     }
     if (orders.Retries > 0) {
         args.push_back("--retries");
         args.push_back(std::to_string(orders.Retries));
     }
-    if (orders.Progress)
-        args.push_back(kWorkerProgress);
+    if (orders.ReadBack)
+        args.push_back(kWorkerReadBack);
     // After the first target it serves the rest, one after another.
     args.push_back(kWorkerServe);
     return args;
@@ -85,8 +88,8 @@ bool TakeWorkerOption(const std::string& arg,
         *ok = value(kWorker, &text);
         request->Worker = true;
         request->WorkerStopEvent = std::strtoull(text.c_str(), nullptr, 10);
-    } else if (arg == kWorkerProgress) {
-        request->WorkerProgress = true;
+    } else if (arg == kWorkerReadBack) {
+        request->WorkerReadBack = true;
     } else if (arg == kWorkerServe) {
         request->WorkerServe = true;
     } else {
@@ -95,22 +98,26 @@ bool TakeWorkerOption(const std::string& arg,
     return true;
 }
 
-std::string NextTargetLine(const std::string& target) {
-    return target + "\n";
+std::string NextTargetLine(const std::string& target, bool readBack) {
+    return (readBack ? kReadBackMark : "") + target + "\n";
 }
 
-bool ReadNextTarget(std::FILE* input, std::string* target) {
+bool ReadNextTarget(std::FILE* input, std::string* target, bool* readBack) {
     target->clear();
     int c;
     while ((c = std::fgetc(input)) != EOF && c != '\n')
         target->push_back(static_cast<char>(c));
     if (!target->empty() && target->back() == '\r')
         target->pop_back();
+    const size_t mark = sizeof kReadBackMark - 1;
+    *readBack = target->compare(0, mark, kReadBackMark) == 0;
+    if (*readBack)
+        target->erase(0, mark);
     return c != EOF || !target->empty();
 }
 
-std::string ProgressRecord(int percent) {
-    return "progress " + std::to_string(percent) + "\n";
+std::string SentRecord(const TargetResult& r) {
+    return "sent " + std::to_string(r.Ms) + " " + std::to_string(r.Tries) + "\n";
 }
 
 std::string ResultRecord(const TargetResult& r) {
@@ -124,13 +131,15 @@ bool ParseWorkerRecord(const std::string& line, WorkerRecord* record) {
     std::string kind;
     in >> kind;
     *record = WorkerRecord();
-    if (kind == "progress") {
-        std::string value;
-        long long percent = 0;
-        if (!(in >> value) || !Integer(value, &percent) || percent < 0 || percent > 100)
+    if (kind == "sent") {
+        std::string ms, tries, extra;
+        long long triesValue = 0;
+        if (!(in >> ms >> tries) || (in >> extra) || !Integer(ms, &record->Result.Ms) ||
+            !Integer(tries, &triesValue) || triesValue < 1 || triesValue > kMaxRetries + 1)
             return false;
-        record->IsProgress = true;
-        record->Progress = static_cast<int>(percent);
+        record->Result.Tries = static_cast<int>(triesValue);
+        record->Result.Changed = true;
+        record->IsSent = true;
         return true;
     }
     if (kind != "result")

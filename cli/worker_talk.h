@@ -1,10 +1,18 @@
 // What the tool and its workers say to each other, both ends. A worker is
 // the tool started again with the worker options below and its first
 // target; the tool then writes it the next target, a name a line, on its
-// standard input, and the worker answers each with records on its standard
-// output: progress during Set's wait, then one result. Texts in a record
-// travel as hex, so nothing a printer sends can break a line.
-//   progress 37
+// standard input, and the worker answers each with one record on its
+// standard output. Texts in a record travel as hex, so nothing a printer
+// sends can break a line.
+//
+// Set comes in two halves, so that no worker sits out the printer's restart:
+// the worker sends the new model, closes the port and says so ("sent"); the
+// tool holds the wait and then hands the read-back, marked "readback", to
+// whichever worker is free. A target never holds a space, so the mark
+// cannot be mistaken for one.
+//   10.0.0.5                                      a target
+//   readback 10.0.0.5                             Set's read-back of a target
+//   sent 1234 1                                   (ms, tries): the read-back is due
 //   result 1 2 x4B562D58 x476574... 1234 1 0 x   (ok, model, name or "-", message,
 //                                                ms, tries, changed, detail)
 #pragma once
@@ -23,8 +31,8 @@ struct WorkerOptions {
     // asks it to stop.
     bool Worker = false;
     unsigned long long WorkerStopEvent = 0;
-    // The worker's parent shows the progress of Set's wait.
-    bool WorkerProgress = false;
+    // Its first target is Set's read-back.
+    bool WorkerReadBack = false;
     // After its first target the worker serves the next ones its parent
     // writes on standard input, one printer after another, until that ends.
     bool WorkerServe = false;
@@ -39,9 +47,10 @@ struct WorkerOrders {
     int Model = -1;                   // Set's model value
     std::string First;                // its first target
     unsigned long long StopEvent = 0; // the inherited stop request's handle value
-    bool Progress = false;            // send progress records
+    bool ReadBack = false;            // First is Set's read-back
     int Retries = 0;                  // --retries
     bool Force = false;               // Set writes even a model the printer has
+    bool Check = false;               // Set writes nothing (--check)
 };
 
 // The worker's arguments, after the program's path.
@@ -56,15 +65,15 @@ bool TakeWorkerOption(const std::string& arg,
 
 // The tool's line that hands a worker its next target, and the worker's
 // reading of it (without its line end; false at the end of the input).
-std::string NextTargetLine(const std::string& target);
-bool ReadNextTarget(std::FILE* input, std::string* target);
+std::string NextTargetLine(const std::string& target, bool readBack = false);
+bool ReadNextTarget(std::FILE* input, std::string* target, bool* readBack);
 
-std::string ProgressRecord(int percent);
+// Set's first half is done: the new model is out and the port closed.
+std::string SentRecord(const TargetResult& result);
 std::string ResultRecord(const TargetResult& result);
 
 struct WorkerRecord {
-    bool IsProgress = false;
-    int Progress = 0;
+    bool IsSent = false; // Result holds Ms and Tries
     bool IsResult = false;
     TargetResult Result; // Ok, Model, HasName, Name, Message, Ms, Tries, Changed, Detail
 };

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const kEveryOption[] = {"--targets", "--model", "--force",  "--json",
+const char* const kEveryOption[] = {"--targets", "--model", "--force", "--check",  "--json",
                                     "--csv",     "--parallel", "--retries", "--seconds",
                                     "--range",   "--rate",  "--address", "--help"};
 
@@ -34,8 +34,11 @@ const CommandRow kCommands[] = {
      {"--targets", "--json", "--csv", "--parallel", "--retries", "--help"},
      "0 every target succeeded, 1 at least one failed, 2 usage error."},
     {CliCommand::Set, "Usage: didezir-cli set --model V|IV|III [OPTIONS] TARGET...",
-     {"--model", "--force", "--targets", "--json", "--csv", "--parallel", "--retries", "--help"},
-     "0 every target succeeded, 1 at least one failed, 2 usage error."},
+     {"--model", "--force", "--check", "--targets", "--json", "--csv", "--parallel", "--retries",
+      "--help"},
+     "0 every target succeeded, 1 at least one failed, 2 usage error;\nwith --check, 0 every "
+     "printer was read and none would change, 3 every printer\nwas read and at least one would "
+     "change."},
     {CliCommand::PrintTest, "Usage: didezir-cli print-test [OPTIONS] TARGET...",
      {"--targets", "--json", "--csv", "--parallel", "--retries", "--help"},
      "0 every target succeeded, 1 at least one failed, 2 usage error."},

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -246,6 +247,33 @@ TEST_F(EthernetCli, PrintTestPrintsOnEveryPrinter) {
     }
 }
 
+// One worker serves four printers, sending each its new model while the
+// others restart; each printer's wire holds exactly what a Set of that
+// printer alone puts on it.
+TEST_F(EthernetCli, EachPrinterOfAFleetSetGetsTheWireOfASetAlone) {
+    const char* addresses[] = {"127.0.0.121", "127.0.0.122", "127.0.0.123", "127.0.0.124"};
+    std::string targets;
+    for (const char* address : addresses) {
+        Printer(address, sim::kModelV);
+        targets += std::string(" ") + address;
+    }
+    sim::NetPrinter& alone = Printer("127.0.0.125", sim::kModelV);
+    CliRun single = RunProgram(WarpedCliPath(), "set --model IV --json 127.0.0.125");
+    ASSERT_EQ(0u, single.Status) << single.Err;
+    CliRun run = RunProgram(WarpedCliPath(), "set --model IV --json --parallel 1" + targets);
+
+    EXPECT_EQ(0u, run.Status) << run.Err;
+    auto results = SetResults(run);
+    ASSERT_EQ(4u, results.size()) << run.Out;
+    for (const char* address : addresses) {
+        SCOPED_TRACE(address);
+        ExpectResult(results[address], "set", true, "KV-X7310IV", "KV-X7310IV",
+                     "The setting change succeeded.");
+        EXPECT_EQ(JsonValue::True, results[address]["changed"].Type);
+        EXPECT_EQ(alone.TcpReceived(), printers_[address]->TcpReceived());
+    }
+}
+
 TEST_F(EthernetCli, SetChangesEveryPrinterAtOnce) {
     const char* addresses[] = {"127.0.0.21", "127.0.0.22", "127.0.0.23"};
     std::string targets;
@@ -320,6 +348,72 @@ TEST_F(EthernetCli, SetWritesOnlyThePrintersWhoseModelDiffers) {
             EXPECT_EQ(r.wire, printer.TcpReceived());
         }
     }
+}
+
+// --check reads and writes nothing: each row says whether its printer would
+// change, and the exit status whether any would.
+TEST_F(EthernetCli, SetCheckWritesNothingAndSaysWhatWouldChange) {
+    const std::string read = kIdentify + kReadModel + kReadName;
+    struct Row {
+        const char* address;
+        int model;
+        const char* message;
+        bool changes;
+    };
+    const char kSame[] = "Check only: the printer already has this setting; nothing was written.";
+    const char kDiffers[] = "Check only: the printer would change; nothing was written.";
+    const Row rows[] = {{"127.0.0.131", sim::kModelV, kDiffers, true},
+                        {"127.0.0.132", sim::kModelIV, kSame, false},
+                        {"127.0.0.133", sim::kModelIII, kDiffers, true}};
+    for (const Row& r : rows)
+        Printer(r.address, r.model);
+    struct Run {
+        const char* targets;
+        DWORD status;
+    };
+    const Run runs[] = {{" 127.0.0.131 127.0.0.132 127.0.0.133", 3},
+                        {" 127.0.0.132", 0},
+                        {" 127.0.0.132 127.0.0.139", 1}};
+    std::map<std::string, std::string> wire; // what each printer should have received so far
+    for (const Run& each : runs) {
+        SCOPED_TRACE(each.targets);
+        CliRun run = RunProgram(WarpedCliPath(), std::string("set --check --model IV --json") +
+                                                     each.targets);
+        EXPECT_EQ(each.status, run.Status) << run.Err;
+        auto results = SetResults(run);
+        for (const Row& r : rows) {
+            if (!std::strstr(each.targets, r.address))
+                continue;
+            SCOPED_TRACE(r.address);
+            const char* models[] = {"KV-X7310V", "KV-X7310III", "KV-X7310IV"};
+            wire[r.address] += read;
+            ExpectResult(results[r.address], "set", true, models[r.model], models[r.model],
+                         r.message);
+            EXPECT_EQ(r.changes ? JsonValue::True : JsonValue::False,
+                      results[r.address]["changed"].Type);
+            EXPECT_EQ(wire[r.address], printers_[r.address]->TcpReceived())
+                << "more than the model read";
+            EXPECT_EQ(r.model, printers_[r.address]->Model());
+            EXPECT_EQ(0, printers_[r.address]->Restarts());
+        }
+    }
+}
+
+// A printer still restarting when its read-back is due: the read-back's
+// open fails, and the row says the setting went out.
+TEST_F(EthernetCli, APrinterBackLateFailsItsReadBackButSaysItWasWritten) {
+    sim::NetPrinter& printer = Printer("127.0.0.141", sim::kModelV,
+                                       [](sim::NetPrinterOptions& o) { o.RestartMs = 60000; });
+    CliRun run = RunProgram(WarpedCliPath(), "set --model III --json 127.0.0.141");
+
+    EXPECT_EQ(1u, run.Status) << run.Err;
+    auto results = SetResults(run);
+    ASSERT_EQ(1u, results.size()) << run.Out;
+    const JsonObject& row = results["127.0.0.141"];
+    EXPECT_EQ(JsonValue::False, row["ok"].Type);
+    EXPECT_EQ("This utility can't open communication port.", row["message"].Text);
+    EXPECT_EQ(JsonValue::True, row["changed"].Type);
+    EXPECT_EQ(1, printer.Restarts());
 }
 
 // Ctrl-C while printers restart: a printer that was written says so, one
@@ -719,27 +813,27 @@ TEST_F(EthernetCli, AWorkerAskedToStopClosesItsConnectionAndSaysSo) {
 
 // A worker whose parent draws no progress line sends none, and so sleeps
 // through Set's wait instead of waking for every step of it.
-TEST_F(EthernetCli, AWorkerSendsProgressOnlyWhenItsParentShowsIt) {
+// A worker sends Set's new model and says so, leaving the printer's restart
+// to its parent; handed the read-back, it reads the model back.
+TEST_F(EthernetCli, AWorkerSendsTheModelAndReadsItBackWhenHandedTheReadBack) {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE stop = CreateEventA(&inheritable, TRUE, FALSE, nullptr);
     Inherited = {stop};
-    struct Row {
-        const char* address;
-        const char* option;
-        bool progress;
-    };
-    // printer, what the parent adds to the worker's line, progress records
-    const Row rows[] = {{"127.0.0.101", "", false}, {"127.0.0.102", " --worker-progress", true}};
-    for (const Row& r : rows) {
-        SCOPED_TRACE(r.address);
-        Printer(r.address, sim::kModelV);
-        CliRun run = RunProgram(WarpedCliPath(),
-                                "--worker " + std::to_string(reinterpret_cast<uintptr_t>(stop)) +
-                                    " set --model IV " + r.address + r.option);
-        EXPECT_EQ(0u, run.Status) << run.Out;
-        EXPECT_EQ(r.progress, run.Out.find("progress ") != std::string::npos) << run.Out;
-        EXPECT_THAT(run.Out, HasSubstr("result 1 2 "));
-    }
+    sim::NetPrinter& printer = Printer("127.0.0.101", sim::kModelV);
+    const std::string worker = "--worker " + std::to_string(reinterpret_cast<uintptr_t>(stop)) +
+                               " set --model IV 127.0.0.101";
+    CliRun sent = RunProgram(WarpedCliPath(), worker);
+    EXPECT_EQ(0u, sent.Status) << sent.Out;
+    EXPECT_THAT(sent.Out, ::testing::StartsWith("sent "));
+    EXPECT_EQ(std::string::npos, sent.Out.find("result")) << sent.Out;
+    EXPECT_EQ(kIdentify + kReadModel + kReadName + kIdentify + kEnterSetup +
+                  WriteModel(sim::kModelIV) + kLeaveSetup,
+              printer.TcpReceived());
+    Sleep(1000); // the printer's restart
+    CliRun readBack = RunProgram(WarpedCliPath(), worker + " --worker-readback");
+    EXPECT_EQ(0u, readBack.Status) << readBack.Out;
+    EXPECT_THAT(readBack.Out, HasSubstr("result 1 2 "));
+    EXPECT_THAT(printer.TcpReceived(), ::testing::EndsWith(kReadModel + kReadName));
     Inherited.clear();
     CloseHandle(stop);
 }

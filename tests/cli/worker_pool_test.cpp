@@ -29,6 +29,7 @@ constexpr DWORD kPatienceMs = 20000;
 
 const char kLate[] = "The printer did not answer in time.";
 const char kAnswered[] = "answered";
+constexpr DWORD kFirstHalfMs = 7000;
 
 // What a fake worker does with its targets.
 enum class Acts {
@@ -36,6 +37,19 @@ enum class Acts {
     AnswersThenFreezes, // its first target, then nothing more, and never ends
     Freezes,           // nothing at all, and never ends
     HangsInItsStart,   // its start returns only once the test lets it, then it answers
+    // Set: sends each target's new model at once; reads each back at once.
+    Sets,
+    // As Sets, but each first half takes kFirstHalfMs on the clock.
+    SetsSlowly,
+    // Set: sends each target's new model at once; freezes at its first read-back.
+    SetsThenFreezesAtReadBack,
+};
+
+// What a fake worker did for Set, and when on the fake clock.
+struct SetStep {
+    std::string Target;
+    bool ReadBack; // else the new model went out
+    DWORD At;
 };
 
 // Waits in real time until done says so; false when it never does.
@@ -87,7 +101,7 @@ class FakeWorkers {
                 WaitForSingleObject(release_, INFINITE);
                 acts = Acts::Answers;
             }
-            const bool started = Start(orders.First, acts, worker);
+            const bool started = Start(orders, acts, worker);
             if (acts_.at(orders.First) == Acts::HangsInItsStart)
                 --starting_;
             return started;
@@ -96,6 +110,11 @@ class FakeWorkers {
 
     // Lets every start that hangs return.
     void Release() { SetEvent(release_); }
+
+    std::vector<SetStep> SetEvents() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return events_;
+    }
 
     // True once the worker started for first has ended by itself.
     bool Ended(const std::string& first) {
@@ -115,18 +134,48 @@ class FakeWorkers {
         HANDLE Ended = nullptr;   // its "process": set when it ends
     };
 
-    static void Answer(HANDLE records, const std::string& target) {
-        TargetResult result;
-        result.Ok = true;
-        result.Message = kAnswered;
-        result.Tries = 1;
-        const std::string line = ResultRecord(result);
+    static void Write(HANDLE records, const std::string& line) {
         DWORD put = 0;
         WriteFile(records, line.data(), static_cast<DWORD>(line.size()), &put, nullptr);
     }
 
-    // Answers every target its input brings, and ends with its input.
-    static void Serve(HANDLE records, HANDLE targets, HANDLE ended) {
+    static void Answer(HANDLE records) {
+        TargetResult result;
+        result.Ok = true;
+        result.Message = kAnswered;
+        result.Tries = 1;
+        Write(records, ResultRecord(result));
+    }
+
+    // One target or read-back; false when the worker froze at it.
+    bool Take(HANDLE records, Acts acts, const std::string& target, bool readBack) {
+        if (acts != Acts::Sets && acts != Acts::SetsSlowly &&
+            acts != Acts::SetsThenFreezesAtReadBack) {
+            Answer(records);
+            return true;
+        }
+        const DWORD taken = seam::TickCount();
+        while (acts == Acts::SetsSlowly && !readBack &&
+               seam::TicksSince(taken) < kFirstHalfMs)
+            Sleep(2);
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            events_.push_back({target, readBack, seam::TickCount()});
+        }
+        if (!readBack) {
+            TargetResult sent;
+            sent.Ms = 5;
+            Write(records, SentRecord(sent));
+            return true;
+        }
+        if (acts == Acts::SetsThenFreezesAtReadBack)
+            return false;
+        Answer(records);
+        return true;
+    }
+
+    // Takes every target its input brings, and ends with its input.
+    void Serve(HANDLE records, HANDLE targets, HANDLE ended, Acts acts) {
         char c;
         DWORD got = 0;
         std::string line;
@@ -135,15 +184,17 @@ class FakeWorkers {
                 line += c;
                 continue;
             }
-            Answer(records, line);
+            const bool readBack = line.compare(0, 9, "readback ") == 0;
+            if (!Take(records, acts, readBack ? line.substr(9) : line, readBack))
+                return;
             line.clear();
         }
         SetEvent(ended);
     }
 
-    bool Start(const std::string& first, Acts acts, WorkerProcess* worker) {
+    bool Start(const WorkerOrders& orders, Acts acts, WorkerProcess* worker) {
         Fake f;
-        f.First = first;
+        f.First = orders.First;
         HANDLE inWrite = nullptr, ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         if (!CreateOutputPipe(WorkerPipeName, &worker->Output, &f.Records) ||
             !CreatePipe(&f.Targets, &inWrite, nullptr, 0) || !ended)
@@ -152,11 +203,13 @@ class FakeWorkers {
                         FALSE, DUPLICATE_SAME_ACCESS);
         worker->Input = inWrite;
         f.Ended = ended;
-        if (acts != Acts::Freezes)
-            Answer(f.Records, first);
+        const bool serves = acts != Acts::Freezes && acts != Acts::AnswersThenFreezes &&
+                            Take(f.Records, acts, orders.First, orders.ReadBack);
+        if (acts == Acts::AnswersThenFreezes)
+            Answer(f.Records);
         std::lock_guard<std::mutex> hold(lock_);
-        if (acts == Acts::Answers)
-            threads_.emplace_back(Serve, f.Records, f.Targets, f.Ended);
+        if (serves)
+            threads_.emplace_back(&FakeWorkers::Serve, this, f.Records, f.Targets, f.Ended, acts);
         fakes_.push_back(f);
         return true;
     }
@@ -166,6 +219,7 @@ class FakeWorkers {
     std::atomic<int> starting_{0};
     std::mutex lock_;
     std::vector<Fake> fakes_;
+    std::vector<SetStep> events_;
     std::vector<std::thread> threads_;
 };
 
@@ -173,6 +227,7 @@ class FakeWorkers {
 struct Seen {
     std::mutex Lock;
     std::map<std::string, std::string> Rows; // message by target
+    std::map<std::string, bool> Changed;     // by target
     std::vector<std::string> Warnings;
 
     WorkerPool::Callbacks Callbacks() {
@@ -180,6 +235,7 @@ struct Seen {
         c.Result = [this](const TargetResult& r) {
             std::lock_guard<std::mutex> hold(Lock);
             Rows[r.Target] = r.Message;
+            Changed[r.Target] = r.Changed;
         };
         c.Warning = [this](const std::string& line) {
             std::lock_guard<std::mutex> hold(Lock);
@@ -191,6 +247,10 @@ struct Seen {
         std::lock_guard<std::mutex> hold(Lock);
         auto it = Rows.find(target);
         return it == Rows.end() ? "(none)" : it->second;
+    }
+    bool WasChanged(const std::string& target) {
+        std::lock_guard<std::mutex> hold(Lock);
+        return Changed[target];
     }
     size_t Count() {
         std::lock_guard<std::mutex> hold(Lock);
@@ -325,6 +385,93 @@ TEST(WorkerPoolEnds, FinishGivesAWorkerThatLingersTheGraceAndNoMore) {
         EXPECT_TRUE(EventuallyOnTheClock(clock, [&] { return finishing.Done(); }, 100))
             << "Finish waited past the grace";
         EXPECT_TRUE(seen.Warned(kThree[0], "did not end when told to"));
+    }
+    CloseHandle(stop);
+}
+
+// Set's wait is the pool's, not a worker's: one worker sends the new model
+// to every printer in turn and then reads each back once its printer has
+// had the whole wait since its close.
+TEST(FleetSetWait, EachReadBackComesAfterItsOwnWaitAndNoWorkerSitsItOut) {
+    const std::vector<std::string> targets = {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"};
+    testing_support::FakeClock clock;
+    // Each first half takes a while, so each printer has its own due time.
+    FakeWorkers workers({{targets[0], Acts::SetsSlowly}});
+    Seen seen;
+    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    {
+        WorkerPool pool(CliCommand::Set, 1, 1, 0, stop, seen.Callbacks(), workers.Starter());
+        pool.Start(Targets(targets));
+        EXPECT_TRUE(EventuallyOnTheClock(clock, [&] { return IsSet(pool.Done()); }, 250));
+        std::map<std::string, DWORD> sentAt;
+        std::vector<std::string> readBacks;
+        for (const SetStep& step : workers.SetEvents()) {
+            if (!step.ReadBack) {
+                EXPECT_TRUE(readBacks.empty()) << "a read-back came before every model was out";
+                sentAt[step.Target] = step.At;
+                continue;
+            }
+            readBacks.push_back(step.Target);
+            SCOPED_TRACE(step.Target);
+            const DWORD waited = step.At - sentAt.at(step.Target);
+            EXPECT_GE(waited, 75000u) << "read back before the printer's restart";
+        }
+        EXPECT_EQ(targets, readBacks) << "in the order they came due";
+        for (const std::string& t : targets) {
+            EXPECT_EQ(kAnswered, seen.Row(t)) << t;
+            EXPECT_TRUE(seen.WasChanged(t)) << t;
+        }
+        Finishing finishing(pool);
+        EXPECT_TRUE(EventuallyOnTheClock(clock, [&] { return finishing.Done(); }));
+    }
+    CloseHandle(stop);
+}
+
+// A read-back that finds no free worker within its limit after it is due
+// fails its own row; the printer has the new setting all the same.
+TEST(FleetSetWait, AReadBackThatCannotStartInTimeFailsItsRow) {
+    testing_support::FakeClock clock;
+    FakeWorkers workers({{kThree[0], Acts::SetsThenFreezesAtReadBack},
+                         {kThree[1], Acts::Sets},
+                         {kThree[2], Acts::Sets}});
+    Seen seen;
+    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    {
+        WorkerPool pool(CliCommand::Set, 1, 1, 0, stop, seen.Callbacks(), workers.Starter());
+        pool.Start(Targets(kThree));
+        ASSERT_TRUE(Eventually([&] { return workers.SetEvents().size() == 3; }));
+        // The first read-back holds the one worker until its turn's limit.
+        EXPECT_TRUE(EventuallyOnTheClock(clock, [&] { return IsSet(pool.Done()); }));
+        EXPECT_EQ(kLate, seen.Row(kThree[0]));
+        EXPECT_EQ(kNotReadBackInTime, seen.Row(kThree[1]));
+        EXPECT_EQ(kNotReadBackInTime, seen.Row(kThree[2]));
+        for (const std::string& t : kThree)
+            EXPECT_TRUE(seen.WasChanged(t)) << t;
+        Finishing finishing(pool);
+        EXPECT_TRUE(EventuallyOnTheClock(clock, [&] { return finishing.Done(); }));
+    }
+    CloseHandle(stop);
+}
+
+// Ctrl-C while printers restart: those written say so.
+TEST(FleetSetWait, AStopDuringTheWaitSaysWhichPrintersHaveTheNewSetting) {
+    testing_support::FakeClock clock;
+    FakeWorkers workers({{kThree[0], Acts::Sets}});
+    Seen seen;
+    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    {
+        WorkerPool pool(CliCommand::Set, 1, 1, 0, stop, seen.Callbacks(), workers.Starter());
+        pool.Start(Targets({kThree[0], kThree[1]}));
+        ASSERT_TRUE(Eventually([&] { return workers.SetEvents().size() == 2; }));
+        clock.Advance(30000);
+        SetEvent(stop);
+        Finishing finishing(pool);
+        EXPECT_TRUE(EventuallyOnTheClock(clock, [&] { return finishing.Done(); }));
+        for (const std::string& t : {kThree[0], kThree[1]}) {
+            EXPECT_EQ(kInterruptedAfterSetting, seen.Row(t)) << t;
+            EXPECT_TRUE(seen.WasChanged(t)) << t;
+        }
+        EXPECT_EQ(2u, workers.SetEvents().size()) << "a read-back after the stop";
     }
     CloseHandle(stop);
 }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -17,14 +19,16 @@ TEST(WorkerCommandLine, ReadsAsWritten) {
     struct Row {
         CliCommand op;
         int model;
-        bool progress;
+        bool readBack;
         bool force;
+        bool check;
     };
     const Row rows[] = {
-        {CliCommand::Get, -1, false, false},
-        {CliCommand::Set, 1, true, false},
-        {CliCommand::Set, 0, false, true},
-        {CliCommand::PrintTest, -1, true, false},
+        {CliCommand::Get, -1, false, false, false},
+        {CliCommand::Set, 1, true, false, false},
+        {CliCommand::Set, 0, false, true, false},
+        {CliCommand::Set, 2, false, false, true},
+        {CliCommand::PrintTest, -1, false, false, false},
     };
     for (const Row& r : rows) {
         WorkerOrders orders;
@@ -32,8 +36,9 @@ TEST(WorkerCommandLine, ReadsAsWritten) {
         orders.Model = r.model;
         orders.First = "10.0.0.5";
         orders.StopEvent = 0x1234;
-        orders.Progress = r.progress;
+        orders.ReadBack = r.readBack;
         orders.Force = r.force;
+        orders.Check = r.check;
         CliRequest request;
         std::string error;
         ASSERT_TRUE(ParseCommandLine(WorkerArguments(orders), PortList::DefaultPort(), &request,
@@ -44,8 +49,9 @@ TEST(WorkerCommandLine, ReadsAsWritten) {
         EXPECT_EQ(0x1234u, request.WorkerStopEvent);
         EXPECT_EQ(r.op, request.Command);
         EXPECT_EQ(r.model, request.Model);
-        EXPECT_EQ(r.progress, request.WorkerProgress);
+        EXPECT_EQ(r.readBack, request.WorkerReadBack);
         EXPECT_EQ(r.force, request.Force);
+        EXPECT_EQ(r.check, request.Check);
         ASSERT_EQ(1u, request.Targets.size());
         EXPECT_EQ("10.0.0.5", request.Targets[0].Name);
     }
@@ -81,18 +87,52 @@ TEST(WorkerRecords, ResultsTravelWhole) {
     }
 }
 
-TEST(WorkerRecords, ProgressAndWhatIsNoRecord) {
+// The next target's line, and Set's read-back's, read as written.
+TEST(WorkerLines, TargetsAndReadBacksReadAsWritten) {
+    const std::string lines = NextTargetLine("10.0.0.5") + NextTargetLine("10.0.0.6", true) +
+                              "printer7\r\n" + "readback 10.0.0.8";
+    std::FILE* input = std::tmpfile();
+    ASSERT_TRUE(input);
+    std::fputs(lines.c_str(), input);
+    std::rewind(input);
+    const std::pair<std::string, bool> expected[] = {
+        {"10.0.0.5", false}, {"10.0.0.6", true}, {"printer7", false}, {"10.0.0.8", true}};
+    for (const auto& e : expected) {
+        std::string target;
+        bool readBack = !e.second;
+        ASSERT_TRUE(ReadNextTarget(input, &target, &readBack));
+        EXPECT_EQ(e.first, target);
+        EXPECT_EQ(e.second, readBack) << e.first;
+    }
+    std::string target;
+    bool readBack = false;
+    EXPECT_FALSE(ReadNextTarget(input, &target, &readBack));
+    std::fclose(input);
+}
+
+TEST(WorkerRecords, SentAndWhatIsNoRecord) {
     WorkerRecord got;
     ASSERT_TRUE(ParseWorkerRecord("result 1 2 - x41 5 1 0 x", &got)) << "the smallest result";
-    ASSERT_TRUE(ParseWorkerRecord("progress 37", &got));
-    EXPECT_TRUE(got.IsProgress);
-    EXPECT_EQ(37, got.Progress);
+    TargetResult sent;
+    sent.Ms = 812;
+    sent.Tries = 3;
+    std::string line = SentRecord(sent);
+    ASSERT_EQ('\n', line.back());
+    line.pop_back();
+    ASSERT_TRUE(ParseWorkerRecord(line, &got)) << line;
+    EXPECT_TRUE(got.IsSent);
+    EXPECT_FALSE(got.IsResult);
+    EXPECT_EQ(812, got.Result.Ms);
+    EXPECT_EQ(3, got.Result.Tries);
     const char* noRecords[] = {
         "",
-        "progress",
-        "progress 101",
-        "progress -1",
-        "progress x",
+        "progress 37",
+        "sent",
+        "sent 5",
+        "sent 5 0",
+        "sent 5 12",
+        "sent x 1",
+        "sent 5 1 extra",
         "result 1 2 - x41",
         "result 1 2 - x41 5",
         "result 1 2 - x41 5 1",
