@@ -27,16 +27,12 @@ constexpr unsigned short kRawPort = 9100;
 constexpr int kInfoBlockLength = 62;
 constexpr int kDetail1Length = 40;
 constexpr int kSplitAt = 10;
-const timeval kPoll = {0, 100 * 1000}; // how often the serving loops look at Stop
+constexpr int kPollMs = 100; // how often the serving loops look at Stop
 // The model reply's fixed bytes before its digit.
 const std::string kModelReplyHead("\x37\x27\x31\x32\x37\x1F", 6);
 
 bool Readable(SOCKET s) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(s, &set);
-    timeval limit = kPoll;
-    return select(SelectLimit(s), &set, nullptr, nullptr, &limit) > 0;
+    return Ready(s, false, kPollMs);
 }
 
 sockaddr_in At(const std::string& address, unsigned short port) {
@@ -167,12 +163,8 @@ bool NetPrinter::FillBacklog() {
         SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
         SetNonBlocking(s);
         connect(s, reinterpret_cast<const sockaddr*>(&port), sizeof port);
-        fd_set writable;
-        FD_ZERO(&writable);
-        FD_SET(s, &writable);
-        timeval limit = {0, 300 * 1000};
         backlog_.push_back(s);
-        if (select(SelectLimit(s), nullptr, &writable, nullptr, &limit) <= 0)
+        if (!Ready(s, true, 300))
             return true;
     }
     return false;
@@ -262,11 +254,7 @@ void NetPrinter::ServeTcp() {
 void NetPrinter::FloodConnection(SOCKET connection) {
     const std::string piece(64 * 1024, 'F');
     while (running_) {
-        fd_set writable;
-        FD_ZERO(&writable);
-        FD_SET(connection, &writable);
-        timeval limit = kPoll;
-        if (select(0, nullptr, &writable, nullptr, &limit) <= 0)
+        if (!Ready(connection, true, kPollMs))
             continue;
         if (send(connection, piece.data(), static_cast<int>(piece.size()), 0) <= 0)
             return;

@@ -10,8 +10,14 @@
 
 namespace sim {
 using SockLen = int;
-inline int SelectLimit(SOCKET) {
-    return 0; // Winsock ignores the first argument of select
+// True once s can be read (or written) without waiting, false after ms.
+inline bool Ready(SOCKET s, bool write, int ms) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    timeval limit = {ms / 1000, (ms % 1000) * 1000};
+    // Winsock ignores select's first argument.
+    return select(0, write ? nullptr : &set, write ? &set : nullptr, nullptr, &limit) > 0;
 }
 inline void SetNonBlocking(SOCKET s) {
     u_long on = 1;
@@ -28,7 +34,7 @@ inline bool StartSockets() {
 #include <fcntl.h>
 #include <signal.h>
 #include <netinet/in.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -56,8 +62,11 @@ inline void Sleep(DWORD ms) {
 
 namespace sim {
 using SockLen = socklen_t;
-inline int SelectLimit(SOCKET s) {
-    return s + 1;
+// poll, not select: a simulator of many printers holds sockets numbered far
+// beyond select's fixed set of 1024.
+inline bool Ready(SOCKET s, bool write, int ms) {
+    pollfd one = {s, static_cast<short>(write ? POLLOUT : POLLIN), 0};
+    return poll(&one, 1, ms) > 0;
 }
 inline void SetNonBlocking(SOCKET s) {
     fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK);
