@@ -1,6 +1,7 @@
 #include "app/port_list.h"
 
 #include "app/device_names.h"
+#include "net/ipv4_address.h"
 
 #include <windows.h>
 
@@ -24,34 +25,22 @@ int NumberAfterPrefix(const std::string& name) {
     return name.size() > 3 ? std::atoi(name.c_str() + 3) : 0;
 }
 
-// A decimal integer field of the dialog; false when it holds no number.
-bool ParseField(const std::string& text, int* value) {
-    const char* p = text.c_str();
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    char* end = nullptr;
-    long v = std::strtol(p, &end, 10);
-    if (end == p)
-        return false;
-    while (*end == ' ' || *end == '\t')
-        ++end;
-    if (*end != '\0')
-        return false;
-    *value = static_cast<int>(v);
-    return true;
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// Four octets 0..255 that can name one printer: neither the unspecified
-// address 0.0.0.0 nor the broadcast address 255.255.255.255.
-bool IsPrinterAddress(const int (&octets)[4]) {
-    bool allZero = true, allOnes = true;
-    for (int octet : octets) {
-        if (octet < 0 || octet > 255)
-            return false;
-        allZero = allZero && octet == 0;
-        allOnes = allOnes && octet == 255;
-    }
-    return !allZero && !allOnes;
+// The dialog's rule: each field a decimal number 0 to 255, white space
+// around it allowed and leading zeros read as decimal ("007" is 7, as the
+// field check writes it once the focus leaves). The address must name one
+// printer: neither 0.0.0.0 nor 255.255.255.255.
+bool AddressFromFields(const std::string (&fields)[4], Ipv4Address* address) {
+    const std::string dotted = Trimmed(fields[0]) + "." + Trimmed(fields[1]) + "." +
+                               Trimmed(fields[2]) + "." + Trimmed(fields[3]);
+    return ParseIpv4(dotted, LeadingZeros::Decimal, address) == AddressRefusal::None &&
+           address->NamesOneHost();
 }
 
 } // namespace
@@ -174,20 +163,18 @@ void PortList::AddButtonClick(AddPortView& dialog) {
             AddPortEntry(dialog.SelectedText(AddPortList::ComboBox31), config);
             break;
         case AddPortTab::Ethernet: {
-            std::string name;
-            int octets[4];
-            bool numbers = true;
-            for (int field = 1; field <= 4; ++field) {
-                std::string text = dialog.EditText(field);
-                numbers = numbers && ParseField(text, &octets[field - 1]);
-                name += (field > 1 ? "." : "") + text;
-            }
+            const std::string fields[4] = {dialog.EditText(1), dialog.EditText(2),
+                                           dialog.EditText(3), dialog.EditText(4)};
             // Anything but four numbers 0..255 is no address and adds nothing;
             // the dialog's fields keep what was refused.
-            if (numbers && IsPrinterAddress(octets)) {
+            Ipv4Address address;
+            if (AddressFromFields(fields, &address)) {
+                // Named as the fields read, which the field check has
+                // normalised.
+                const std::string name =
+                    fields[0] + "." + fields[1] + "." + fields[2] + "." + fields[3];
                 config.PortType = PORT_ETHERNET;
-                for (int i = 0; i < 4; ++i)
-                    config.IpAddress[i] = static_cast<uint8_t>(octets[i]);
+                address.CopyTo(config.IpAddress);
                 AddPortEntry(name, config);
             }
             break;

@@ -3,6 +3,7 @@
 #include "cli/model_names.h"
 #include "cli/target_lists.h"
 #include "cli/worker_talk.h"
+#include "net/ipv4_address.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -183,27 +184,17 @@ class Parser {
         return true;
     }
 
+    // --address follows a target's rule (no leading zeros), so that an
+    // address means the same printer on either side of the tool.
     bool SetAddress(const std::string& text) {
-        std::vector<AddressRange> one;
-        std::string ignored;
-        if (text.find('/') != std::string::npos || !ParseAddressRanges(text, &one, &ignored) ||
-            one.size() != 1) {
+        Ipv4Address address;
+        if (ParseIpv4(text, LeadingZeros::Refused, &address) != AddressRefusal::None) {
             *error_ = "--address takes an IPv4 address A.B.C.D";
             return false;
         }
-        const uint32_t a = one[0].Network;
-        request_->Address = ToNetworkOrder(a);
+        request_->Address = address.NetworkOrder();
         SawAddress = true;
         return true;
-    }
-
-    static uint32_t ToNetworkOrder(uint32_t hostOrder) {
-        const uint8_t bytes[4] = {
-            static_cast<uint8_t>(hostOrder >> 24), static_cast<uint8_t>(hostOrder >> 16),
-            static_cast<uint8_t>(hostOrder >> 8), static_cast<uint8_t>(hostOrder)};
-        uint32_t network;
-        std::memcpy(&network, bytes, 4);
-        return network;
     }
 
     const std::vector<std::string>& args_;

@@ -6,7 +6,7 @@
 #include "cli/run_limit.h"
 #include "cli/stop_request.h"
 #include "cli/worker_pool.h"
-#include "net/address_ranges.h"
+#include "net/ipv4_address.h"
 
 #include <windows.h>
 
@@ -81,7 +81,7 @@ std::vector<Target> WithAddresses(const std::vector<Target>& network, CliCommand
         }
         Target aimed = t;
         std::memcpy(aimed.Config.IpAddress, lookup.Address, 4);
-        aimed.Address = DottedAddress(lookup.Address);
+        aimed.Address = Ipv4Address::FromOctets(lookup.Address).Dotted();
         resolved.push_back(aimed);
     }
     return resolved;

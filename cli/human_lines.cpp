@@ -5,7 +5,7 @@
 #include "cli/model_names.h"
 #include "cli/text_width.h"
 #include "cli/utf8.h"
-#include "net/address_ranges.h"
+#include "net/ipv4_address.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -134,7 +134,8 @@ size_t TargetColumnWidth(const std::vector<Target>& targets) {
     const size_t addressNote = kAddressWidth + 3;
     size_t width = 0;
     for (const Target& t : targets) {
-        const bool named = t.Config.PortType == PORT_ETHERNET && t.Name != DottedAddress(t.Config.IpAddress);
+        const bool named = t.Config.PortType == PORT_ETHERNET &&
+                           t.Name != Ipv4Address::FromOctets(t.Config.IpAddress).Dotted();
         width = std::max(width, TextWidth(t.Name) + (named ? addressNote : 0));
     }
     return width;

@@ -9,6 +9,7 @@
 #include "cli/network_search.h"
 #include "cli/output.h"
 #include "net/discovery.h"
+#include "net/ipv4_address.h"
 
 #include <winsock2.h>
 
@@ -38,9 +39,7 @@ void PrintPort(const std::string& name, const char* kind, bool json) {
 
 NicReport ReportOf(const ONENIC& nic) {
     NicReport report;
-    in_addr address;
-    address.s_addr = nic.Address;
-    report.Address = inet_ntoa(address);
+    report.Address = Ipv4Address::FromNetworkOrder(nic.Address).Dotted();
     std::memcpy(report.Mac, nic.MacAddress, sizeof report.Mac);
     // NameEnd follows the 32 bytes, so the name always ends.
     report.Name = std::string(nic.Name, strnlen(nic.Name, sizeof nic.Name));

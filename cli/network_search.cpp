@@ -2,6 +2,7 @@
 
 #include "cli/stop_request.h"
 #include "net/discovery.h"
+#include "net/ipv4_address.h"
 #include "net/range_sweep.h"
 
 #include <winsock2.h>
@@ -32,9 +33,7 @@ std::string DroppedAnswersLine(const DroppedAnswers& dropped) {
                        (dropped.Count == 1 ? " answer" : " answers") +
                        " left out (not a printer's interface): ";
     for (size_t i = 0; i < dropped.Addresses.size(); ++i) {
-        in_addr address;
-        address.s_addr = dropped.Addresses[i];
-        line += (i > 0 ? ", " : "") + std::string(inet_ntoa(address));
+        line += (i > 0 ? ", " : "") + Ipv4Address::FromNetworkOrder(dropped.Addresses[i]).Dotted();
     }
     if (dropped.MoreAddresses)
         line += ", and more";

@@ -1,9 +1,9 @@
 #include "cli/targets.h"
 
 #include "cli/line_formats.h"
+#include "net/ipv4_address.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -67,52 +67,34 @@ bool AllDigits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// "10.232.001.003": some systems read 001 as octal, others as decimal, so
-// the address a person meant cannot be known. Refused, with the decimal
-// reading offered.
-bool LeadingZeros(const std::vector<std::string>& parts, std::string* error) {
-    bool zeros = false;
-    std::string decimal;
-    for (const std::string& part : parts) {
-        const size_t first = part.find_first_not_of('0');
-        zeros = zeros || (part.size() > 1 && part[0] == '0');
-        decimal += (decimal.empty() ? "" : ".") +
-                   (first == std::string::npos ? std::string("0") : part.substr(first));
-    }
-    if (zeros)
-        *error = "leading zeros in an address are ambiguous (octal or decimal?); write " + decimal;
-    return zeros;
-}
-
+// A target's rule: no leading zeros. "10.232.001.003" is read as octal by
+// some systems and as decimal by others, so the address a person meant
+// cannot be known; it is refused, with the decimal reading offered. False
+// without an error for a text that is no dotted address at all (it may be
+// a host name).
 bool ParseAddress(const std::string& text, Target* target, std::string* error) {
-    std::vector<std::string> parts = Split(text, '.');
-    if (parts.size() != 4)
+    Ipv4Address address;
+    switch (ParseIpv4(text, LeadingZeros::Refused, &address)) {
+    case AddressRefusal::NotDotted:
         return false;
-    for (const std::string& part : parts) {
-        if (!AllDigits(part) || part.size() > 9)
-            return false;
-        if (std::stoi(part) > 255) {
-            *error = "an address part is above 255";
-            return false;
-        }
+    case AddressRefusal::PartAbove255:
+        *error = "an address part is above 255";
+        return false;
+    case AddressRefusal::LeadingZeros:
+        ParseIpv4(text, LeadingZeros::Decimal, &address);
+        *error = "leading zeros in an address are ambiguous (octal or decimal?); write " +
+                 address.Dotted();
+        return false;
+    case AddressRefusal::None:
+        break;
     }
-    if (LeadingZeros(parts, error))
-        return false;
-    int octets[4];
-    for (int i = 0; i < 4; ++i)
-        ParseNumber(parts[i], 3, &octets[i]);
-    bool allZero = octets[0] == 0 && octets[1] == 0 && octets[2] == 0 && octets[3] == 0;
-    bool allOnes = octets[0] == 255 && octets[1] == 255 && octets[2] == 255 && octets[3] == 255;
-    if (allZero || allOnes) {
+    if (!address.NamesOneHost()) {
         *error = "0.0.0.0 and 255.255.255.255 are no printer's address";
         return false;
     }
     target->Config.PortType = PORT_ETHERNET;
-    for (int i = 0; i < 4; ++i)
-        target->Config.IpAddress[i] = static_cast<uint8_t>(octets[i]);
-    char name[16];
-    std::snprintf(name, sizeof name, "%d.%d.%d.%d", octets[0], octets[1], octets[2], octets[3]);
-    target->Name = name;
+    address.CopyTo(target->Config.IpAddress);
+    target->Name = address.Dotted();
     return true;
 }
 

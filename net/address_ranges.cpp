@@ -1,48 +1,32 @@
 #include "net/address_ranges.h"
 
-#include <cstdio>
+#include "net/ipv4_address.h"
 
 namespace {
 
-// Up to three decimal digits, no sign, no spaces; advances *at.
-bool ReadNumber(const std::string& text, size_t* at, unsigned limit, unsigned* value) {
-    size_t start = *at;
-    unsigned number = 0;
-    while (*at < text.size() && *at - start < 3 && text[*at] >= '0' && text[*at] <= '9')
-        number = number * 10 + (text[(*at)++] - '0');
-    if (*at == start || number > limit)
+// A prefix length: up to three decimal digits, 0 to 32.
+bool ReadPrefix(const std::string& text, unsigned* prefix) {
+    if (text.empty() || text.size() > 3 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
-    *value = number;
-    return true;
-}
-
-bool ReadAddress(const std::string& text, size_t* at, uint32_t* address) {
-    uint32_t value = 0;
-    for (int octet = 0; octet < 4; ++octet) {
-        if (octet > 0 && (*at >= text.size() || text[(*at)++] != '.'))
-            return false;
-        unsigned part;
-        if (!ReadNumber(text, at, 255, &part))
-            return false;
-        value = value << 8 | part;
-    }
-    *address = value;
-    return true;
+    *prefix = static_cast<unsigned>(std::stoi(text));
+    return *prefix <= 32;
 }
 
 bool ParseOne(const std::string& text, AddressRange* range) {
-    size_t at = 0;
-    uint32_t address;
-    if (!ReadAddress(text, &at, &address))
+    const size_t slash = text.find('/');
+    // A range's address follows a target's rule: "010.0.0.0/8" is refused,
+    // as the target "010.0.0.1" is, rather than read one way here and
+    // another way there.
+    Ipv4Address address;
+    if (ParseIpv4(text.substr(0, slash), LeadingZeros::Refused, &address) != AddressRefusal::None)
         return false;
     unsigned prefix = 32;
-    if (at < text.size() && (text[at++] != '/' || !ReadNumber(text, &at, 32, &prefix)))
-        return false;
-    if (at != text.size())
+    if (slash != std::string::npos && !ReadPrefix(text.substr(slash + 1), &prefix))
         return false;
     const uint32_t mask = prefix == 0 ? 0 : ~uint32_t(0) << (32 - prefix);
     range->PrefixLength = static_cast<int>(prefix);
-    range->Network = address & mask;
+    range->Network = address.HostOrder() & mask;
     const uint32_t last = range->Network | ~mask;
     const bool hasEdges = prefix < 31;
     range->FirstHost = hasEdges ? range->Network + 1 : range->Network;
@@ -83,17 +67,4 @@ bool AmongHosts(const std::vector<AddressRange>& ranges, uint32_t address) {
         if (range.Contains(address))
             return true;
     return false;
-}
-
-std::string DottedAddress(uint32_t address) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", address >> 24, (address >> 16) & 0xFF,
-                  (address >> 8) & 0xFF, address & 0xFF);
-    return text;
-}
-
-std::string DottedAddress(const uint8_t octets[4]) {
-    return DottedAddress(static_cast<uint32_t>(octets[0]) << 24 |
-                         static_cast<uint32_t>(octets[1]) << 16 |
-                         static_cast<uint32_t>(octets[2]) << 8 | octets[3]);
 }

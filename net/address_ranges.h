@@ -21,7 +21,8 @@ struct AddressRange {
     bool Contains(uint32_t address) const { return address >= FirstHost && address <= LastHost; }
 };
 
-// A comma-separated list of A.B.C.D/P (a bare address is a /32). Host bits
+// A comma-separated list of A.B.C.D/P (a bare address is a /32), each
+// address written as a target's is, without leading zeros. Host bits
 // in an address are dropped: 10.0.1.7/24 is 10.0.1.0/24. False with a
 // reason in *error for anything else.
 bool ParseAddressRanges(const std::string& text, std::vector<AddressRange>* ranges,
@@ -32,8 +33,3 @@ uint64_t AddressesCovered(const std::vector<AddressRange>& ranges);
 
 // True when address (host byte order) is a host address of one of them.
 bool AmongHosts(const std::vector<AddressRange>& ranges, uint32_t address);
-
-// "A.B.C.D" of an address in host byte order.
-std::string DottedAddress(uint32_t address);
-// The same of an address as its four bytes, A first.
-std::string DottedAddress(const uint8_t octets[4]);

@@ -6,16 +6,11 @@
 #include "port/transport_makers.h"
 #include "seam/clock.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
 TClassWide<TWorkerQueues> queues;
-
-void FormatAddress(char* address, const BYTE* octets) {
-    std::snprintf(address, 16, "%d.%d.%d.%d", octets[0], octets[1], octets[2], octets[3]);
-}
 
 // A printer that answers over UDP while its TCP port stays silent (a
 // firewall, a printer still restarting) would hold a blocking connect for
@@ -121,8 +116,6 @@ int TTcpRecvThread::ReadPiece(BYTE* buffer, int size) {
 
 TKVNET::TKVNET(int handle)
     : TWorkerTransport(handle, PORT_ETHERNET, queues, kDefaultSendBlockSize) {
-    const BYTE initial[4] = {192, 168, 192, 168};
-    FormatAddress(Address, initial);
     WSADATA data;
     if (WSAStartup(MAKEWORD(1, 1), &data) != 0)
         return;
@@ -154,7 +147,7 @@ int TKVNET::Open() {
     sockaddr_in to = {};
     to.sin_family = AF_INET;
     to.sin_port = htons(kRawPrintPort);
-    to.sin_addr.s_addr = inet_addr(Address);
+    to.sin_addr.s_addr = Address.NetworkOrder();
     if (!ConnectWithin(Socket, to, kConnectLimitSeconds)) {
         closesocket(Socket);
         Socket = INVALID_SOCKET;
@@ -234,7 +227,7 @@ int TKVNET::SetFlowControlBypass(int on) {
 int TKVNET::SetConfig(const PORTCONFIG* config) {
     if (!config)
         return 0;
-    FormatAddress(Address, config->IpAddress);
+    Address = Ipv4Address::FromOctets(config->IpAddress);
     WriteTotalMultiplier = config->WriteTotalMultiplier;
     WriteTotalConstant = config->WriteTotalConstant;
     if (Config)

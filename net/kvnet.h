@@ -2,6 +2,7 @@
 // after its network interface has answered a ready query over UDP.
 #pragma once
 
+#include "net/ipv4_address.h"
 #include "net/zova.h"
 #include "port/tstring.h"
 #include "port/worker_transport.h"
@@ -54,7 +55,8 @@ class TKVNET : public TWorkerTransport {
     int SetFlowControlBypass(int on) override;
 
     SOCKET Socket = INVALID_SOCKET;
-    char Address[16] = {};
+    // The printer's address, 192.168.192.168 until the port is configured.
+    Ipv4Address Address{192, 168, 192, 168};
     volatile int OpenFlag = 0;
     TZOVA* Config = nullptr;
     // From the configuration: how long Close waits for queued bytes to

@@ -95,10 +95,9 @@ TZOVA::~TZOVA() {
     DeleteCriticalSection(&slotLock_);
 }
 
-void TZOVA::SetTarget(const char* address) {
-    std::memset(Target, 0, sizeof Target);
-    std::strncpy(Target, address, sizeof Target - 1);
-    targetAddress_ = inet_addr(Target);
+void TZOVA::SetTarget(Ipv4Address address) {
+    Target = address;
+    targetAddress_ = address.NetworkOrder();
 }
 
 bool TZOVA::FromTarget(const sockaddr_in& sender) const {
@@ -109,7 +108,7 @@ int TZOVA::SendToTarget(const BYTE* bytes, int length) {
     sockaddr_in to = {};
     to.sin_family = AF_INET;
     to.sin_port = htons(kConfigPort);
-    to.sin_addr.s_addr = inet_addr(Target);
+    to.sin_addr.s_addr = Target.NetworkOrder();
     int sent = sendto(Socket, reinterpret_cast<const char*>(bytes), length, 0,
                       reinterpret_cast<const sockaddr*>(&to), sizeof to);
     return sent == SOCKET_ERROR ? 0 : sent;
@@ -308,7 +307,8 @@ void TUdpRecvThread::ListIfInterface(const sockaddr_in& sender) {
     bool extended = p.Status == kStatusExtended && p.Data[deviceinfo::kExtensionMarker] == 4;
     if (!basic && !extended)
         return;
-    std::printf("  Ethernet Port     %s   %s   Hard:%s Soft:%s\n", inet_ntoa(sender.sin_addr),
+    std::printf("  Ethernet Port     %s   %s   Hard:%s Soft:%s\n",
+                Ipv4Address::FromNetworkOrder(sender.sin_addr.s_addr).Dotted().c_str(),
                 deviceinfo::MacText(p.Data).c_str(),
                 deviceinfo::VersionText(p.Data, deviceinfo::kHardwareVersion).c_str(),
                 deviceinfo::VersionText(p.Data, deviceinfo::kSoftwareVersion).c_str());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "net/answer_parser.h"
+#include "net/ipv4_address.h"
 #include "port/comm_thread.h"
 
 #include <winsock2.h>
@@ -44,7 +45,7 @@ class TZOVA {
     TZOVA(const TZOVA&) = delete;
     TZOVA& operator=(const TZOVA&) = delete;
 
-    void SetTarget(const char* address);
+    void SetTarget(Ipv4Address address);
     // True for a datagram from the target's configuration port: only the
     // printer asked may answer a request.
     bool FromTarget(const sockaddr_in& sender) const;
@@ -64,7 +65,7 @@ class TZOVA {
     int ListInterfaces();
 
     SOCKET Socket = INVALID_SOCKET;
-    char Target[16] = {};
+    Ipv4Address Target;
     // The answer slot: the most recent answer delivered.
     int AnswerKind = -1;
     int AnswerStatus = 0;
@@ -83,7 +84,7 @@ class TZOVA {
     CRITICAL_SECTION slotLock_;
     HANDLE* events_ = nullptr; // the class's answer events, by kind
     HANDLE readable_ = nullptr;
-    std::atomic<unsigned long> targetAddress_{0}; // Target, network byte order
+    std::atomic<uint32_t> targetAddress_{0};      // Target, network byte order, for the worker
     std::atomic<bool> strangerAnswered_{false};   // since the request was sent
 };
 

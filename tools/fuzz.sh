@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer) and runs each for a while:
 #   tools/fuzz.sh [SECONDS] [TARGET...]    each target SECONDS long (default 60)
 #   tools/fuzz.sh --runs N [TARGET...]     each target N executions
-# Targets: answer_parser_fuzz nic_record_fuzz reply_block_fuzz (default all).
+# Targets: answer_parser_fuzz nic_record_fuzz reply_block_fuzz address_text_fuzz
+# (default all).
 # Each run starts from the seed corpus in fuzz/corpus/TARGET and keeps what
 # it finds in build/fuzz/corpus/TARGET; a broken property or a sanitizer
 # report ends it with the failing input saved in build/fuzz/.
@@ -19,7 +20,7 @@ elif [ -n "${1:-}" ] && [ "$1" -eq "$1" ] 2>/dev/null; then
     budget="-max_total_time=$1"
     shift
 fi
-targets=${*:-answer_parser_fuzz nic_record_fuzz reply_block_fuzz}
+targets=${*:-answer_parser_fuzz nic_record_fuzz reply_block_fuzz address_text_fuzz}
 
 cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -4,8 +4,6 @@
 #include "net/discovery.h"
 #include "ui/tab_order.h"
 
-#include <winsock2.h>
-
 #include <cctype>
 #include <cstdio>
 
@@ -65,36 +63,16 @@ std::string NormalisedOctet(const std::string& text) {
     return out;
 }
 
-std::vector<int> AddressOctets(const std::string& address) {
-    std::string text = address.substr(0, 32);
-    std::vector<int> octets;
-    size_t start = 0;
-    while (octets.size() < 4) {
-        size_t dot = text.find('.', start);
-        std::string part =
-            text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        octets.push_back(static_cast<int>(LeadingNumber(part)));
-        if (dot == std::string::npos) {
-            break;
-        }
-        start = dot + 1;
-    }
-    octets.resize(4, 0);
-    return octets;
-}
-
-std::vector<std::string> TAddPortForm::DiscoverAddresses() {
+std::vector<Ipv4Address> TAddPortForm::DiscoverAddresses() {
     StartupNetwork();
     int count = SearchNics(0xFFFFFFFFu, 3);
-    std::vector<std::string> addresses;
+    std::vector<Ipv4Address> addresses;
     for (int i = 0; i < count; ++i) {
         FOUNDNIC found = {};
         if (GetFoundNic(static_cast<unsigned>(i), &found) < 0) {
             continue;
         }
-        in_addr address;
-        address.s_addr = found.Address;
-        addresses.push_back(inet_ntoa(address));
+        addresses.push_back(Ipv4Address::FromNetworkOrder(found.Address));
     }
     return addresses;
 }
@@ -200,8 +178,12 @@ void TAddPortForm::FillLists() {
     usbWalked_ = false;
     usbWalk_.clear();
     ComboBox31.SetItemIndex(0);
+    found_.clear();
     if (active == &TabSheet4) {
-        FillList(ComboBox41, search_ ? search_() : std::vector<std::string>());
+        found_ = search_ ? search_() : std::vector<Ipv4Address>();
+        for (const Ipv4Address& address : found_) {
+            ComboBox41.Items().Add(address.Dotted());
+        }
         ComboBox41.SetItemIndex(0);
         ComboBox41Change(&ComboBox41);
     }
@@ -221,13 +203,13 @@ void TAddPortForm::Button4Click(TControl*) {
 }
 
 void TAddPortForm::ComboBox41Change(TControl*) {
-    if (ComboBox41.Items().Count() == 0) {
+    const int picked = ComboBox41.ItemIndex();
+    if (picked < 0 || picked >= static_cast<int>(found_.size())) {
         return;
     }
-    std::vector<int> octets = AddressOctets(ComboBox41.Text());
     TEdit* fields[] = {&Edit1, &Edit2, &Edit3, &Edit4};
     for (int i = 0; i < 4; ++i) {
-        fields[i]->SetText(std::to_string(octets[i]));
+        fields[i]->SetText(std::to_string(found_[picked].Octet(i)));
     }
 }
 

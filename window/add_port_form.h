@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/add_port_view.h"
+#include "net/ipv4_address.h"
 #include "ui/button.h"
 #include "ui/combo_box.h"
 #include "ui/edit.h"
@@ -18,9 +19,9 @@
 
 class TAddPortForm : public TForm, public AddPortView {
   public:
-    // The dotted addresses of the printers' network interfaces that answer a
+    // The addresses of the printers' network interfaces that answer a
     // search; the Ethernet tab's list. Tests replace it.
-    using AddressSearch = std::function<std::vector<std::string>()>;
+    using AddressSearch = std::function<std::vector<Ipv4Address>()>;
 
     // When the pages' controls get their windows: with the dialog, or at
     // the first filling of the lists (the main window's, just before the
@@ -82,7 +83,7 @@ class TAddPortForm : public TForm, public AddPortView {
     std::string EditText(int field) override;
 
     // One broadcast search on the local network, 3 seconds.
-    static std::vector<std::string> DiscoverAddresses();
+    static std::vector<Ipv4Address> DiscoverAddresses();
 
     // The pages' controls have their windows.
     bool PagesMade() const { return pagesMade_; }
@@ -96,6 +97,9 @@ class TAddPortForm : public TForm, public AddPortView {
     void NormaliseField(TEdit& field);
 
     AddressSearch search_;
+    // What ComboBox41 lists, item by item: a pick fills the fields from the
+    // address itself, never from its text.
+    std::vector<Ipv4Address> found_;
     // Taken by the first filling, then gone.
     bool usbWalked_;
     std::vector<std::string> usbWalk_;
@@ -108,7 +112,3 @@ extern TAddPortForm* AddPortForm;
 // (white space and a sign allowed, no digits read as 0) when it is 1 to 255,
 // else "0".
 std::string NormalisedOctet(const std::string& text);
-
-// The four numbers of a dotted address, read from at most its first 32
-// characters; missing parts are 0.
-std::vector<int> AddressOctets(const std::string& address);

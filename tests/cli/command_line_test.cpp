@@ -127,6 +127,30 @@ TEST(CommandLine, SearchesAndRetries) {
     }
 }
 
+// An address means one printer whichever way it is written on the command
+// line: "010.1.1.1" (octal 8 or decimal 10?) is refused alike as a target,
+// by --address and by --range, and "10.1.1.1" is taken alike.
+TEST(CommandLine, AddressesFollowTheTargetRuleInEveryOption) {
+    // line, what the tool says (empty: understood)
+    const std::pair<const char*, const char*> rows[] = {
+        {"get 010.1.1.1", "\"010.1.1.1\" is no target: leading zeros in an address are ambiguous"},
+        {"discover --address 010.1.1.1", "--address takes an IPv4 address A.B.C.D"},
+        {"inventory --address=10.1.1.01", "--address takes an IPv4 address A.B.C.D"},
+        {"discover --range 010.1.1.0/24", "--range: '010.1.1.0/24' is no address range"},
+        {"inventory --range 10.1.1.0/24,10.1.001.0/24",
+         "--range: '10.1.001.0/24' is no address range"},
+        {"get 10.1.1.1", ""},
+        {"discover --address 10.1.1.1", ""},
+        {"discover --range 10.1.1.0/24", ""},
+    };
+    for (const auto& r : rows) {
+        Parsed p = Parse(r.first);
+        EXPECT_EQ(*r.second == '\0', p.Ok) << r.first << ": " << p.Error;
+        EXPECT_NE(std::string::npos, p.Error.find(r.second))
+            << r.first << ": expected \"" << r.second << "\" in \"" << p.Error << "\"";
+    }
+}
+
 TEST(CommandLine, HelpAndVersionWinOverEverythingElse) {
     EXPECT_TRUE(Parse("--help").Request.Help);
     EXPECT_EQ(CliCommand::None, Parse("--help").Request.Command);

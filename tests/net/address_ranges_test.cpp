@@ -1,6 +1,7 @@
 // Address ranges as a command line gives them: which hosts a sweep asks, and
 // what is no range at all.
 #include "net/address_ranges.h"
+#include "net/ipv4_address.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ TEST_P(GoodRanges, AskEveryHostButTheNetworkAndBroadcastAddresses) {
     std::string error;
     ASSERT_TRUE(ParseAddressRanges(c.Text, &ranges, &error)) << error;
     ASSERT_EQ(1u, ranges.size());
-    EXPECT_EQ(c.First, DottedAddress(ranges[0].FirstHost));
-    EXPECT_EQ(c.Last, DottedAddress(ranges[0].LastHost));
+    EXPECT_EQ(c.First, Ipv4Address::FromHostOrder(ranges[0].FirstHost).Dotted());
+    EXPECT_EQ(c.Last, Ipv4Address::FromHostOrder(ranges[0].LastHost).Dotted());
     EXPECT_EQ(c.Covered, AddressesCovered(ranges));
 }
 
@@ -52,7 +53,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadRanges,
                          ::testing::Values("", "10.0.0/24", "10.0.0.256/24", "10.0.0.0/33",
                                            "10.0.0.0/", "10.0.0.0/24x", " 10.0.0.0/24", "1.2.3.4.5",
                                            "+1.2.3.4", "10.0.0.0/0024", "10.0.0.0/24,",
-                                           "10.0.0.0/24,,10.0.1.0/24", "10.0.0.0-10.0.0.9"));
+                                           "10.0.0.0/24,,10.0.1.0/24", "10.0.0.0-10.0.0.9",
+                                           // as a target, no leading zeros
+                                           "010.0.0.0/8", "10.0.0.00/32"));
 
 TEST(AddressRanges, SeveralRangesCoverTheirSumAndHoldOnlyTheirHosts) {
     std::vector<AddressRange> ranges;
@@ -66,7 +69,8 @@ TEST(AddressRanges, SeveralRangesCoverTheirSumAndHoldOnlyTheirHosts) {
                  {0x0A010000, false}, {0x0A0100FF, false}, {0x0A02007F, false},
                  {0x0A020080, false}, {0x0A030001, false}};
     for (const auto& c : cases)
-        EXPECT_EQ(c.Host, AmongHosts(ranges, c.Address)) << DottedAddress(c.Address);
+        EXPECT_EQ(c.Host, AmongHosts(ranges, c.Address))
+            << Ipv4Address::FromHostOrder(c.Address).Dotted();
 }
 
 } // namespace

@@ -143,7 +143,7 @@ TEST(HostileNetworkIdle, TheConfigurationWorkerWakesOnlyWhenADatagramComes) {
 TEST(ConfigurationClient, TakesAnswersOnlyFromTheTargetsConfigurationPort) {
     nettest::Winsock winsock;
     TZOVA client;
-    client.SetTarget("10.0.0.5");
+    client.SetTarget({10, 0, 0, 5});
     auto from = [](const char* address, unsigned short port) {
         sockaddr_in sender = {};
         sender.sin_family = AF_INET;
@@ -154,7 +154,7 @@ TEST(ConfigurationClient, TakesAnswersOnlyFromTheTargetsConfigurationPort) {
     EXPECT_TRUE(client.FromTarget(from("10.0.0.5", 3289)));
     EXPECT_FALSE(client.FromTarget(from("10.0.0.6", 3289))) << "another host";
     EXPECT_FALSE(client.FromTarget(from("10.0.0.5", 3290))) << "another port";
-    client.SetTarget("10.0.0.6");
+    client.SetTarget({10, 0, 0, 6});
     EXPECT_TRUE(client.FromTarget(from("10.0.0.6", 3289))) << "a new target counts at once";
 }
 
@@ -189,7 +189,7 @@ TEST(EthernetSmallOnes, SetConfigWithoutARecordFails) {
     nettest::Winsock winsock;
     TKVNET net(PORT_ETHERNET);
     EXPECT_EQ(0, net.SetConfig(nullptr));
-    EXPECT_STREQ("192.168.192.168", net.Address);
+    EXPECT_EQ("192.168.192.168", net.Address.Dotted());
 }
 
 } // namespace

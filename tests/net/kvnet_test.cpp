@@ -375,7 +375,7 @@ TEST_F(EthernetPort, ControlsAndReadiness) {
 TEST(EthernetTransport, AddressFromTheConfiguration) {
     nettest::Winsock winsock;
     TKVNET net(PORT_ETHERNET);
-    EXPECT_STREQ("192.168.192.168", net.Address);
+    EXPECT_EQ("192.168.192.168", net.Address.Dotted());
     struct {
         BYTE octets[4];
         const char* text;
@@ -383,8 +383,8 @@ TEST(EthernetTransport, AddressFromTheConfiguration) {
     for (auto& c : cases) {
         PORTCONFIG config = EthernetConfig(c.octets[0], c.octets[1], c.octets[2], c.octets[3]);
         EXPECT_EQ(1, net.SetConfig(&config));
-        EXPECT_STREQ(c.text, net.Address);
-        EXPECT_STREQ(c.text, net.Config->Target);
+        EXPECT_EQ(c.text, net.Address.Dotted());
+        EXPECT_EQ(c.text, net.Config->Target.Dotted());
     }
 }
 

@@ -20,7 +20,7 @@ using nettest::B;
 // A client aimed at a scripted peer on 127.0.0.1:3289.
 class ConfigClient : public ::testing::Test {
   protected:
-    ConfigClient() : peer("127.0.0.1") { client.SetTarget("127.0.0.1"); }
+    ConfigClient() : peer("127.0.0.1") { client.SetTarget({127, 0, 0, 1}); }
 
     // Runs the request on another thread, answers its datagram with the
     // given datagrams and returns the request's result.
@@ -129,7 +129,7 @@ TEST_F(ConfigClient, AnOverlongAnswerNeverReachesTheSlot) {
 TEST(ConfigClientTimeOut, EachRequestGivesItsResultAfterItsLimit) {
     nettest::Winsock winsock;
     TZOVA client;
-    client.SetTarget("127.0.0.77");
+    client.SetTarget({127, 0, 0, 77});
     BYTE data[kAnswerDataLimit];
     int length;
     struct {
@@ -213,7 +213,7 @@ TEST(ConfigClientEnd, ASenderThatKeepsTheSocketFullDoesNotHoldTheEnd) {
     nettest::UdpPeer printer("127.0.0.1");
     ASSERT_TRUE(printer.Bound());
     auto* client = new TZOVA;
-    client->SetTarget("127.0.0.1");
+    client->SetTarget({127, 0, 0, 1});
     // The first request binds the client's socket; the printer learns its port.
     auto ready = std::async(std::launch::async, [client] { return client->QueryReady(); });
     ASSERT_FALSE(printer.Receive().empty());

@@ -98,7 +98,7 @@ TEST_F(AddPortDialogTest, PickingAFoundAddressFillsTheFields) {
     EXPECT_EQ(d.ComboBox41.Items().Count(), 0);
     EXPECT_EQ(d.Edit1.Text() + "." + d.Edit4.Text(), "192.168") << "no answer keeps the fields";
 
-    Found = {"10.1.2.3", "127.0.0.2"};
+    Found = {{10, 1, 2, 3}, {127, 0, 0, 2}};
     Click(d.Button4);
     EXPECT_EQ(Searches, 2);
     EXPECT_EQ(d.ComboBox41.Text(), "10.1.2.3");
@@ -109,22 +109,6 @@ TEST_F(AddPortDialogTest, PickingAFoundAddressFillsTheFields) {
     Press(VK_DOWN);
     EXPECT_EQ(d.Edit1.Text() + "." + d.Edit2.Text() + "." + d.Edit3.Text() + "." + d.Edit4.Text(),
               "127.0.0.2");
-}
-
-TEST(AddressOctets, ReadsFourDecimalPartsOfAtMost32Characters) {
-    // address, octets
-    struct Row {
-        const char* Address;
-        std::vector<int> Octets;
-    } rows[] = {
-        {"10.1.2.3", {10, 1, 2, 3}},
-        {"192.168.0.1", {192, 168, 0, 1}},
-        {"7.8", {7, 8, 0, 0}},
-        {"1.2.3.4.5", {1, 2, 3, 4}},
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(AddressOctets(row.Address), row.Octets) << row.Address;
-    }
 }
 
 } // namespace

@@ -57,7 +57,7 @@ class RealTransportsWindowTest : public BothWindowsTest {
   protected:
     void SetUp() override {
         BothWindowsTest::SetUp();
-        MakeWindows({}, [] { return std::vector<std::string>(); });
+        MakeWindows({}, [] { return std::vector<Ipv4Address>(); });
         Main->Show();
     }
 

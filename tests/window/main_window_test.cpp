@@ -285,7 +285,7 @@ TEST_F(WindowTest, PrintTestPrintsTheLineAndSaysSo) {
 TEST_F(WindowTest, AddPortTurnsTheDialogsChoiceIntoAListEntry) {
     Open();
     TMainForm& m = *Main;
-    Found = {"10.1.2.3"};
+    Found = {{10, 1, 2, 3}};
     // What is done in the dialog, the item expected in the port list.
     struct Row {
         const char* What;

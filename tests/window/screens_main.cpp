@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
     Application->Initialize();
     Application->SetTitle("KV-X7310IV Printer Model Setting Utility");
     MainForm = new TMainForm([](MainLogic& logic) { logic.InstallMakers = PrinterPorts::Install; });
-    AddPortForm =
-        new TAddPortForm(MainForm->Handle(), [] { return std::vector<std::string>{"127.0.0.2"}; });
+    AddPortForm = new TAddPortForm(MainForm->Handle(), [] {
+        return std::vector<Ipv4Address>{{127, 0, 0, 2}};
+    });
     MainForm->Show();
     PrinterPorts::Printers[PORT_USB_DRIVER]->Name = "KV-X7310V";
     SendMessageA(MainForm->GetButton.Handle(), BM_CLICK, 0, 0);

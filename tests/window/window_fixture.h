@@ -71,7 +71,7 @@ class WindowTest : public BothWindowsTest {
     testing_support::FakeClock Clock{1700000000, 10};
     std::set<std::string> DosNames{"COM1", "COM3", "LPT1"};
     int DosQueries = 0;
-    std::vector<std::string> Found;
+    std::vector<Ipv4Address> Found;
     int Searches = 0;
     std::unique_ptr<UsbEnumerationFake> Usb;
 
