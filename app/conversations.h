@@ -23,7 +23,7 @@ class Conversations {
     // Sets the per-type timeouts in port and configures handles 0..5.
     static void ApplyPortTimeouts(PORTCONFIG& port);
 
-    // The wait of Set with the port closed: 75 s over Ethernet, else 35 s.
+    // The wait of Set with the port closed, as the port type's policy has it.
     static int SetWaitSeconds(int portType);
 
     // Ends a running conversation where it stands, from a message handled
