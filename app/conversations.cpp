@@ -1,6 +1,7 @@
 #include "app/conversations.h"
 
 #include "app/models.h"
+#include "app/port_policies.h"
 #include "app/printer_commands.h"
 #include "port/failure_cause.h"
 #include "port/flat_port.h"
@@ -13,45 +14,16 @@ using namespace printer;
 
 namespace {
 
-constexpr int kSetWaitSeconds = 35;
-constexpr int kSetWaitSecondsEthernet = 75;
 // The whole read-back after the restart, however many blocks come: as long
 // as one byte may take.
 constexpr DWORD kReadBackLimitMs = kByteWaitMs;
 
 } // namespace
 
-int Conversations::SetWaitSeconds(int portType) {
-    return portType == PORT_ETHERNET ? kSetWaitSecondsEthernet : kSetWaitSeconds;
-}
 
 void Conversations::ApplyPortTimeouts(PORTCONFIG& c) {
     for (int handle = 0; handle < kPortTypeCount; ++handle) {
-        c.WriteTotalMultiplier = 0;
-        c.WriteTotalConstant = 2000;
-        switch (handle) {
-        case PORT_SERIAL:
-            c.ReadTotalMultiplier = 0;
-            c.ReadTotalConstant = 10;
-            // 1200, 2400 and 4800 baud need longer to send a block.
-            if (c.BaudRateCode == 0 || c.BaudRateCode == 1)
-                c.WriteTotalConstant = 8000;
-            else if (c.BaudRateCode == 2)
-                c.WriteTotalConstant = 4000;
-            break;
-        case PORT_PARALLEL:
-            c.ReadTotalMultiplier = 0;
-            c.ReadTotalConstant = 0;
-            break;
-        case PORT_USB_DRIVER:
-            c.ReadTotalMultiplier = 0;
-            c.ReadTotalConstant = 10;
-            break;
-        default:
-            c.ReadTotalMultiplier = 50;
-            c.ReadTotalConstant = 100;
-            break;
-        }
+        PolicyOf(handle).ConversationTimeouts(c).ApplyTo(c);
         PortSetConfig(handle, &c);
     }
 }

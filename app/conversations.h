@@ -22,16 +22,14 @@ class Conversations {
 
     // Set in its two halves, for a caller that holds the wait itself: the
     // first sends the new model and closes the port, ok once it is out; the
-    // second, once SetWaitSeconds have passed since, reads it back. Together
-    // they put on the wire exactly what Set does.
+    // second, once the type's SetWaitSeconds (app/port_policies.h) have
+    // passed since, reads it back. Together they put on the wire exactly
+    // what Set does.
     Outcome SendSet(PORTCONFIG& port, int model);
     Outcome ReadBackSet(PORTCONFIG& port, int model);
 
     // Sets the per-type timeouts in port and configures handles 0..5.
     static void ApplyPortTimeouts(PORTCONFIG& port);
-
-    // The wait of Set with the port closed: 75 s over Ethernet, else 35 s.
-    static int SetWaitSeconds(int portType);
 
     // Ends a running conversation where it stands, from a message handled
     // inside it (the end of the session): its port is closed now, its

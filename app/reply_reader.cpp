@@ -1,5 +1,6 @@
 #include "app/reply_reader.h"
 
+#include "app/port_policies.h"
 #include "port/failure_cause.h"
 #include "port/flat_port.h"
 #include "seam/clock.h"
@@ -42,6 +43,9 @@ void ReplyReader::SetDeadline(DWORD start, DWORD limitMs) {
     deadlineMs_ = limitMs;
 }
 
+ReplyReader::ReplyReader(int handle)
+    : handle_(handle), pausesBetweenPolls_(PolicyOf(handle).PausesBetweenPolls) {}
+
 ReplyReader::WaitEnd ReplyReader::PastDeadline() const {
     if (inBlock_ && seam::TicksSince(blockStart_) >= static_cast<DWORD>(kReplyLimitMs))
         return WaitEnd::BlockLimit;
@@ -66,9 +70,7 @@ int ReplyReader::ReadResponseByte() {
         // can ever come.
         if (result == -1)
             return -1;
-        // The port-handler library delivers bytes from its own thread, so
-        // polling it needs no pause; every other transport gets a 1 ms rest.
-        if (handle_ != PORT_PORT_HANDLER)
+        if (pausesBetweenPolls_)
             seam::SleepMs(1);
         if (seam::TicksSince(start) >= static_cast<DWORD>(kByteWaitMs)) {
             lastEnd_ = WaitEnd::ByteWait;

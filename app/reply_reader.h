@@ -16,7 +16,7 @@ constexpr int kReplyLimitMs = 20000;
 class ReplyReader {
   public:
     // handle: the flat-interface handle, which is also the port type.
-    explicit ReplyReader(int handle) : handle_(handle) {}
+    explicit ReplyReader(int handle);
 
     // Ends every later wait of this reader, however many bytes keep coming,
     // once limitMs have passed since the tick count read as start.
@@ -44,6 +44,7 @@ class ReplyReader {
     void NoteWhyNoBlock(int stored) const;
 
     int handle_;
+    bool pausesBetweenPolls_;
     WaitEnd lastEnd_ = WaitEnd::None;
     // Set while ReadResponse runs: the tick count when it was called.
     bool inBlock_ = false;

@@ -2,7 +2,7 @@
 
 #include "cli/worker_process.h"
 #include "cli/worker_talk.h"
-#include "app/conversations.h"
+#include "app/port_policies.h"
 #include "seam/clock.h"
 
 #include <cstdint>
@@ -146,7 +146,7 @@ std::string WorkerAim(const Target& target) {
 namespace {
 
 DWORD SetWaitMs(const Target& target) {
-    return static_cast<DWORD>(Conversations::SetWaitSeconds(target.Config.PortType)) * 1000;
+    return static_cast<DWORD>(SetWaitSeconds(target.Config.PortType)) * 1000;
 }
 
 } // namespace

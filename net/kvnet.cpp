@@ -76,15 +76,10 @@ TKVCCC* MakeEthernetTransport(int handle) {
     return new TKVNET(handle);
 }
 
-void SetNetOpen(TKVCCC* transport, int open) {
-    static_cast<TKVNET*>(transport)->OpenFlag = open;
-}
-
 } // namespace
 
 void InstallEthernetTransport() {
     SetTransportMaker(PORT_ETHERNET, MakeEthernetTransport);
-    NotifyHooks().SetNetOpen = SetNetOpen;
 }
 
 int TTcpSendThread::WritePiece(const BYTE* data, int length) {

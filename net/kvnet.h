@@ -84,6 +84,5 @@ class TKVNET : public TWorkerTransport {
     bool winsockStarted_ = false;
 };
 
-// Installs the maker for port type 3 and the hook through which the
-// notification window marks the connection open.
+// Installs the maker for port type 3.
 void InstallEthernetTransport();

@@ -1,7 +1,7 @@
 #include "port/notify_windows.h"
 
 #include "port/flat_port.h"
-#include "port/transport_makers.h"
+#include "port/port_policy.h"
 
 #include <dbt.h>
 #include <winsock2.h>
@@ -23,13 +23,14 @@ HWND CreateNotifyWindow(HINSTANCE instance, const char* className, WNDPROC proce
 LRESULT CALLBACK UsbWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DEVICECHANGE && wParam == DBT_DEVICEREMOVECOMPLETE) {
         // The broadcast does not say reliably which device left, so every
-        // USB driver transport is asked whether its device still answers.
+        // transport whose type answers removal notices is asked whether its
+        // device still answers.
         for (int i = 0; i < kPortTableSize; ++i) {
             TKVCCC* transport = PortTable[i];
-            if (!transport || transport->GetPortType() != PORT_USB_DRIVER)
+            if (!transport)
                 continue;
-            auto probe = NotifyHooks().ProbeUsbRemoval;
-            if (!probe || probe(transport) == 0)
+            auto stillAnswers = PortPolicyOf(transport->GetPortType()).StillAnswers;
+            if (stillAnswers && stillAnswers(transport) == 0)
                 transport->Close();
         }
     }
@@ -44,13 +45,14 @@ LRESULT CALLBACK TcpWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return DefWindowProcA(window, message, wParam, lParam);
     for (int i = 0; i < kPortTableSize; ++i) {
         TKVCCC* transport = PortTable[i];
-        if (!transport || transport->GetPortType() != PORT_ETHERNET ||
+        auto markConnected = transport ? PortPolicyOf(transport->GetPortType()).MarkConnected
+                                       : nullptr;
+        if (!markConnected ||
             static_cast<WPARAM>(
                 static_cast<UINT_PTR>(static_cast<unsigned>(transport->GetHandle()))) != wParam)
             continue;
         if (event == FD_CONNECT) {
-            if (auto setOpen = NotifyHooks().SetNetOpen)
-                setOpen(transport, 1);
+            markConnected(transport);
             transport->NotifyOpened();
         } else {
             transport->Close();

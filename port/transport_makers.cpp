@@ -14,8 +14,3 @@ void SetTransportMaker(int portType, TransportMaker maker) {
 TransportMaker GetTransportMaker(int portType) {
     return portType >= 0 && portType < kPortTypeCount ? makers[portType] : nullptr;
 }
-
-NotifyWindowHooks& NotifyHooks() {
-    static NotifyWindowHooks hooks;
-    return hooks;
-}

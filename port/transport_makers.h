@@ -9,14 +9,3 @@ typedef TKVCCC* (*TransportMaker)(int handle);
 
 void SetTransportMaker(int portType, TransportMaker maker);
 TransportMaker GetTransportMaker(int portType);
-
-// What the notification windows need from transports they cannot name.
-struct NotifyWindowHooks {
-    // USB driver transport: asks the device for its status; nonzero when it
-    // answered.
-    int (*ProbeUsbRemoval)(TKVCCC* transport) = nullptr;
-    // Ethernet transport: marks the connection as open.
-    void (*SetNetOpen)(TKVCCC* transport, int open) = nullptr;
-};
-
-NotifyWindowHooks& NotifyHooks();

@@ -13,15 +13,9 @@ TKVCCC* MakeUsbPrinterTransport(int handle) {
     return new TKVUSBPRN(handle);
 }
 
-int ProbeUsbRemoval(TKVCCC* transport) {
-    auto* usb = dynamic_cast<TKVUSB*>(transport);
-    return usb ? usb->ProbeRemoval() : 0;
-}
-
 } // namespace
 
 void InstallUsbTransports() {
     SetTransportMaker(PORT_USB_DRIVER, MakeUsbDriverTransport);
     SetTransportMaker(PORT_USB_PRINTER, MakeUsbPrinterTransport);
-    NotifyHooks().ProbeUsbRemoval = ProbeUsbRemoval;
 }

@@ -2,6 +2,7 @@
 // simulated printer: wall time beside the floor the transport's own fixed
 // sleeps set (100 ms after connecting, 100 ms before closing), and CPU time.
 #include "net/kvnet.h"
+#include "net/policy.h"
 #include "bench/port/reply_block.h"
 #include "port/flat_port.h"
 #include "sim/net_printer.h"
@@ -53,6 +54,7 @@ int main() {
         return 1;
     }
     InstallEthernetTransport();
+    RegisterEthernetPolicy();
     PortInitialize(GetModuleHandleA(nullptr));
     int handle = PortCreate(PORT_ETHERNET);
     PORTCONFIG config = {};

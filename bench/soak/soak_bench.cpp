@@ -7,6 +7,7 @@
 //   soak_bench porthandler  the port-handler transport over the stand-in library
 // An optional second argument sets the number of conversations (1000).
 #include "net/kvnet.h"
+#include "net/policy.h"
 #include "bench/port/reply_block.h"
 #include "port/flat_port.h"
 #include "porthandler/install.h"
@@ -153,6 +154,7 @@ int SoakEthernet(int rounds) {
         return 1;
     }
     InstallEthernetTransport();
+    RegisterEthernetPolicy();
     PortInitialize(GetModuleHandleA(nullptr));
     int handle = PortCreate(PORT_ETHERNET);
     PORTCONFIG config = Config(PORT_ETHERNET);

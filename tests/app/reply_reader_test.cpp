@@ -227,3 +227,28 @@ TEST_F(ReplyReaderTest, NotesWhyNoBlockCame) {
     EXPECT_EQ(0, reader.ReadResponse(buffer, &count));
     EXPECT_STREQ("TCP 9100 refused", FailureCause()) << "the first cause stays";
 }
+
+// The port-handler library hands bytes over from a thread of its own, so its
+// port is polled without a rest; every other port rests 1 ms between polls.
+TEST(ReplyReaderPolls, RestBetweenPollsByPortType) {
+    // port type, sleeps before a byte that comes at the fifth poll
+    const std::pair<int, long long> rows[] = {
+        {PORT_SERIAL, 4},   {PORT_PARALLEL, 4},    {PORT_USB_DRIVER, 4},
+        {PORT_ETHERNET, 4}, {PORT_USB_PRINTER, 4}, {PORT_PORT_HANDLER, 0},
+    };
+    testing_support::FakeClock clock;
+    PrinterPorts ports;
+    for (auto [type, sleeps] : rows) {
+        ScriptedPrinter& printer = ports[type];
+        ASSERT_EQ(1, PortOpen(type));
+        int polls = 0;
+        printer.OnRead = [&] {
+            if (++polls == 5)
+                printer.Pending.push_back(0x37);
+        };
+        const long long before = clock.Sleeps();
+        EXPECT_EQ(0x37, ReplyReader(type).ReadResponseByte()) << type;
+        EXPECT_EQ(sleeps, clock.Sleeps() - before) << type;
+        PortClose(type);
+    }
+}

@@ -1,4 +1,5 @@
 #include "net/kvnet.h"
+#include "net/policy.h"
 #include "port/flat_port.h"
 #include "port/notify_windows.h"
 #include "sim/net_printer.h"
@@ -68,6 +69,7 @@ class EthernetPort : public ::testing::Test {
   protected:
     void SetUp() override {
         InstallEthernetTransport();
+        RegisterEthernetPolicy();
         // The window classes stay registered for the process, so the
         // windows can be made only once.
         static bool initialized = (PortInitialize(GetModuleHandleA(nullptr)), true);

@@ -1,5 +1,6 @@
 #include "port/flat_port.h"
 #include "port/notify_windows.h"
+#include "port/port_policy.h"
 #include "port/transport_makers.h"
 #include "tests/port/recording_transport.h"
 
@@ -27,7 +28,6 @@ class FlatPort : public ::testing::Test {
         Reset();
         for (int type = 0; type < kPortTypeCount; ++type)
             SetTransportMaker(type, nullptr);
-        NotifyHooks() = NotifyWindowHooks();
     }
     static void Reset() {
         PortCount = 0;
@@ -183,9 +183,12 @@ TEST(NotifyWindows, LifeCycleRemovalAndConnectNotices) {
     EXPECT_TRUE(IsWindow(tcp));
     EXPECT_EQ(netPort, PortTable[3]);
 
-    // Removal: the probe decides whether the transport is closed.
+    // Removal: the probe of a type that answers removal notices decides
+    // whether the transport is closed.
     static int probeAnswer;
-    NotifyHooks().ProbeUsbRemoval = [](TKVCCC*) { return probeAnswer; };
+    PortPolicy removal;
+    removal.StillAnswers = [](TKVCCC*) { return probeAnswer; };
+    SetPortPolicy(2, removal);
     probeAnswer = 1;
     SendMessageA(usb, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 0);
     EXPECT_TRUE(usbPort->Calls.empty());
@@ -199,7 +202,9 @@ TEST(NotifyWindows, LifeCycleRemovalAndConnectNotices) {
     // Connect and close notices find the Ethernet transport by its socket.
     static TKVCCC* markedOpen;
     markedOpen = nullptr;
-    NotifyHooks().SetNetOpen = [](TKVCCC* t, int open) { markedOpen = open ? t : nullptr; };
+    PortPolicy sockets;
+    sockets.MarkConnected = [](TKVCCC* t) { markedOpen = t; };
+    SetPortPolicy(3, sockets);
     static int openedHandle;
     openedHandle = -1;
     netPort->OnOpened = [](int handle) { openedHandle = handle; };
@@ -225,7 +230,8 @@ TEST(NotifyWindows, LifeCycleRemovalAndConnectNotices) {
     EXPECT_EQ(nullptr, PortUsbWindow());
     EXPECT_EQ(nullptr, PortTcpWindow());
     PortFinalize();
-    NotifyHooks() = NotifyWindowHooks();
+    SetPortPolicy(2, PortPolicy());
+    SetPortPolicy(3, PortPolicy());
     SetTransportMaker(2, nullptr);
     SetTransportMaker(3, nullptr);
 }

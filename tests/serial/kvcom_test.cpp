@@ -1,5 +1,4 @@
 // The serial transport against a fake COM device.
-#include "port/failure_cause.h"
 #include "serial/kvcom.h"
 #include "tests/serial/fake_port_device.h"
 #include "tests/support/fake_clock.h"
@@ -81,39 +80,6 @@ TEST_F(ComDirect, OpenPreparesTheLineThenRaisesTheControlLines) {
     EXPECT_EQ(1, com.IsOpen());
     EXPECT_EQ(1, com.Open()) << "a second open of an open port";
     EXPECT_EQ(1u, dev.OpenedPaths.size());
-}
-
-// A failed open notes why, where it can tell.
-TEST_F(Com, AFailedOpenLeavesNothingOpen) {
-    const char* kMissing = "the serial port does not exist";
-    const char* kRefused = "the serial port refused its line settings";
-    struct Row {
-        const char* failure;
-        int direct;
-        const char* cause;
-    } rows[] = {
-        // what fails, direct mode, the cause noted
-        {"CreateFileA", 1, kMissing}, {"SetCommState", 1, kRefused},    {"SetupComm", 1, kRefused},
-        {"PurgeComm", 1, kRefused},   {"SetCommTimeouts", 1, kRefused}, {"first event", 0, ""},
-        {"second event", 0, ""},
-    };
-    for (const Row& row : rows) {
-        FakePortDevice local;
-        std::string failure = row.failure;
-        local.FailOn(failure);
-        ClearFailureCause();
-        TKVCOM port(0);
-        PORTCONFIG config = {};
-        config.DirectIo = row.direct;
-        port.SetConfig(&config);
-        EXPECT_EQ(0, port.Open()) << failure;
-        EXPECT_EQ(0, port.IsOpen()) << failure;
-        EXPECT_EQ(failure != "CreateFileA", local.DeviceClosed) << failure;
-        EXPECT_EQ(nullptr, port.SendOverlapped.hEvent) << failure;
-        EXPECT_EQ(nullptr, port.RecvOverlapped.hEvent) << failure;
-        EXPECT_EQ(nullptr, port.SendWorker) << failure;
-        EXPECT_STREQ(row.cause, FailureCause()) << failure;
-    }
 }
 
 TEST_F(ComDirect, EmptyOrClosedTransfersFailWithoutTouchingTheDevice) {

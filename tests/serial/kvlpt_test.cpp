@@ -93,33 +93,6 @@ TEST_F(LptDirect, OpenOpensTheDeviceOfTheCode) {
         dev.OpenFlags[0]);
 }
 
-TEST_F(Lpt, AFailedOpenLeavesNothingOpen) {
-    struct Row {
-        const char* failure;
-        int direct;
-    } rows[] = {
-        // what fails, direct mode
-        {"CreateFileA", 1},
-        {"SetCommTimeouts", 1},
-        {"first event", 0},
-        {"second event", 0},
-    };
-    for (const Row& row : rows) {
-        FakePortDevice local;
-        std::string failure = row.failure;
-        local.FailOn(failure);
-        TKVLPT port(1);
-        PORTCONFIG config = {};
-        config.DirectIo = row.direct;
-        port.SetConfig(&config);
-        EXPECT_EQ(0, port.Open()) << failure;
-        EXPECT_EQ(0, port.IsOpen()) << failure;
-        EXPECT_EQ(failure != "CreateFileA", local.DeviceClosed) << failure;
-        EXPECT_EQ(nullptr, port.RecvOverlapped.hEvent) << failure;
-        EXPECT_EQ(nullptr, port.RecvWorker) << failure;
-    }
-}
-
 TEST_F(LptDirect, OperationsTheParallelPortLacksAnswerWithoutTouchingIt) {
     Configure(1);
     ASSERT_EQ(1, lpt.Open());

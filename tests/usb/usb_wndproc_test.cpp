@@ -4,6 +4,7 @@
 #include "port/flat_port.h"
 #include "usb/install.h"
 #include "usb/kvusb.h"
+#include "usb/policy.h"
 
 #include "tests/support/fake_clock.h"
 #include "tests/usb/fake_maker_driver.h"
@@ -21,6 +22,7 @@ class UsbRemovalTest : public ::testing::Test {
     static void SetUpTestSuite() {
         PortInitialize(GetModuleHandleA(nullptr));
         InstallUsbTransports();
+        RegisterUsbPolicies();
         ASSERT_EQ(PORT_USB_DRIVER, PortCreate(PORT_USB_DRIVER));
         ASSERT_EQ(PORT_USB_PRINTER, PortCreate(PORT_USB_PRINTER));
     }
