@@ -4,7 +4,7 @@
 // apart.
 #pragma once
 
-#include "cli/commands.h"
+#include "fleet/commands.h"
 
 #include <string>
 

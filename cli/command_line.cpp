@@ -1,25 +1,14 @@
 #include "cli/command_line.h"
 
-#include "cli/model_names.h"
+#include "fleet/model_names.h"
 #include "cli/target_lists.h"
-#include "cli/worker_talk.h"
+#include "fleet/worker_talk.h"
 #include "net/ipv4_address.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-struct CommandWord {
-    const char* Word;
-    CliCommand Command;
-};
-const CommandWord kCommands[] = {{"ports", CliCommand::Ports},
-                                 {"discover", CliCommand::Discover},
-                                 {"get", CliCommand::Get},
-                                 {"set", CliCommand::Set},
-                                 {"print-test", CliCommand::PrintTest},
-                                 {"inventory", CliCommand::Inventory}};
 
 bool ParseCount(const std::string& text, int low, int high, int* value) {
     if (text.empty() || text.size() > 9 ||
@@ -204,13 +193,10 @@ class Parser {
 };
 
 bool TakeCommand(const std::string& word, CliRequest* request, std::string* error) {
-    for (const CommandWord& c : kCommands) {
-        // As port names are: "GET" and "Get" are get.
-        if (_stricmp(word.c_str(), c.Word) == 0) {
-            request->Command = c.Command;
-            return true;
-        }
-    }
+    // As port names are: "GET" and "Get" are get.
+    request->Command = CommandNamed(word);
+    if (request->Command != CliCommand::None)
+        return true;
     *error = "unknown command \"" + word + "\"";
     return false;
 }
@@ -326,10 +312,3 @@ bool CheckTargetCount(const CliRequest& request, std::string* error) {
     return true;
 }
 
-const char* CommandName(CliCommand command) {
-    for (const CommandWord& c : kCommands) {
-        if (c.Command == command)
-            return c.Word;
-    }
-    return "";
-}

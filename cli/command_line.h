@@ -3,9 +3,9 @@
 // anything is sent.
 #pragma once
 
-#include "cli/commands.h"
+#include "fleet/commands.h"
 #include "cli/targets.h"
-#include "cli/worker_talk.h"
+#include "fleet/worker_talk.h"
 #include "net/range_sweep.h"
 
 #include <string>

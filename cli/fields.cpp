@@ -1,6 +1,6 @@
 #include "cli/fields.h"
 
-#include "cli/model_names.h"
+#include "fleet/model_names.h"
 
 #include <cstdio>
 

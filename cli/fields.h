@@ -2,7 +2,7 @@
 // CSV row of a row can never disagree on keys, order or values.
 #pragma once
 
-#include "cli/result_records.h"
+#include "fleet/result_records.h"
 
 #include <cstdint>
 #include <string>

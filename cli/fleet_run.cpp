@@ -1,11 +1,11 @@
 #include "cli/fleet_run.h"
 
-#include "cli/conversation_runner.h"
-#include "cli/host_names.h"
+#include "fleet/conversation_runner.h"
+#include "fleet/host_names.h"
 #include "cli/output.h"
 #include "cli/run_limit.h"
-#include "cli/stop_request.h"
-#include "cli/worker_pool.h"
+#include "fleet/stop_request.h"
+#include "fleet/worker_pool.h"
 #include "net/ipv4_address.h"
 
 #include <windows.h>

@@ -5,10 +5,10 @@
 #include "cli/fleet_run.h"
 #include "cli/inventory.h"
 #include "cli/listings.h"
-#include "cli/stop_request.h"
+#include "fleet/stop_request.h"
 #include "cli/target_files.h"
 #include "cli/worker_main.h"
-#include "cli/worker_process.h"
+#include "fleet/worker_process.h"
 #include "app/port_list.h"
 #include "didezir_version.h"
 

@@ -2,7 +2,7 @@
 
 #include "cli/fields.h"
 #include "cli/line_formats.h"
-#include "cli/model_names.h"
+#include "fleet/model_names.h"
 #include "cli/text_width.h"
 #include "cli/utf8.h"
 #include "net/ipv4_address.h"

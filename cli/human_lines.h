@@ -4,7 +4,7 @@
 // are shown quoted, so nothing a printer sends can steer the console.
 #pragma once
 
-#include "cli/result_records.h"
+#include "fleet/result_records.h"
 #include "cli/row_layout.h"
 #include "cli/targets.h"
 

@@ -1,14 +1,14 @@
 #include "cli/inventory.h"
 
-#include "cli/code_pages.h"
+#include "fleet/code_pages.h"
 #include "cli/console_style.h"
 #include "cli/human_lines.h"
 #include "cli/listings.h"
 #include "cli/network_search.h"
 #include "cli/output.h"
 #include "cli/run_limit.h"
-#include "cli/stop_request.h"
-#include "cli/worker_pool.h"
+#include "fleet/stop_request.h"
+#include "fleet/worker_pool.h"
 #include "app/port_list.h"
 #include "net/discovery.h"
 

@@ -1,10 +1,10 @@
 #include "cli/listings.h"
 
 #include "cli/command_line.h"
-#include "cli/code_pages.h"
+#include "fleet/code_pages.h"
 #include "cli/console_style.h"
 #include "cli/human_lines.h"
-#include "cli/stop_request.h"
+#include "fleet/stop_request.h"
 #include "app/device_names.h"
 #include "cli/network_search.h"
 #include "cli/output.h"

@@ -1,6 +1,6 @@
 #include "cli/network_search.h"
 
-#include "cli/stop_request.h"
+#include "fleet/stop_request.h"
 #include "net/discovery.h"
 #include "net/ipv4_address.h"
 #include "net/range_sweep.h"

@@ -1,6 +1,6 @@
 #include "cli/output.h"
 
-#include "cli/code_pages.h"
+#include "fleet/code_pages.h"
 #include "cli/console_style.h"
 #include "cli/human_lines.h"
 #include "cli/line_formats.h"

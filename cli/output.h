@@ -8,7 +8,7 @@
 
 #include "cli/command_line.h"
 #include "cli/fields.h"
-#include "cli/result_records.h"
+#include "fleet/result_records.h"
 #include "cli/row_order.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "cli/run_limit.h"
 
 #include "cli/output.h"
-#include "cli/worker_pool.h"
+#include "fleet/worker_pool.h"
 #include "app/services_as_found.h"
 #include "seam/clock.h"
 

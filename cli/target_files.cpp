@@ -1,7 +1,7 @@
 #include "cli/target_files.h"
 
-#include "cli/code_pages.h"
-#include "cli/stop_request.h"
+#include "fleet/code_pages.h"
+#include "fleet/stop_request.h"
 #include "cli/target_lists.h"
 
 #include <windows.h>

@@ -1,11 +1,11 @@
 #include "cli/worker_main.h"
 
-#include "cli/conversation_runner.h"
-#include "cli/open_retries.h"
-#include "cli/stop_request.h"
+#include "fleet/conversation_runner.h"
+#include "fleet/open_retries.h"
+#include "fleet/stop_request.h"
 #include "cli/targets.h"
-#include "cli/worker_pool.h"
-#include "cli/worker_talk.h"
+#include "fleet/worker_pool.h"
+#include "fleet/worker_talk.h"
 #include "app/port_list.h"
 
 #include <windows.h>

@@ -42,8 +42,9 @@ done
 run net_discovery_noise_1000 sh "$root/tests/net/in_namespaces.sh" "$build" \
     "$build/sim/printersim.exe" "$build/bench/net/discovery_burst_bench.exe" 1000 \
     -- --count 1000 --noise 10.232.1.0
-# A Set of 1, 10 and 50 printers with the fleet tool (namespaces, needs root).
-run fleet_set sh "$root/bench/cli/fleet_set_bench.sh" "$build"
+# A Set of 1000 printers with the fleet tool at its defaults, against one
+# (namespaces, needs root).
+run fleet_set sh "$root/bench/cli/fleet_set_bench.sh" "$build" 1000
 # Across a router (routed namespaces, needs root): a sweep of a /22 holding
 # 50 printers, and a Get of 20 printers behind a router dropping 30 % of UDP.
 run net_range_sweep sh "$root/tests/net/in_routed_namespaces.sh" "$build" \
@@ -51,8 +52,9 @@ run net_range_sweep sh "$root/tests/net/in_routed_namespaces.sh" "$build" \
     -- --count 13 10.234.4.1 -- --count 13 10.234.5.7 -- --count 12 10.234.6.100 \
     -- --count 12 10.234.7.200
 run fleet_retries sh "$root/bench/cli/routed_retries_bench.sh" "$build" 0.3 0 1 3 5
-# A Get of 300 printers at the default --parallel and at 64, against one.
-run fleet_get sh "$root/bench/cli/fleet_get_bench.sh" "$build"
+# A Get of 300 and of 1000 printers at the default --parallel, against one.
+run fleet_get sh "$root/bench/cli/fleet_get_bench.sh" "$build" 300 default
+run fleet_get_1000 sh "$root/bench/cli/fleet_get_bench.sh" "$build" 1000 default
 # A Get of three printers whose first worker is frozen for good, 52 times
 # beside two busy loops (a namespace of its own, needs root): how many runs
 # ended, and how long they took.

@@ -9,7 +9,7 @@
 # tool's CPU is counted in a cpuacct control group of its own (its workers
 # are started by Wine with a double fork, so no parent waits for them).
 set -eu
-build=$1
+build=$(cd "$1" && pwd)
 count=${2:-300}
 shift $(($# < 2 ? $# : 2))
 parallels=${*:-default 64}
@@ -49,6 +49,12 @@ done | ip -n "$printer_ns" -batch -
 ip netns exec "$printer_ns" "$build/native-sim/printersim" --seconds 86400 --count "$count" 10.232.1.1 \
     </dev/null >"$work/sim.log" 2>&1 &
 sim=$!
+waited=0
+until grep -q ready "$work/sim.log"; do
+    kill -0 "$sim" 2>/dev/null && [ $waited -lt 600 ] || { echo "fleet_get: the simulator did not start:" >&2; cat "$work/sim.log" >&2; exit 1; }
+    sleep 0.1
+    waited=$((waited + 1))
+done
 i=0
 while [ $i -lt "$count" ]; do address $i; i=$((i + 1)); done >"$work/targets"
 # A first run starts the prefix's Wine session, so no figure pays for it.

@@ -1,16 +1,19 @@
 #!/bin/sh
-# Benchmark (figures, not pass/fail): a Set of 1, 10 and 50 simulated
-# printers with didezir-cli.exe, the wall time of each against one Set, and
-# the CPU spent during the 75 s wait by the tool (parent and workers) and by
-# the Wine session's wineserver, which does the system's part of their work
-# (waits, messages, sockets): the two together are what the fleet costs.
-#   bench/cli/fleet_set_bench.sh BUILD_DIR [COUNTS...]
+# Benchmark (figures, not pass/fail): a Set of one simulated printer, then of
+# COUNT printers (1000 unless given), with didezir-cli.exe at the default
+# settings: each run's wall time, the COUNT run's against one Set, and the
+# CPU of the tool (parent and every worker) and of the Wine session's
+# wineserver, which does the system's part of their work (waits, messages,
+# sockets): over the whole run, and in its quietest 10 s, when every printer
+# is restarting and the tool only holds their due times.
+#   bench/cli/fleet_set_bench.sh BUILD_DIR [COUNT]
 # The printers are one native simulator in a private namespace, the tool
-# runs under Wine in another; both namespaces are removed at the end.
+# runs under Wine in another; both namespaces are removed at the end. The
+# tool's CPU is counted in a cpuacct control group of its own (its workers
+# are started by Wine with a double fork, so no parent waits for them).
 set -eu
-build=$1
-shift
-counts=${*:-1 10 50}
+build=$(cd "$1" && pwd)
+count=${2:-1000}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 run="$root/tools/wine-run.sh"
 . "$root/tools/netns-pair.sh"
@@ -19,11 +22,13 @@ host_ns=${tag}h printer_ns=${tag}p
 prefix=$build/wineprefix-bench-fleet
 cli=$build/cli/didezir-cli.exe
 work=$(mktemp -d)
+group=/sys/fs/cgroup/cpuacct/didezir-bench-$$
 sim=""
 
 cleanup() {
     [ -n "$sim" ] && kill "$sim" 2>/dev/null || true
     netns_pair_delete "$tag" "$prefix" /nonexistent
+    [ -d "$group" ] && rmdir "$group" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -31,92 +36,98 @@ trap cleanup EXIT
 # cleaning up and going on.
 trap "exit 1" INT TERM
 
+# The printers' addresses from 10.232.1.1 on, as the simulator counts them.
+address() { # n, from 0
+    echo "10.232.$((1 + ($1 + 1) / 256)).$((($1 + 1) % 256))"
+}
+
 # Wine's sockets live in the wineserver: one left running for this prefix
 # in another namespace would carry the tool's traffic there.
 WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
 netns_pair_create "$tag"
-for d in $(seq 1 64); do echo "addr add 10.232.1.$d/32 dev ${tag}b"; done | ip -n "$printer_ns" -batch -
-ip netns exec "$printer_ns" "$build/native-sim/printersim" --seconds 86400 --restart-ms 3000 --count 64 10.232.1.1 \
-    </dev/null >"$work/sim.log" 2>&1 &
+i=0
+while [ $i -le "$count" ]; do
+    echo "addr add $(address $i)/32 dev ${tag}b"
+    i=$((i + 1))
+done | ip -n "$printer_ns" -batch -
+# One printer more than the fleet: the one Set to compare with.
+ip netns exec "$printer_ns" "$build/native-sim/printersim" --seconds 86400 --restart-ms 3000 \
+    --count $((count + 1)) 10.232.1.1 </dev/null >"$work/sim.log" 2>&1 &
 sim=$!
+waited=0
+until grep -q ready "$work/sim.log"; do
+    kill -0 "$sim" 2>/dev/null && [ $waited -lt 600 ] || { echo "fleet_set: the simulator did not start:" >&2; cat "$work/sim.log" >&2; exit 1; }
+    sleep 0.1
+    waited=$((waited + 1))
+done
+i=1
+while [ $i -le "$count" ]; do address $i; i=$((i + 1)); done >"$work/targets"
 # A first run starts the prefix's Wine session, so no figure pays for it.
 ip netns exec "$host_ns" "$run" "$prefix" "$cli" --version >/dev/null
+# One server for the whole run, so its CPU is counted in one place.
+ip netns exec "$host_ns" env WINEPREFIX="$prefix" wineserver -p 2>/dev/null || true
+mkdir "$group"
 
-# Under Wine the tool's own process shows the path it was started with, its
-# workers their Windows path: Z: and backslashes.
-windows_cli="Z:$(echo "$cli" | tr / '\\')"
-
-# "pid ticks" (user + system) of the prefix's wineserver. Only the bench's
-# own programs run in this prefix.
-wineserver_ticks() {
-    for pid in $(pgrep wineserver); do
-        (tr '\0' '\n' <"/proc/$pid/environ") 2>/dev/null | grep -qx "WINEPREFIX=$prefix" || continue
-        awk '{print $1, $14 + $15}' "/proc/$pid/stat" 2>/dev/null || true
+wineserver_pid() {
+    for environ in /proc/[0-9]*/environ; do
+        pid=${environ#/proc/}
+        pid=${pid%/environ}
+        case "$(cat "/proc/$pid/comm" 2>/dev/null)" in wineserver*) ;; *) continue ;; esac
+        # a process may end between the listing and the read
+        if { tr '\0' '\n' <"$environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
+            echo "$pid"
+            return
+        fi
     done
 }
+server_pid=$(wineserver_pid)
+hz=$(getconf CLK_TCK)
+# "tool-ns server-ticks": the control group's nanoseconds, the server's ticks.
+sample() { echo "$(cat "$group/cpuacct.usage") $(awk '{print $14 + $15}' "/proc/$server_pid/stat" 2>/dev/null || echo 0)"; }
 
-workers_running() {
-    grep -l -a -F "$windows_cli" /proc/[0-9]*/cmdline 2>/dev/null | wc -l
-}
-
-# "pid ticks" (user + system) for every process of this tool run (and the
-# shell that started it, which spends nothing meanwhile).
-tool_ticks() {
-    for cmdline in $(grep -l -a -F -e "$cli" -e "$windows_cli" /proc/[0-9]*/cmdline 2>/dev/null); do
-        pid=${cmdline#/proc/}
-        pid=${pid%/cmdline}
-        awk '{print $1, $14 + $15}' "/proc/$pid/stat" 2>/dev/null || true
-    done
-}
-
-# Ticks spent between two samples of "pid ticks" lines: each process's own
-# difference, so one that came or went between them counts only for what it
-# spent in between.
-ticks_delta() {
-    awk 'NR == FNR { before[$1] = $2; next } { total += $2 - before[$1] } END { print total + 0 }' \
-        "$1" "$2"
-}
-
-model=III
-window=35
-one="" one_fleet=""
-for n in $counts; do
-    targets=$(seq 1 "$n" | sed 's/^/10.232.1./' | tr '\n' ' ')
+# Sets the model on the targets of a list; sets wall, ok, changed, tool and
+# server (seconds over the run) and quiet (the two in the quietest 10 s, in
+# % of a core).
+set_model() { # list, model
     start=$(date +%s.%N)
-    ip netns exec "$host_ns" "$run" "$prefix" "$cli" set --model $model --json --parallel 64 \
-        $targets >"$work/out" 2>"$work/err" &
+    # shellcheck disable=SC2086
+    sh -c 'echo $$ >"$1/tasks"; shift; exec "$@"' - "$group" \
+        ip netns exec "$host_ns" "$run" "$prefix" "$cli" set --json --model "$2" --targets - \
+        <"$1" >"$work/out" 2>"$work/err" &
     tool=$!
-    # The wait begins once a worker has started and talked to its printer
-    # (how long that takes depends on the machine's load) and lasts 75 s;
-    # sample 35 s of it from 20 s after the last worker came, so no start-up
-    # is counted as waiting.
-    waited=0
-    while [ "$(workers_running)" -lt "$n" ] && [ $waited -lt 600 ] &&
-        kill -0 "$tool" 2>/dev/null; do
-        sleep 0.2
-        waited=$((waited + 1))
+    : >"$work/samples"
+    while kill -0 "$tool" 2>/dev/null; do
+        sample >>"$work/samples"
+        sleep 1
     done
-    sleep 20
-    tool_ticks >"$work/ticks0"
-    wineserver_ticks >"$work/server0"
-    sleep $window
-    tool_ticks >"$work/ticks1"
-    wineserver_ticks >"$work/server1"
     wait "$tool" || true
     end=$(date +%s.%N)
+    sample >>"$work/samples"
     wall=$(awk "BEGIN {print $end - $start}")
-    [ -z "$one" ] && one=$wall
     ok=$(grep -c '"ok":true' "$work/out" || true)
-    [ "$ok" = "$n" ] || { echo "fleet_set: $((n - ok)) of $n failed:" >&2; cat "$work/out" "$work/err" >&2; }
-    hz=$(getconf CLK_TCK)
-    ticks=$(ticks_delta "$work/ticks0" "$work/ticks1")
-    server_ticks=$(ticks_delta "$work/server0" "$work/server1")
-    cpu=$(awk "BEGIN {print $ticks / $hz / $window * 100}")
-    server=$(awk "BEGIN {print $server_ticks / $hz / $window * 100}")
-    fleet=$(awk "BEGIN {print $cpu + $server}")
-    [ -z "$one_fleet" ] && one_fleet=$fleet
-    ratio=$(awk "BEGIN {print $wall / $one}")
-    printf 'set of %2d printers: %6.1f s wall (%4.2f x one Set), %d ok; CPU during the wait, %% of a core: tool %5.2f, wineserver %5.2f, together %5.2f (one printer: %5.2f)\n' \
-        "$n" "$wall" "$ratio" "$ok" "$cpu" "$server" "$fleet" "$one_fleet"
-    [ $model = III ] && model=IV || model=III
-done
+    changed=$(grep -c '"changed":true' "$work/out" || true)
+    tool_cpu=$(awk 'NR == 1 {t = $1} END {print ($1 - t) / 1e9}' "$work/samples")
+    server_cpu=$(awk -v hz="$hz" 'NR == 1 {s = $2} END {print ($2 - s) / hz}' "$work/samples")
+    # Each second's sample against the one 10 s later; the least of them.
+    quiet=$(awk -v hz="$hz" '{t[NR] = $1; s[NR] = $2}
+        END {best = -1
+             for (i = 1; i + 10 <= NR; i++) {
+                 a = (t[i + 10] - t[i]) / 1e9 / 10 * 100; b = (s[i + 10] - s[i]) / hz / 10 * 100
+                 if (best < 0 || a + b < best) {best = a + b; qa = a; qb = b}
+             }
+             if (best < 0) print "- -"; else printf "%.2f %.2f", qa, qb}' "$work/samples")
+    n=$(wc -l <"$1")
+    [ "$ok" = "$n" ] || { echo "fleet_set: $((n - ok)) of $n failed:" >&2; grep -v '"ok":true' "$work/out" | head -5 >&2; head -5 "$work/err" >&2; }
+}
+
+report() { # label, ratio
+    printf '%-22s %7.1f s wall (%4.2f x one Set), %d ok, %d changed; CPU over the run: tool %6.1f s, wineserver %5.1f s; quietest 10 s, %% of a core: tool %s, wineserver %s\n' \
+        "$1" "$wall" "$2" "$ok" "$changed" "$tool_cpu" "$server_cpu" "${quiet% *}" "${quiet#* }"
+}
+
+address 0 >"$work/one"
+set_model "$work/one" IV
+one=$wall
+report "set of 1 printer" 1
+set_model "$work/targets" IV
+report "set of $count printers" "$(awk "BEGIN {print $wall / $one}")"

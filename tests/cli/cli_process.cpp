@@ -1,6 +1,6 @@
 #include "tests/cli/cli_process.h"
 
-#include "cli/worker_process.h"
+#include "fleet/worker_process.h"
 #include "tests/cli/process_tree.h"
 
 #include <gtest/gtest.h>

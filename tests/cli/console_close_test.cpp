@@ -1,7 +1,7 @@
 // The fleet tool's console handler: a closing console starts every stopped
 // one of the five, the spooler first, within the system's time; the exit
 // work then starts only what the handler had no time for.
-#include "cli/stop_request.h"
+#include "fleet/stop_request.h"
 #include "tests/app/services_as_found_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // didezir-cli.exe end to end over Ethernet: the real program, started as a
 // script would start it, against simulated printers on this private
 // loopback (run through tests/net/in_loopback_namespace.sh).
-#include "cli/code_pages.h"
+#include "fleet/code_pages.h"
 #include "cli/text_width.h"
-#include "cli/worker_process.h"
-#include "cli/worker_talk.h"
+#include "fleet/worker_process.h"
+#include "fleet/worker_talk.h"
 #include "sim/net_printer.h"
 #include "tests/cli/cli_process.h"
 #include "tests/cli/process_tree.h"

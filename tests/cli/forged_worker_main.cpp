@@ -1,6 +1,6 @@
 // Another program put in the fleet tool's place: started as one of its
 // workers, it reports an "ok" that no printer ever sent.
-#include "cli/worker_talk.h"
+#include "fleet/worker_talk.h"
 
 #include <cstdio>
 

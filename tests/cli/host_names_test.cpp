@@ -1,7 +1,7 @@
 // Where a host name may come from: the hosts file and DNS, never a
 // multicast name service or NetBIOS, where any device on the LAN may
 // answer for a name DNS does not know.
-#include "cli/host_names.h"
+#include "fleet/host_names.h"
 #include "seam/name_service.h"
 #include "seam/override.h"
 

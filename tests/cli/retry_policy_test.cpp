@@ -1,5 +1,5 @@
 // When --retries tries a target again, and how long it waits first.
-#include "cli/retry_policy.h"
+#include "fleet/retry_policy.h"
 
 #include "app/printer_commands.h"
 

@@ -2,7 +2,7 @@
 // them, for tests to start from.
 #pragma once
 
-#include "cli/result_records.h"
+#include "fleet/result_records.h"
 
 #include <algorithm>
 #include <cstdint>

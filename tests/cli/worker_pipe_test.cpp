@@ -1,6 +1,6 @@
 // The pipe a worker writes its records into: under a name nobody can guess
 // and take first, and open to the tool's own user only.
-#include "cli/worker_process.h"
+#include "fleet/worker_process.h"
 
 #include <aclapi.h>
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 // test moves it.
 #include "cli/run_limit.h"
 #include "cli/targets.h"
-#include "cli/worker_pool.h"
-#include "cli/worker_process.h"
+#include "fleet/worker_pool.h"
+#include "fleet/worker_process.h"
 #include "app/port_list.h"
 #include "tests/support/fake_clock.h"
 

@@ -3,8 +3,8 @@
 // every row it serves says so. And the checks before any worker starts:
 // the tool's own program held, and an elevated tool's folder one that only
 // administrators can change.
-#include "cli/worker_pool.h"
-#include "cli/worker_process.h"
+#include "fleet/worker_pool.h"
+#include "fleet/worker_process.h"
 #include "seam/file_security.h"
 #include "seam/override.h"
 #include "seam/process_rights.h"

@@ -1,6 +1,6 @@
 // What the tool and its workers say to each other: the worker's command
 // line, and the records it sends back.
-#include "cli/worker_talk.h"
+#include "fleet/worker_talk.h"
 
 #include "cli/command_line.h"
 #include "app/port_list.h"

@@ -4,7 +4,7 @@
 // one more failed try still ends within the target's deadline.
 #pragma once
 
-#include "cli/result_records.h"
+#include "fleet/result_records.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "cli/code_pages.h"
+#include "fleet/code_pages.h"
 
 #include <windows.h>
 

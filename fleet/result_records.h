@@ -3,7 +3,7 @@
 // them; the lines that show them decide how.
 #pragma once
 
-#include "cli/commands.h"
+#include "fleet/commands.h"
 #include "app/outcome.h"
 
 #include <cstdint>

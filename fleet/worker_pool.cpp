@@ -1,7 +1,7 @@
-#include "cli/worker_pool.h"
+#include "fleet/worker_pool.h"
 
-#include "cli/worker_process.h"
-#include "cli/worker_talk.h"
+#include "fleet/worker_process.h"
+#include "fleet/worker_talk.h"
 #include "app/port_policies.h"
 #include "seam/clock.h"
 

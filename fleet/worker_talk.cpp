@@ -1,6 +1,6 @@
-#include "cli/worker_talk.h"
+#include "fleet/worker_talk.h"
 
-#include "cli/model_names.h"
+#include "fleet/model_names.h"
 
 #include <cstdlib>
 #include <sstream>

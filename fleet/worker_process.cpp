@@ -2,10 +2,10 @@
 // looked up at run time so the tool still starts on older systems.
 #undef _WIN32_WINNT
 #define _WIN32_WINNT 0x0600
-#include "cli/worker_process.h"
+#include "fleet/worker_process.h"
 
-#include "cli/code_pages.h"
-#include "cli/restricted_token.h"
+#include "fleet/code_pages.h"
+#include "fleet/restricted_token.h"
 #include "porthandler/library_trust.h"
 #include "seam/process_rights.h"
 

@@ -1,4 +1,4 @@
-#include "cli/retry_policy.h"
+#include "fleet/retry_policy.h"
 
 namespace {
 

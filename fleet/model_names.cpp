@@ -1,4 +1,4 @@
-#include "cli/model_names.h"
+#include "fleet/model_names.h"
 
 #include "app/models.h"
 

@@ -1,7 +1,7 @@
-#include "cli/host_names.h"
+#include "fleet/host_names.h"
 
-#include "cli/code_pages.h"
-#include "cli/hosts_file.h"
+#include "fleet/code_pages.h"
+#include "fleet/hosts_file.h"
 #include "seam/clock.h"
 #include "seam/name_service.h"
 

@@ -6,8 +6,8 @@
 // closed it: a printer's port that keeps listening, a pipe that never ends.
 #pragma once
 
-#include "cli/result_records.h"
-#include "cli/worker_talk.h"
+#include "fleet/result_records.h"
+#include "fleet/worker_talk.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "cli/stop_request.h"
+#include "fleet/stop_request.h"
 
 #include "app/services_as_found.h"
 #include "seam/clock.h"

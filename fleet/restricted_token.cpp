@@ -1,4 +1,4 @@
-#include "cli/restricted_token.h"
+#include "fleet/restricted_token.h"
 
 #include "seam/process_rights.h"
 

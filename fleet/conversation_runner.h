@@ -4,8 +4,8 @@
 // services stopped around the run.
 #pragma once
 
-#include "cli/result_records.h"
-#include "cli/targets.h"
+#include "fleet/result_records.h"
+#include "fleet/target.h"
 #include "app/conversations.h"
 #include "app/exclusive_access.h"
 #include "app/progress_view.h"

@@ -17,7 +17,7 @@
 //                                                ms, tries, changed, detail)
 #pragma once
 
-#include "cli/result_records.h"
+#include "fleet/result_records.h"
 
 #include <cstdio>
 #include <functional>

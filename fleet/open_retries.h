@@ -2,7 +2,7 @@
 // (see retry_policy.h).
 #pragma once
 
-#include "cli/conversation_runner.h"
+#include "fleet/conversation_runner.h"
 
 // The result tells how many tries it took; its ms covers them all.
 TargetResult RunWithRetries(ConversationRunner& runner, CliCommand op, const Target& target,

@@ -1,4 +1,4 @@
-#include "cli/hosts_file.h"
+#include "fleet/hosts_file.h"
 
 #include "net/ipv4_address.h"
 

@@ -1,7 +1,7 @@
-#include "cli/conversation_runner.h"
+#include "fleet/conversation_runner.h"
 
-#include "cli/stop_request.h"
-#include "cli/worker_pool.h"
+#include "fleet/stop_request.h"
+#include "fleet/worker_pool.h"
 #include "app/install_transports.h"
 #include "app/port_list.h"
 #include "app/port_start.h"

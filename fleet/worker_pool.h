@@ -26,9 +26,10 @@
 // "lock_" means it is read and written only with lock_ held.
 #pragma once
 
-#include "cli/command_line.h"
-#include "cli/result_records.h"
-#include "cli/worker_process.h"
+#include "fleet/commands.h"
+#include "fleet/target.h"
+#include "fleet/result_records.h"
+#include "fleet/worker_process.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
-#include "cli/open_retries.h"
+#include "fleet/open_retries.h"
 
-#include "cli/retry_policy.h"
-#include "cli/worker_pool.h"
+#include "fleet/retry_policy.h"
+#include "fleet/worker_pool.h"
 #include "seam/clock.h"
 
 TargetResult RunWithRetries(ConversationRunner& runner, CliCommand op, const Target& target,
