@@ -1,7 +1,8 @@
 #!/bin/sh
-# Benchmark (figures, not pass/fail): a Get of 300 simulated printers with
-# didezir-cli.exe at the default --parallel and at 64, against one printer's
-# Get in the same run: the wall time, the CPU of the tool (parent and every
+# Benchmark (figures, not pass/fail): a Get of COUNT simulated printers (300
+# unless given) with didezir-cli.exe at each --parallel given ("default" for
+# none; default and 64 unless given), against one printer's Get in the same
+# run: the wall time, the CPU of the tool (parent and every
 # worker) and of the prefix's wineserver.
 #   bench/cli/fleet_get_bench.sh BUILD_DIR [COUNT] [PARALLEL...]
 # The printers are one native simulator in a private namespace, the tool
