@@ -33,50 +33,11 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# The printers' addresses from 10.232.1.1 on, as the simulator counts them.
-address() { # n, from 0
-    echo "10.232.$((1 + ($1 + 1) / 256)).$((($1 + 1) % 256))"
-}
-
-# Wine's sockets live in the wineserver: one left running for this prefix
-# in another namespace would carry the tool's traffic there.
-WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-netns_pair_create "$tag"
+. "$root/bench/cli/fleet_bench_setup.sh"
+fleet_bench_start "$count"
 i=0
-while [ $i -lt "$count" ]; do
-    echo "addr add $(address $i)/32 dev ${tag}b"
-    i=$((i + 1))
-done | ip -n "$printer_ns" -batch -
-ip netns exec "$printer_ns" "$build/native-sim/printersim" --seconds 86400 --count "$count" 10.232.1.1 \
-    </dev/null >"$work/sim.log" 2>&1 &
-sim=$!
-waited=0
-until grep -q ready "$work/sim.log"; do
-    kill -0 "$sim" 2>/dev/null && [ $waited -lt 600 ] || { echo "fleet_get: the simulator did not start:" >&2; cat "$work/sim.log" >&2; exit 1; }
-    sleep 0.1
-    waited=$((waited + 1))
-done
-i=0
-while [ $i -lt "$count" ]; do address $i; i=$((i + 1)); done >"$work/targets"
-# A first run starts the prefix's Wine session, so no figure pays for it.
-ip netns exec "$host_ns" "$run" "$prefix" "$cli" --version >/dev/null
-# One server for the whole run, so its CPU is counted in one place.
-ip netns exec "$host_ns" env WINEPREFIX="$prefix" wineserver -p 2>/dev/null || true
+while [ $i -lt "$count" ]; do fleet_address $i; i=$((i + 1)); done >"$work/targets"
 mkdir "$group"
-
-wineserver_pid() {
-    for environ in /proc/[0-9]*/environ; do
-        pid=${environ#/proc/}
-        pid=${pid%/environ}
-        case "$(cat "/proc/$pid/comm" 2>/dev/null)" in wineserver*) ;; *) continue ;; esac
-        # a process may end between the listing and the read
-        if { tr '\0' '\n' <"$environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$prefix"; then
-            echo "$pid"
-            return
-        fi
-    done
-}
-server_pid=$(wineserver_pid)
 hz=$(getconf CLK_TCK)
 server_ticks() { awk '{print $14 + $15}' "/proc/$server_pid/stat" 2>/dev/null || echo 0; }
 

@@ -247,56 +247,44 @@ TEST_F(EthernetCli, PrintTestPrintsOnEveryPrinter) {
     }
 }
 
-// One worker serves four printers, sending each its new model while the
-// others restart; each printer's wire holds exactly what a Set of that
-// printer alone puts on it.
-TEST_F(EthernetCli, EachPrinterOfAFleetSetGetsTheWireOfASetAlone) {
-    const char* addresses[] = {"127.0.0.121", "127.0.0.122", "127.0.0.123", "127.0.0.124"};
-    std::string targets;
-    for (const char* address : addresses) {
-        Printer(address, sim::kModelV);
-        targets += std::string(" ") + address;
-    }
-    sim::NetPrinter& alone = Printer("127.0.0.125", sim::kModelV);
-    CliRun single = RunProgram(WarpedCliPath(), "set --model IV --json 127.0.0.125");
-    ASSERT_EQ(0u, single.Status) << single.Err;
-    CliRun run = RunProgram(WarpedCliPath(), "set --model IV --json --parallel 1" + targets);
-
-    EXPECT_EQ(0u, run.Status) << run.Err;
-    auto results = SetResults(run);
-    ASSERT_EQ(4u, results.size()) << run.Out;
-    for (const char* address : addresses) {
-        SCOPED_TRACE(address);
-        ExpectResult(results[address], "set", true, "KV-X7310IV", "KV-X7310IV",
-                     "The setting change succeeded.");
-        EXPECT_EQ(JsonValue::True, results[address]["changed"].Type);
-        EXPECT_EQ(alone.TcpReceived(), printers_[address]->TcpReceived());
-    }
-}
-
+// Each printer of a fleet Set gets exactly the bytes of a Set of it alone,
+// whether each has a worker of its own or one worker serves them all,
+// sending each its new model while the others restart.
 TEST_F(EthernetCli, SetChangesEveryPrinterAtOnce) {
-    const char* addresses[] = {"127.0.0.21", "127.0.0.22", "127.0.0.23"};
-    std::string targets;
-    for (const char* address : addresses) {
-        Printer(address, sim::kModelV);
-        targets += std::string(" ") + address;
-    }
-    CliRun run = RunProgram(WarpedCliPath(), "set --model IV --json" + targets);
+    sim::NetPrinter& alone = Printer("127.0.0.20", sim::kModelV);
+    CliRun single = RunProgram(WarpedCliPath(), "set --model IV --json 127.0.0.20");
+    ASSERT_EQ(0u, single.Status) << single.Err;
+    EXPECT_EQ(kIdentify + kReadModel + kReadName + kIdentify + kEnterSetup +
+                  WriteModel(sim::kModelIV) + kLeaveSetup + kReadModel + kReadName,
+              alone.TcpReceived());
+    struct Run {
+        const char* option;
+        std::vector<const char*> addresses;
+    };
+    const Run runs[] = {{"", {"127.0.0.21", "127.0.0.22", "127.0.0.23"}},
+                        {" --parallel 1", {"127.0.0.121", "127.0.0.122", "127.0.0.123"}}};
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.option);
+        std::string targets;
+        for (const char* address : r.addresses) {
+            Printer(address, sim::kModelV);
+            targets += std::string(" ") + address;
+        }
+        CliRun run = RunProgram(WarpedCliPath(), "set --model IV --json" + targets + r.option);
 
-    EXPECT_EQ(0u, run.Status) << run.Err;
-    auto results = SetResults(run);
-    ASSERT_EQ(3u, results.size()) << run.Out;
-    for (const char* address : addresses) {
-        SCOPED_TRACE(address);
-        ExpectResult(results[address], "set", true, "KV-X7310IV", "KV-X7310IV",
-                     "The setting change succeeded.");
-        EXPECT_EQ(JsonValue::True, results[address]["changed"].Type);
-        sim::NetPrinter& printer = *printers_[address];
-        EXPECT_EQ(sim::kModelIV, printer.Model());
-        EXPECT_EQ(1, printer.Restarts());
-        EXPECT_EQ(kIdentify + kReadModel + kReadName + kIdentify + kEnterSetup +
-                      WriteModel(sim::kModelIV) + kLeaveSetup + kReadModel + kReadName,
-                  printer.TcpReceived());
+        EXPECT_EQ(0u, run.Status) << run.Err;
+        auto results = SetResults(run);
+        ASSERT_EQ(r.addresses.size(), results.size()) << run.Out;
+        for (const char* address : r.addresses) {
+            SCOPED_TRACE(address);
+            ExpectResult(results[address], "set", true, "KV-X7310IV", "KV-X7310IV",
+                         "The setting change succeeded.");
+            EXPECT_EQ(JsonValue::True, results[address]["changed"].Type);
+            sim::NetPrinter& printer = *printers_[address];
+            EXPECT_EQ(sim::kModelIV, printer.Model());
+            EXPECT_EQ(1, printer.Restarts());
+            EXPECT_EQ(alone.TcpReceived(), printer.TcpReceived());
+        }
     }
 }
 
