@@ -72,7 +72,6 @@ TargetResult ConversationRunner::Run(CliCommand op, const Target& target, int mo
         // A printer that has the model already is neither written nor
         // restarted: a second run of the same job costs one Get a printer.
         result = Converse(Talk::Get, target, model);
-        result.Op = op;
         if (Check && result.Ok)
             Checked(&result, model);
         else if (result.Ok && result.Model == model)
@@ -88,7 +87,6 @@ TargetResult ConversationRunner::Run(CliCommand op, const Target& target, int mo
                       : DefersReadBack              ? Talk::SendSet
                                                     : Talk::Set;
     result = Converse(talk, target, model);
-    result.Op = op;
     result.Ms += readMs;
     result.ReadBackDue = talk == Talk::SendSet && result.Ok;
     underway_ = TargetResult();
@@ -128,9 +126,7 @@ TargetResult ConversationRunner::Converse(Talk talk, const Target& target, int m
     TargetResult result;
     result.Ms = static_cast<DWORD>(NowMs() - start);
     result.Target = target.Name;
-    result.Op = talk == Talk::Get ? CliCommand::Get
-                : talk == Talk::PrintTest ? CliCommand::PrintTest
-                                          : CliCommand::Set;
+    result.Op = underway_.Op; // a Set's model read is part of the Set
     result.Ok = outcome.Ok();
     result.Failure = outcome.Failure;
     result.Model = outcome.Model;
