@@ -31,6 +31,7 @@ inline bool StartSockets() {
 
 #else
 #include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <netinet/in.h>
@@ -56,8 +57,12 @@ inline DWORD GetTickCount() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<DWORD>(now.tv_sec * 1000 + now.tv_nsec / 1000000);
 }
+// In whole seconds and the rest: usleep's microseconds outgrow 32 bits past
+// 71 minutes, and a day's run (--seconds 86400) ended after 8.
 inline void Sleep(DWORD ms) {
-    usleep(static_cast<useconds_t>(ms) * 1000);
+    timespec left = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }
 
 namespace sim {
