@@ -122,7 +122,12 @@ HWND TControl::MakeWindow(const TRecipe& recipe) {
         return nullptr;
     }
     Objects()[handle_] = this;
-    SetWindowSubclass(handle_, SubclassProc, 1, reinterpret_cast<DWORD_PTR>(this));
+    // The window's own procedure is replaced, not chained through the
+    // common controls' subclass list: that list lives in a window property,
+    // which Wine fetches from its server on every message, and a first
+    // paint sends hundreds of them.
+    previousProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TControl::SubclassProc)));
     SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(ToolkitFont(bold_, dpi_)), FALSE);
     return handle_;
 }
@@ -165,15 +170,22 @@ const char* TControl::RegisterPlainClass(const char* name, UINT style) {
 
 void TControl::Forget() {
     if (handle_) {
-        RemoveWindowSubclass(handle_, SubclassProc, 1);
+        // Given back only while it is still ours: a procedure put in after
+        // it keeps calling this one, which then passes messages on.
+        if (previousProc_ && GetWindowLongPtrW(handle_, GWLP_WNDPROC) ==
+                                 reinterpret_cast<LONG_PTR>(&TControl::SubclassProc)) {
+            SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc_));
+        }
         Objects().erase(handle_);
         handle_ = nullptr;
     }
 }
 
-LRESULT CALLBACK TControl::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                        UINT_PTR, DWORD_PTR refData) {
-    auto* self = reinterpret_cast<TControl*>(refData);
+LRESULT CALLBACK TControl::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    TControl* self = FromHandle(hwnd);
+    if (!self) {
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
     // An exception must not unwind through the system's window code: it is
     // reported here, as the message loop would, and the message ends.
     try {
@@ -205,8 +217,9 @@ LRESULT TControl::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCDESTROY: {
         HWND handle = handle_;
+        WNDPROC previous = previousProc_;
         Forget();
-        return DefSubclassProc(handle, message, wParam, lParam);
+        return CallWindowProcW(previous, handle, message, wParam, lParam);
     }
     }
     return WindowProc(message, wParam, lParam);
@@ -217,7 +230,7 @@ LRESULT TControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT TControl::DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefSubclassProc(handle_, message, wParam, lParam);
+    return CallWindowProcW(previousProc_, handle_, message, wParam, lParam);
 }
 
 bool TControl::Enabled() const {

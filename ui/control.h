@@ -118,12 +118,14 @@ class TControl {
     struct TRecipe;
     HWND MakeWindow(const TRecipe& recipe);
     bool MustWait() const;
-    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                         UINT_PTR idSubclass, DWORD_PTR refData);
+    static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
     void Forget();
 
     HWND handle_ = nullptr;
+    // The window class's procedure, which every message not taken here
+    // goes on to.
+    WNDPROC previousProc_ = nullptr;
     TControl* parent_;
     int id_;
     bool bold_;

@@ -184,6 +184,13 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         Close();
         return 0;
+    case WM_UPDATEUISTATE: {
+        LRESULT result = DefaultProc(message, wParam, lParam);
+        if (redrawOnUiState_) {
+            RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        }
+        return result;
+    }
     case kGetDpiScaledSizeMessage:
         *reinterpret_cast<SIZE*>(lParam) = FrameAt(static_cast<int>(LOWORD(wParam)));
         return TRUE;

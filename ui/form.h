@@ -74,6 +74,10 @@ class TForm : public TControl {
     int ClientWidth() const;
     int ClientHeight() const;
 
+    // Redraws every control when the form is told to show or hide the
+    // keyboard underlines, not only those that happen to repaint.
+    void SetRedrawOnUiStateChange(bool redraw) { redrawOnUiState_ = redraw; }
+
     std::function<void(TForm* sender)> OnCreate;
     std::function<void(TForm* sender, TCloseAction& action)> OnClose;
 
@@ -98,5 +102,6 @@ class TForm : public TControl {
     TControl* defaultButton_ = nullptr;
     TControl* cancelButton_ = nullptr;
     HWND lastFocus_ = nullptr;
+    bool redrawOnUiState_ = false;
     std::vector<std::pair<const TControl*, TMessageFilter>> filters_;
 };

@@ -2,31 +2,16 @@
 
 #include "ui/form.h"
 
-#include <commctrl.h>
-
-namespace {
-
-const UINT_PTR kWatchId = 0x414C54; // "ALT"
-
-} // namespace
-
 TVistaAltFix::TVistaAltFix(TForm* owner) : form_(owner ? owner->Handle() : nullptr) {
-    if (form_) {
-        SetWindowSubclass(form_, WatchProc, kWatchId, 0);
+    if (owner) {
+        owner->SetRedrawOnUiStateChange(true);
     }
 }
 
 TVistaAltFix::~TVistaAltFix() {
-    if (form_ && IsWindow(form_)) {
-        RemoveWindowSubclass(form_, WatchProc, kWatchId);
+    // The form may have gone first; it is looked up by its window.
+    TControl* control = TControl::FromHandle(form_);
+    if (TForm* form = control ? control->AsForm() : nullptr) {
+        form->SetRedrawOnUiStateChange(false);
     }
-}
-
-LRESULT CALLBACK TVistaAltFix::WatchProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                         UINT_PTR, DWORD_PTR) {
-    LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
-    if (message == WM_UPDATEUISTATE) {
-        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    }
-    return result;
 }

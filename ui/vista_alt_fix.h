@@ -15,7 +15,5 @@ class TVistaAltFix {
     TVistaAltFix& operator=(const TVistaAltFix&) = delete;
 
   private:
-    static LRESULT CALLBACK WatchProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                      UINT_PTR id, DWORD_PTR refData);
     HWND form_;
 };
