@@ -9,6 +9,17 @@ prefix=$1
 shift
 
 export WINEPREFIX="$prefix"
+# Wine names files on the disk in the locale's character set. The C locale,
+# which a machine or container with no locale set runs in, has no letter
+# beyond ASCII, so a folder named "Łukasz" could not even be made. Such a
+# locale gets UTF-8 characters; its language stays.
+if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then
+    if [ -n "${LC_ALL:-}" ]; then
+        export LC_ALL=C.UTF-8
+    else
+        export LC_CTYPE=C.UTF-8
+    fi
+fi
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml=${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 : "${WINE_GRAPHICS:=null}"
