@@ -170,8 +170,9 @@ const char* TControl::RegisterPlainClass(const char* name, UINT style) {
 
 void TControl::Forget() {
     if (handle_) {
-        // Given back only while it is still ours: a procedure put in after
-        // it keeps calling this one, which then passes messages on.
+        // Given back only while it is still ours. Under a procedure put in
+        // after it, this one stays and gives a forgotten window's messages
+        // the default handling.
         if (previousProc_ && GetWindowLongPtrW(handle_, GWLP_WNDPROC) ==
                                  reinterpret_cast<LONG_PTR>(&TControl::SubclassProc)) {
             SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previousProc_));
