@@ -1,7 +1,13 @@
 // The least a Win32 program does to put a window on the screen, built by the
 // same toolchain and with the program's manifest: the yardstick
-// startup_bench sets the utility's start-up beside.
+// startup_bench sets the utility's start-up beside. Built a second time with
+// BLANK_WITH_COMMON_CONTROLS, it also imports the common controls, as every
+// program that shows their themed buttons, lists and fields must, and makes
+// none: the part of the utility's start-up that no work of its own causes.
 #include <windows.h>
+#ifdef BLANK_WITH_COMMON_CONTROLS
+#include <commctrl.h>
+#endif
 
 namespace {
 
@@ -16,6 +22,10 @@ LRESULT CALLBACK BlankProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+#ifdef BLANK_WITH_COMMON_CONTROLS
+    INITCOMMONCONTROLSEX classes = {sizeof classes, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&classes);
+#endif
     WNDCLASSEXA wc = {};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = BlankProc;

@@ -1,12 +1,11 @@
 // Start-up and closing of didezir.exe, stripped as released, beside a blank
-// Win32 window started in the same run: time from starting the program to
-// its window being shown and to its waiting for input, from the close
-// request to the window being gone from the screen, and to the process
-// having ended (services started again, port library torn down). A build of
-// the same sources with marks between the start-up steps (also stripped)
-// gives the split of that time by step. The programs take turns, and before
-// every start the spooler is put into the same state, so each start of the
-// utility finds the same work. Reports medians only.
+// Win32 window and the same window importing the common controls, started in
+// the same run: time from starting the program to its window being shown and
+// to its waiting for input, from the close request to the window being gone
+// from the screen, and to the process having ended (services started again, port library torn
+// down). A build of the same sources with marks between the start-up steps (also stripped) gives
+// the split of that time by step. The programs take turns, and before every start the spooler is
+// put into the same state, so each start of the utility finds the same work. Reports medians only.
 //   startup_bench [RUNS] [stopped|running]   (10, both states)
 #include <windows.h>
 
@@ -206,9 +205,10 @@ void PrintSplit(const std::vector<Run>& runs) {
     }
 }
 
-void Measure(const Program& blank, const Program& utility, const Program& marked, int runs,
-             DWORD spooler, const char* spoolerName) {
+void Measure(const Program& blank, const Program& withControls, const Program& utility,
+             const Program& marked, int runs, DWORD spooler, const char* spoolerName) {
     std::vector<double> blankShown, blankIdle, blankGone, shown, idle, gone, ended;
+    std::vector<double> controlsShown, controlsIdle;
     std::vector<Run> markedRuns;
     bool controlled = true;
     for (int i = 0; i < runs; ++i) {
@@ -217,6 +217,10 @@ void Measure(const Program& blank, const Program& utility, const Program& marked
         blankShown.push_back(b.Shown);
         blankIdle.push_back(b.Idle);
         blankGone.push_back(b.Gone);
+        controlled = SetSpooler(spooler) && controlled;
+        Run c = StartAndClose(withControls);
+        controlsShown.push_back(c.Shown);
+        controlsIdle.push_back(c.Idle);
         controlled = SetSpooler(spooler) && controlled;
         Run u = StartAndClose(utility);
         shown.push_back(u.Shown);
@@ -233,11 +237,19 @@ void Measure(const Program& blank, const Program& utility, const Program& marked
     std::printf("  blank window: start to shown        %7.3f s, to ready for input %7.3f s,"
                 " close to gone %7.3f s\n",
                 blankMedian, blankReady, Median(blankGone));
+    double controlsMedian = Median(controlsShown), controlsReady = Median(controlsIdle);
+    std::printf("  blank window importing the common controls: start to shown %7.3f s,"
+                " to ready for input %7.3f s\n",
+                controlsMedian, controlsReady);
     std::printf("  didezir.exe:  start to main window  %7.3f s, to ready for input %7.3f s\n",
                 utilityMedian, utilityReady);
     std::printf("  ratio, didezir.exe / blank window   %7.2f shown, %7.2f ready for input\n",
                 blankMedian > 0 ? utilityMedian / blankMedian : -1.0,
                 blankReady > 0 ? utilityReady / blankReady : -1.0);
+    std::printf("  ratio, blank window importing the common controls / blank window"
+                " %5.2f shown, %5.2f ready for input\n",
+                blankMedian > 0 ? controlsMedian / blankMedian : -1.0,
+                blankReady > 0 ? controlsReady / blankReady : -1.0);
     std::printf("  didezir.exe:  close request to window gone   %7.3f s\n", Median(gone));
     std::printf("  didezir.exe:  close request to process ended %7.3f s\n", Median(ended));
     PrintSplit(markedRuns);
@@ -249,12 +261,14 @@ int main(int argc, char** argv) {
     int runs = argc > 1 ? std::atoi(argv[1]) : 10;
     const char* only = argc > 2 ? argv[2] : "";
     Program blank{"blank window", WindowsPath(BLANK_WINDOW_EXE), "BlankBenchWindow"};
+    Program withControls{"blank window importing the common controls",
+                         WindowsPath(BLANK_CONTROLS_EXE), "BlankBenchWindow"};
     Program utility{"didezir.exe", WindowsPath(DIDEZIR_EXE), "TMainForm"};
     Program marked{"didezir.exe, marked", WindowsPath(DIDEZIR_MARKED_EXE), "TMainForm"};
     if (!*only || !std::strcmp(only, "stopped"))
-        Measure(blank, utility, marked, runs, SERVICE_STOPPED, "stopped");
+        Measure(blank, withControls, utility, marked, runs, SERVICE_STOPPED, "stopped");
     if (!*only || !std::strcmp(only, "running"))
-        Measure(blank, utility, marked, runs, SERVICE_RUNNING, "running");
+        Measure(blank, withControls, utility, marked, runs, SERVICE_RUNNING, "running");
     // Running, as the utility leaves it at exit.
     SetSpooler(SERVICE_RUNNING);
     return 0;
