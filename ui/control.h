@@ -32,12 +32,6 @@ class TControl {
     void HandleNeeded();
     // The children in the order they were made.
     const std::vector<TControl*>& Children() const { return children_; }
-    // While held, the children's windows wait to be made, also past the
-    // form's DoCreate, until SetTabOrder or HandleNeeded asks for each:
-    // controls nobody sees yet (the pages of a dialog not yet opened) cost
-    // nothing at start-up.
-    void HoldChildren(bool hold) { childrenWait_ = hold; }
-    bool HoldsChildren() const { return childrenWait_; }
     TControl* Parent() const { return parent_; }
     int Id() const { return id_; }
 

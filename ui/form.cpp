@@ -12,13 +12,9 @@ const DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
 const DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTROLPARENT;
 
 // Makes the windows still waiting, each parent before its children and
-// siblings in the order they were made; the children a control holds back
-// go on waiting.
+// siblings in the order they were made.
 void MakeWaitingWindows(TControl& control) {
     control.HandleNeeded();
-    if (control.HoldsChildren()) {
-        return;
-    }
     for (TControl* child : control.Children()) {
         MakeWaitingWindows(*child);
     }

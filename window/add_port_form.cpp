@@ -78,7 +78,7 @@ std::vector<Ipv4Address> TAddPortForm::DiscoverAddresses() {
 }
 
 TAddPortForm::TAddPortForm(HWND mainForm, AddressSearch search,
-                           const std::vector<std::string>* usbWalk, Pages pages)
+                           const std::vector<std::string>* usbWalk, Controls controls)
     : TForm(AddPortArgs(mainForm)), PageControl1(*this, {8, 8, 304, 169}),
       TabSheet1(PageControl1, "COM"), TabSheet2(PageControl1, "LPT"),
       TabSheet3(PageControl1, "USB"), TabSheet4(PageControl1, "Ethernet"),
@@ -103,10 +103,6 @@ TAddPortForm::TAddPortForm(HWND mainForm, AddressSearch search,
     Button2.SetModalResult(mrCancel);
     Button2.SetCancel(true);
     PageControl1.SetActivePage(&TabSheet3);
-    for (TTabSheet* page : {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4}) {
-        page->HoldChildren(true);
-    }
-    SetTabOrder({&PageControl1, &Button1, &Button2});
 
     PageControl1.OnChange = [this](TControl* s) { PageControl1Change(s); };
     Button3.OnClick = [this](TControl* s) { Button3Click(s); };
@@ -117,20 +113,19 @@ TAddPortForm::TAddPortForm(HWND mainForm, AddressSearch search,
     Edit3.OnExit = [this](TControl* s) { Edit3Exit(s); };
     Edit4.OnExit = [this](TControl* s) { Edit4Exit(s); };
 
-    if (pages == Pages::MadeNow) {
-        MakePages();
+    // The controls wait (the form's arguments have them made in tab order)
+    // until they are made here or at the first filling.
+    if (controls == Controls::MadeNow) {
+        MakeControls();
     }
-    DoCreate();
 }
 
-void TAddPortForm::MakePages() {
-    if (pagesMade_) {
+void TAddPortForm::MakeControls() {
+    if (controlsMade_) {
         return;
     }
-    pagesMade_ = true;
-    for (TTabSheet* page : {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4}) {
-        page->HoldChildren(false);
-    }
+    controlsMade_ = true;
+    SetTabOrder({&PageControl1, &Button1, &Button2});
     // Each list and field right after its label: a screen reader names a
     // control after the text before it. The four address fields are one
     // address under one label. The windows are made in this order.
@@ -150,12 +145,13 @@ void TAddPortForm::MakePages() {
     for (TEdit* field : {&Edit1, &Edit2, &Edit3, &Edit4}) {
         field->SetMaxLength(3);
     }
+    DoCreate();
     // The filling that construction does.
     FillLists();
 }
 
 void TAddPortForm::FillPortLists() {
-    MakePages();
+    MakeControls();
     FillLists();
 }
 

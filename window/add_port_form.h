@@ -23,18 +23,19 @@ class TAddPortForm : public TForm, public AddPortView {
     // search; the Ethernet tab's list. Tests replace it.
     using AddressSearch = std::function<std::vector<Ipv4Address>()>;
 
-    // When the pages' controls get their windows: with the dialog, or at
-    // the first filling of the lists (the main window's, just before the
-    // first opening), so that a start-up spends nothing on controls nobody
-    // sees yet. Either way the dialog is the same once it is filled.
-    enum class Pages { MadeNow, MadeWhenFirstFilled };
+    // When the dialog's controls (its pages, their contents, OK and
+    // Cancel) get their windows: with the dialog, or at the first filling of
+    // the lists (the main window's, just before the first opening), so that
+    // a start-up spends nothing on controls nobody sees yet. Either way the
+    // dialog is the same once it is filled.
+    enum class Controls { MadeNow, MadeWhenFirstFilled };
 
     // usbWalk: the USB port names a walk of this start-up found (the port
     // list's), which the first filling lists instead of walking again; null
     // for a walk of the dialog's own.
     explicit TAddPortForm(HWND mainForm, AddressSearch search = DiscoverAddresses,
                           const std::vector<std::string>* usbWalk = nullptr,
-                          Pages pages = Pages::MadeNow);
+                          Controls controls = Controls::MadeNow);
 
     TPageControl PageControl1;
     TTabSheet TabSheet1;
@@ -74,7 +75,7 @@ class TAddPortForm : public TForm, public AddPortView {
     // AddPortView
     void FillPortLists() override;
     int ShowModal() override {
-        MakePages();
+        MakeControls();
         return TForm::ShowModal();
     }
     AddPortTab ActiveTab() override;
@@ -85,13 +86,13 @@ class TAddPortForm : public TForm, public AddPortView {
     // One broadcast search on the local network, 3 seconds.
     static std::vector<Ipv4Address> DiscoverAddresses();
 
-    // The pages' controls have their windows.
-    bool PagesMade() const { return pagesMade_; }
+    // The dialog's controls have their windows.
+    bool ControlsMade() const { return controlsMade_; }
 
   private:
-    // Makes the pages' controls and fills the lists as construction does,
+    // Makes the dialog's controls and fills the lists as construction does,
     // once.
-    void MakePages();
+    void MakeControls();
     void FillLists();
     TComboBox& List(AddPortList list);
     void NormaliseField(TEdit& field);
@@ -103,7 +104,7 @@ class TAddPortForm : public TForm, public AddPortView {
     // Taken by the first filling, then gone.
     bool usbWalked_;
     std::vector<std::string> usbWalk_;
-    bool pagesMade_ = false;
+    bool controlsMade_ = false;
 };
 
 extern TAddPortForm* AddPortForm;

@@ -43,15 +43,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         MainForm = new TMainForm();
         // The first frame needs only the main window. The dialog, listing
         // the USB devices the port list's walk found, is made once that
-        // frame is out and before any click can ask for it; its pages'
-        // controls wait for its first opening.
+        // frame is out and before any click can ask for it; its controls
+        // wait for its first opening.
         MainForm->Show();
         RedrawWindow(MainForm->Handle(), nullptr, nullptr,
                      RDW_UPDATENOW | RDW_ERASENOW | RDW_ALLCHILDREN);
         STARTUP_MARK("shown");
         AddPortForm = new TAddPortForm(MainForm->Handle(), TAddPortForm::DiscoverAddresses,
                                        MainForm->Logic.Ports.UsbWalk(),
-                                       TAddPortForm::Pages::MadeWhenFirstFilled);
+                                       TAddPortForm::Controls::MadeWhenFirstFilled);
         // The services are stopped by now; the catch below and the deletes
         // after it give them back.
         if (!AddPortForm->Handle())

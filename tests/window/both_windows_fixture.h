@@ -36,11 +36,11 @@ class BothWindowsTest : public ToolkitTest {
     // logic before its start-up work.
     void MakeWindows(const std::function<void(MainLogic&)>& prepare,
                      TAddPortForm::AddressSearch search,
-                     TAddPortForm::Pages pages = TAddPortForm::Pages::MadeNow) {
+                     TAddPortForm::Controls controls = TAddPortForm::Controls::MadeNow) {
         Main = std::make_unique<TMainForm>(prepare);
         MainForm = Main.get();
         Dialog = std::make_unique<TAddPortForm>(Main->Handle(), std::move(search),
-                                                Main->Logic.Ports.UsbWalk(), pages);
+                                                Main->Logic.Ports.UsbWalk(), controls);
         AddPortForm = Dialog.get();
     }
 

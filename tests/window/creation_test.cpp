@@ -123,34 +123,36 @@ TEST_F(WindowTest, TheDialogMadeAtStartUpListsTheUsbDevicesThePortListsWalkFound
     }
 }
 
-// The program's dialog makes its pages' controls at its first opening, not
-// at start-up. What the user sees at that opening is the dialog made whole
-// at start-up, control for control: the same controls, texts, places,
-// fonts, states, items and z-order.
-TEST_F(WindowTest, ADialogWhosePagesWaitLooksTheSameAtItsFirstOpening) {
-    // when the pages are made; whether their controls have windows before
-    // the dialog is first opened
+// The program's dialog makes its controls (its pages, their contents, OK and
+// Cancel) at its first opening, not at start-up. What the user sees at that
+// opening is the dialog made whole at start-up, control for control: the
+// same controls, texts, places, fonts, states, items and z-order.
+TEST_F(WindowTest, ADialogWhoseControlsWaitLooksTheSameAtItsFirstOpening) {
+    // when the controls are made; whether they have windows before the
+    // dialog is first opened
     struct Row {
         const char* What;
-        TAddPortForm::Pages Pages;
+        TAddPortForm::Controls Controls;
         bool MadeBefore;
     } rows[] = {
-        {"made with the dialog", TAddPortForm::Pages::MadeNow, true},
-        {"made at the first opening", TAddPortForm::Pages::MadeWhenFirstFilled, false},
+        {"made with the dialog", TAddPortForm::Controls::MadeNow, true},
+        {"made at the first opening", TAddPortForm::Controls::MadeWhenFirstFilled, false},
     };
     std::vector<std::string> opened[2];
     for (size_t i = 0; i < 2; ++i) {
         const Row& row = rows[i];
         DestroyWindows();
-        Make({true, true}, row.Pages);
+        Make({true, true}, row.Controls);
         Main->Show();
         TAddPortForm& d = *Dialog;
-        TControl* pageControls[] = {&d.Label1,  &d.ComboBox11, &d.ComboBox31,
-                                    &d.Button3, &d.Edit4,      &d.ComboBox41};
-        for (TControl* control : pageControls) {
+        ASSERT_NE(d.Handle(), nullptr) << row.What;
+        TControl* controls[] = {&d.PageControl1, &d.TabSheet3,  &d.Button1,    &d.Button2,
+                                &d.Label1,       &d.ComboBox11, &d.ComboBox31, &d.Button3,
+                                &d.Edit4,        &d.ComboBox41};
+        for (TControl* control : controls) {
             EXPECT_EQ(row.MadeBefore, control->Handle() != nullptr) << row.What;
         }
-        EXPECT_EQ(row.MadeBefore, d.PagesMade()) << row.What;
+        EXPECT_EQ(row.MadeBefore, d.ControlsMade()) << row.What;
         ui_testing::WhenShown when([&] { return d.Handle(); },
                                    [&] {
                                        opened[i] = ui_testing::ControlTable(d.Handle());
@@ -158,7 +160,7 @@ TEST_F(WindowTest, ADialogWhosePagesWaitLooksTheSameAtItsFirstOpening) {
                                    });
         Click(Main->AddButton);
         EXPECT_TRUE(when.Ran() && !when.TimedOut()) << row.What;
-        EXPECT_TRUE(d.PagesMade()) << row.What;
+        EXPECT_TRUE(d.ControlsMade()) << row.What;
         EXPECT_EQ(Usb->ListsDestroyed(), 2) << row.What << ": the start-up walk and the opening's";
     }
     ASSERT_GT(opened[0].size(), 25u);

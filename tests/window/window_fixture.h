@@ -45,7 +45,7 @@ class WindowTest : public BothWindowsTest {
     }
     // Builds them only.
     void Make(std::vector<bool> usb = {},
-              TAddPortForm::Pages pages = TAddPortForm::Pages::MadeNow) {
+              TAddPortForm::Controls controls = TAddPortForm::Controls::MadeNow) {
         Usb.reset();
         Usb = std::make_unique<UsbEnumerationFake>(usb);
         MakeWindows([](MainLogic& logic) { logic.InstallMakers = PrinterPorts::Install; },
@@ -53,7 +53,7 @@ class WindowTest : public BothWindowsTest {
                         ++Searches;
                         return Found;
                     },
-                    pages);
+                    controls);
     }
 
     ScriptedPrinter& Printer(int type) { return *PrinterPorts::Printers[type]; }
