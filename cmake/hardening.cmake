@@ -32,6 +32,20 @@ if(DIDEZIR_STATIC_STACK_CHECKS)
     add_compile_options(-fstack-protector-strong)
     add_link_options(-fstack-protector-strong)
     add_compile_definitions(_FORTIFY_SOURCE=2)
+    # The canary itself comes from stack_guard.cpp, not from libssp, whose
+    # seeding loads a CryptoAPI provider at every start. Its guard, named
+    # undefined on every link, is taken from there before the driver's
+    # libssp (added last) is searched; libssp's checked buffer calls stay.
+    add_library(stack_guard STATIC ${CMAKE_CURRENT_LIST_DIR}/stack_guard.cpp)
+    set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/stack_guard.cpp PROPERTIES
+        COMPILE_OPTIONS "-fno-stack-protector;-fno-ipa-icf")
+    target_link_libraries(stack_guard PRIVATE advapi32)
+    link_libraries(stack_guard)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        add_link_options(-Wl,-u,___stack_chk_guard)
+    else()
+        add_link_options(-Wl,-u,__stack_chk_guard)
+    endif()
 elseif(DIDEZIR_RELEASE)
     # A release goes to shop PCs with administrator rights: it is not made
     # without canaries, however the toolchain got that way.
